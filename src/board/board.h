@@ -1,0 +1,160 @@
+// The one position the engine plays on: square arrays, piece lists, game
+// record and the tables the search and the evaluation read.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+// Squares: 0 = a8 ... 7 = h8, 8 = a7 ... 56 = a1 ... 63 = h1.
+constexpr int OffBoard = 64;
+constexpr int fileOf(int sq) { return sq & 7; }
+constexpr int rowOf(int sq) { return sq >> 3; }
+
+enum Colour : int { Light = 0, Dark = 1 };
+enum PieceKind : int { Pawn = 0, Knight = 1, Bishop = 2, Rook = 3, Queen = 4, King = 5 };
+constexpr int Empty = 6;  // colour and kind of an empty square
+
+constexpr const char* PieceLetters = "PNBRQK";
+
+// Move bits (byte 3 of a move).
+enum MoveBits : uint8_t {
+  Capture = 1,
+  Castle = 2,
+  EnPassant = 4,
+  DoublePush = 8,
+  PawnMove = 16,
+  Promotion = 32,
+};
+constexpr uint8_t IrreversibleBits = Capture | EnPassant | DoublePush | PawnMove | Promotion;  // 61
+constexpr uint8_t NoPromotion = 255;
+
+// A move is four bytes, lowest first: from, to, promote (kind 1..4 or 255), bits.
+struct Move {
+  uint8_t from = 0;
+  uint8_t to = 0;
+  uint8_t promote = 0;
+  uint8_t bits = 0;
+
+  uint32_t raw() const {
+    uint32_t v;
+    std::memcpy(&v, this, sizeof v);
+    return v;
+  }
+  bool operator==(const Move& o) const { return raw() == o.raw(); }
+};
+static_assert(sizeof(Move) == 4);
+
+struct ScoredMove {
+  Move move;
+  int32_t score;
+};
+
+// Room for every pseudo-legal move of any position with at most 16 pieces a side
+// (fifteen queens and a king give 413; promotions and castling stay below that).
+constexpr int MaxMovesPerPosition = 512;
+
+struct UndoRecord {
+  Move move;
+  int capturedKind;
+  int castleRights;
+  int enPassantSquare;
+  int fiftyCounter;
+  int capturedPosition;
+};
+
+// Snapshot of a position kept in the game record and the repetition list.
+struct PositionRecord {
+  int moveBits;
+  int squares[32];
+  int kinds[32];
+  int lightBegin, darkBegin, rangeEnd;
+  int sideToMove, castleRights, enPassantSquare, fiftyCounter;
+};
+
+constexpr int GameRecordSize = 256;
+constexpr int RepeatListSize = 128;
+
+struct Board {
+  int historyTable[64][64];
+  int color[65];
+  int piece[65];
+  int PieceAr[32];
+  int lightBegin;
+  int darkBegin;
+  int rangeEnd;
+  int PieceArIndex[65];
+  int sideToMove;
+  int castleRights;
+  int enPassantSquare;
+  int fiftyCounter;
+  PositionRecord GameRecord[GameRecordSize];
+  int gameRecordCount;
+  PositionRecord RepeatList[RepeatListSize];
+  int repeatListCount;
+  int TradeTable[40][40];
+  // Evaluation working value kept beside the board: piece material of the
+  // latest evaluation per colour, read by the game-stage rule.
+  int lastPieceMaterial[2];
+};
+
+extern Board board;
+
+// Direction tables.
+extern const int Mailbox120[120];
+extern const int SquareTo120[64];
+extern const int StepOffsets[6][8];
+extern const int StepCount[6];
+extern const bool SlidingKind[6];
+extern const int CastleMask[64];
+
+// One step from square sq along a mailbox offset; -1 off the board.
+inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + offset]; }
+
+// Position.
+void resetBoard();
+
+// Move generation: appends at list[count], advancing count. The caller gives room.
+void generateMoves(ScoredMove* list, int& count);
+void generateCaptures(ScoredMove* list, int& count);
+
+// Make and take back.
+bool makeMove(Move move, UndoRecord& undo);
+void takeBack(Move move, const UndoRecord& undo);
+bool inCheck(int side);
+bool isAttacked(int square, int bySide);
+
+// Notation.
+std::string moveToText(Move move);           // "e2e4" (four characters)
+std::string moveToProtocolText(Move move);   // "e7e8q" for promotions, else as moveToText
+int squareFromText(const char* text);        // two characters, unchecked
+bool isFileLetter(const std::string& text);
+bool isRankDigit(const std::string& text);
+int pieceFromLetter(const std::string& text);
+bool parseMoveText(int messageType, const std::string& token);  // posts the message
+
+// Display and audit.
+void displayBoard();
+bool auditBoard();  // prints the verdict line; true when clean
+
+// Editing.
+void clearBoard();
+void clearSquare(int square);
+void putPiece(int kind, int square, int colour);
+void changeCastleRight(int code);
+void rebuildPieceAr();
+
+// Game record and repetition.
+void recordGameMove(Move move);
+void popGameMove();
+bool samePosition(const PositionRecord& record);
+bool inRepeatList();
+
+// FEN: loads a position through the edit operations. Returns false and leaves
+// the board unchanged when the text does not parse or the position is impossible.
+// On success the game record holds the new position as its only entry.
+bool loadFen(const std::string& fen, int* fullMoveNumber = nullptr);
+std::string boardToFen();
+
+// Leaf-node count of the legal move tree to the given depth.
+uint64_t perft(int depth);

@@ -1,0 +1,31 @@
+// Placeholder definitions until the engine loop and handlers land.
+#include "engine/engine.h"
+#include "engine/message.h"
+#include "engine/state.h"
+bool EngineActive = true;
+int EngineSide = 1;
+int MoveNumber = 1;
+bool PostMode = true;
+bool RandomMode = false;
+bool PonderEnabled = false;
+bool Pondering = false;
+bool PonderHit = false;
+bool PonderBlocked = false;
+bool AnalysisMode = false;
+bool AnalysisDone = false;
+bool EditMode = false;
+int EditColour = 0;
+bool searchAborted = false;
+int64_t SearchStartClock = 0;
+int LevelMoves = 0;
+int LevelBase = 0;
+int LevelIncrement = 0;
+int EngineClock = 0;
+int OpponentClock = 0;
+int EngineRating = 1000;
+int OpponentRating = 1000;
+std::string OpponentName;
+int heartbeatMask = 1023;
+void engineLoop() {}
+HandleOutcome handleMessage(EngineMessage* m) { HandleOutcome o; o.stop = m->type == Quit; delete m; return o; }
+void newGameReset() {}

@@ -1,0 +1,77 @@
+#include "frontend/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "frontend/platform.h"
+#include "frontend/settings.h"
+
+namespace {
+
+std::mutex outputLock;  // guards standard output and the debug file
+
+// One write call for the whole text, so lines never interleave on a pipe.
+void writeAll(int fd, std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // a failed write is not reported
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string format(const char* fmt, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, fmt);
+  int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, fmt);
+  std::vsnprintf(big.data(), big.size(), fmt, args);
+  va_end(args);
+  big.resize(static_cast<size_t>(n));
+  return big;
+}
+
+void ConsolePrint(std::string_view text) {
+  std::lock_guard<std::mutex> hold(outputLock);
+  writeAll(STDOUT_FILENO, text);
+}
+
+void RawPrint(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+
+void DebugLog(const char* tag, std::string_view text, std::string_view end) {
+  if (!settings.debugOn) return;
+  long long now = calendarSeconds();
+  std::string line;
+  if (end.empty())
+    line = format("[%9lld]%10s: %.*s", now, tag, static_cast<int>(text.size()), text.data());
+  else
+    line = format("[%9lld]%10s: %.*s %.*s", now, tag, static_cast<int>(text.size()), text.data(),
+                  static_cast<int>(end.size()), end.data());
+  for (const std::string& excluded : settings.exclude)
+    if (!excluded.empty() && excluded == tag) return;
+  std::lock_guard<std::mutex> hold(outputLock);
+  if (settings.debugOn && settings.debugFile) std::fwrite(line.data(), 1, line.size(), settings.debugFile);
+}
+
+void closeDebugLog() {
+  std::lock_guard<std::mutex> hold(outputLock);
+  if (settings.debugFile) std::fclose(settings.debugFile);
+  settings.debugFile = nullptr;
+  settings.debugOn = false;
+}

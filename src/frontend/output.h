@@ -1,0 +1,17 @@
+// The two writers shared by both threads: standard output and the debug log.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// printf-style formatting into a string.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Standard output under the output lock, written in one call and flushed.
+void ConsolePrint(std::string_view text);
+// Standard output without the lock (feature line, resignation lines): one write call.
+void RawPrint(std::string_view text);
+
+// "[%9d]%10s: %s" or "[%9d]%10s: %s %s" to the debug file, unless the tag is excluded.
+void DebugLog(const char* tag, std::string_view text, std::string_view end);
+void closeDebugLog();

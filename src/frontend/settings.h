@@ -1,0 +1,62 @@
+// Settings read once at start-up from the .ini file beside the executable.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct Settings {
+  std::string exeDir;   // with its trailing separator
+  std::string exeBase;  // file name without extension
+  std::string iniPath;
+
+  bool debugOn = false;
+  std::FILE* debugFile = nullptr;
+  std::string bookPath;
+  std::string exclude[10];
+
+  // [Engine] weight exponents (shift counts, clamped to 0..31).
+  int NormalizeS = 10;
+  int MaterialFactorS = 10;
+  int RandomFactorS = 9;
+  int PosPawnFactorS = 8;
+  int PosBishopFactorS = 8;
+  int PosKnightFactorS = 8;
+  int PosRookFactorS = 8;
+  int PosKingFactorS = 8;
+  int TwoBishopFactorS = 10;
+  int RatioFactorS = 10;
+  int RookPairFactorS = 10;
+  int CastlesFactorS = 10;  // key "CastlesFactorS " (one trailing blank)
+  int BishopTrapFactorS = 10;
+  int KnightOutpostFactorS = 10;
+  int BishopOutpostFactorS = 10;
+  int DevFactorS = 10;
+  int KnightMobFactorS = 10;
+  int BishopMobFactorS = 10;
+  int RookMobFactorS = 10;
+  int QueenMobFactorS = 10;
+  int KingAttackFactorS = 10;
+  int HotSpotFactorS = 10;
+  int SoloQueenFactorS = 10;
+
+  // [GameStage]; the two ending counts are stored multiplied by 1024.
+  int OpeningCount = 7;
+  int EarlyEndingCount = 20 * 1024;
+  int LateEndingCount = 12 * 1024;
+
+  // [Search]
+  int NullDepthStart = 0;
+  int NullDepthEnd = 3;
+  int FastEvalDepth = -4;
+  int MediumEvalDepth = -2;
+  int QSkipMargin = 512;
+  int AspirationWindow = 1024;
+
+  std::string prompt = "Kelvo > ";
+};
+
+extern Settings settings;
+
+// Reads every setting from the given .ini file (a missing file gives the defaults).
+// Opens the debug log when DebugFile asks for it; returns false when that fails.
+bool loadSettings(const std::string& iniPath);
