@@ -140,7 +140,8 @@ bool auditBoard();  // prints the verdict line; true when clean
 // Editing.
 void clearBoard();
 void clearSquare(int square);
-void putPiece(int kind, int square, int colour);
+// Refuses (returns false, board unchanged) a pawn on the first or last rank.
+bool putPiece(int kind, int square, int colour);
 void changeCastleRight(int code);
 void rebuildPieceAr();
 

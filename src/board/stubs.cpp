@@ -25,7 +25,7 @@ void displayBoard() {}
 bool auditBoard() { return true; }
 void clearBoard() {}
 void clearSquare(int) {}
-void putPiece(int, int, int) {}
+bool putPiece(int, int, int) { return false; }
 void changeCastleRight(int) {}
 void rebuildPieceAr() {}
 void recordGameMove(Move) {}
