@@ -42,5 +42,45 @@ extern EvalTerms evalTerms;
 extern EvalCounters evalCounters;
 extern int gameStage;  // GameStage; set once per search by computeGameStage
 
+// Pawns per file, indexed [colour][file + 1]; entries 0 and 9 are guards for
+// the files beside a and h. backRow is the row of the side's most backward
+// pawn on the file: largest row for Light (-1 when none), smallest for Dark
+// (8 when none). Rebuilt by the Complete and Medium passes.
+struct PawnFileTables {
+  int count[2][10];
+  int backRow[2][10];
+};
+
+// Number of pieces of each colour attacking each square, looking through
+// friendly pieces of the same line. Valid right after a Complete pass.
+struct AttackMaps {
+  int count[2][64];
+};
+
+// Values the driver computes while combining, white's point of view.
+struct EvalDriverValues {
+  int hotSpots;  // Complete only
+  int castling;
+  int ratio;
+};
+
+extern PawnFileTables pawnFiles;
+extern AttackMaps attackMaps;
+extern EvalDriverValues evalDriverValues;
+
 int evaluate(int stage);
 void computeGameStage();
+
+// The term pass of the stage and the weighted sum before the final shift
+// (white's point of view). evaluate is this sum shifted by NormalizeS and
+// negated for Dark to move; it counts as one evaluation.
+int64_t evaluateSum(int stage);
+
+// Single terms, read from the board and the tables of the latest pass.
+// kingPositionValue scales by the opponent's piece material in evalTerms.
+int kingPositionValue(int square, int side);
+int bishopTrapValue(int square, int side);  // 0 or -1536
+int castlingValue();                        // white minus black
+int materialRatioValue(int whiteTotal, int blackTotal);
+int kingAttackValue(int square, int side);  // needs the attack maps
+int hotSpotValue();                         // needs the attack maps

@@ -1,0 +1,132 @@
+// Attack maps, mobility, king attack and hot spots.
+#include "eval/attacks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "eval/eval.h"
+
+AttackMaps attackMaps;
+
+namespace {
+
+constexpr int KnightMobilityStep = 10;
+constexpr int KingAttackUnit = 128;
+constexpr int AllCoveredPenalty = 512;
+constexpr int OneOpenPenalty = 128;
+constexpr int HotSpotUnit = 32;
+constexpr int HotSpotMaxCount = 4;
+// Bonus for controlling a square that holds an enemy piece, by kind.
+constexpr int HotSpotPieceValue[7] = {16, 32, 32, 64, 512, 0, 0};
+
+inline bool onBoard(int square) { return square >= 0 && square < OffBoard; }
+
+inline bool isDiagonal(int offset) { return offset == -11 || offset == -9 || offset == 9 || offset == 11; }
+
+// Does a line of `kind` carry on through an own piece of `blocker`?
+inline bool passesThrough(int kind, int blocker, bool diagonal) {
+  if (blocker == Queen) return true;
+  if (kind == Rook) return blocker == Rook;
+  if (kind == Queen) return diagonal ? blocker == Bishop : blocker == Rook;
+  return false;
+}
+
+inline int distance(int a, int b) {
+  int rows = std::abs(rowOf(a) - rowOf(b));
+  int files = std::abs(fileOf(a) - fileOf(b));
+  return rows > files ? rows : files;
+}
+
+}  // namespace
+
+void clearAttackMaps() { std::memset(&attackMaps, 0, sizeof attackMaps); }
+
+void addPawnAttacks(int square, int side) {
+  int* map = attackMaps.count[side];
+  int ahead = side == Light ? -8 : 8;
+  int file = fileOf(square);
+  int left = square + ahead - 1;
+  int right = square + ahead + 1;
+  if (file > 0 && onBoard(left)) ++map[left];
+  if (file < 7 && onBoard(right)) ++map[right];
+}
+
+void addKingAttacks(int square, int side) {
+  int* map = attackMaps.count[side];
+  for (int i = 0; i < StepCount[King]; ++i) {
+    int to = stepFrom(square, StepOffsets[King][i]);
+    if (to >= 0) ++map[to];
+  }
+}
+
+int addKnightAttacks(int square, int side) {
+  int* map = attackMaps.count[side];
+  int mobility = 0;
+  for (int i = 0; i < StepCount[Knight]; ++i) {
+    int to = stepFrom(square, StepOffsets[Knight][i]);
+    if (to < 0) continue;
+    ++map[to];
+    if (board.color[to] != side) mobility += KnightMobilityStep;
+  }
+  return mobility;
+}
+
+int addSliderAttacks(int square, int kind, int side, int step) {
+  int* map = attackMaps.count[side];
+  int mobility = 0;
+  for (int i = 0; i < StepCount[kind]; ++i) {
+    int offset = StepOffsets[kind][i];
+    bool diagonal = isDiagonal(offset);
+    for (int to = stepFrom(square, offset); to >= 0; to = stepFrom(to, offset)) {
+      ++map[to];
+      int colour = board.color[to];
+      if (colour == side && !passesThrough(kind, board.piece[to], diagonal)) break;
+      mobility += step;
+      if (colour != side && colour != Empty) break;
+    }
+  }
+  return mobility;
+}
+
+int kingAttackValue(int square, int side) {
+  if (!onBoard(square)) return 0;
+  const int* own = attackMaps.count[side];
+  const int* enemy = attackMaps.count[side ^ 1];
+  int value = 0;
+  int neighbours = 0;
+  int covered = 0;
+  for (int i = 0; i < StepCount[King]; ++i) {
+    int to = stepFrom(square, StepOffsets[King][i]);
+    if (to < 0) continue;
+    ++neighbours;
+    int balance = (own[to] - enemy[to]) * KingAttackUnit;
+    if (balance < 0) value += balance;
+    if (enemy[to] != 0 || board.piece[to] != Empty) ++covered;
+  }
+  if (value < 0) {
+    if (covered == neighbours) value -= AllCoveredPenalty;
+    else if (covered == neighbours - 1) value -= OneOpenPenalty;
+  }
+  return value;
+}
+
+int hotSpotValue() {
+  const int kingSquare[2] = {board.PieceAr[board.lightBegin], board.PieceAr[board.darkBegin]};
+  const int* white = attackMaps.count[Light];
+  const int* black = attackMaps.count[Dark];
+  int value = 0;
+  for (int q = 0; q < 64; ++q) {
+    int d = white[q] - black[q];
+    if (d == 0) continue;
+    int sign = d > 0 ? 1 : -1;
+    int other = d > 0 ? Dark : Light;
+    if (board.color[q] == other) value += sign * HotSpotPieceValue[board.piece[q]];
+    int count = d * sign;
+    if (count > HotSpotMaxCount) count = HotSpotMaxCount;
+    int near = distance(q, kingSquare[other]);
+    int multiplier = near == 1 ? 4 : near == 2 ? 2 : 1;
+    value += sign * HotSpotUnit * count * multiplier;
+  }
+  return value;
+}

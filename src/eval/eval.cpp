@@ -1,0 +1,116 @@
+// Evaluation driver: combines the weighted terms, normalises the sum and
+// turns it to the side to move; the game-stage rule.
+#include <cstdint>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "eval/terms.h"
+#include "frontend/settings.h"
+
+EvalTerms evalTerms;
+EvalCounters evalCounters;
+EvalDriverValues evalDriverValues;
+int gameStage = Opening;
+
+namespace {
+
+constexpr int MaxShift = 31;
+constexpr int HomeSquares = 16;
+
+// Kinds of the initial position on the back rank, files a to h.
+constexpr int BackRankKinds[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+
+inline int shiftCount(int weight) { return weight < 0 ? 0 : weight > MaxShift ? MaxShift : weight; }
+
+// v * 2^weight, exact in 64 bits.
+inline int64_t weigh(int64_t value, int weight) { return value * (int64_t{1} << shiftCount(weight)); }
+
+inline int64_t weighDiff(const int (&term)[2], int weight) {
+  return weigh(int64_t{term[Light]} - term[Dark], weight);
+}
+
+// Initial-position squares of the side still holding their first occupant.
+int unchangedHomeSquares(int side) {
+  const int backRank = side == Light ? 56 : 0;
+  const int pawnRank = side == Light ? 48 : 8;
+  int count = 0;
+  for (int file = 0; file < 8; ++file) {
+    int back = backRank + file;
+    int pawn = pawnRank + file;
+    if (board.color[back] == side && board.piece[back] == BackRankKinds[file]) ++count;
+    if (board.color[pawn] == side && board.piece[pawn] == Pawn) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+int64_t evaluateSum(int stage) {
+  if (stage != Complete && stage != Medium) stage = Fast;
+  runTermPass(stage);
+
+  EvalTerms& t = evalTerms;
+  for (int side = Light; side <= Dark; ++side) {
+    t.lastPieceMaterial[side] = t.pieceMaterial[side];
+    board.lastPieceMaterial[side] = t.pieceMaterial[side];
+    t.totalMaterial[side] = t.pieceMaterial[side] + t.pawnMaterial[side];
+  }
+
+  const Settings& w = settings;
+  int64_t sum = 0;
+  if (stage == Complete) {
+    sum += weighDiff(t.knightMobility, w.KnightMobFactorS);
+    sum += weighDiff(t.bishopMobility, w.BishopMobFactorS);
+    sum += weighDiff(t.rookMobility, w.RookMobFactorS);
+    sum += weighDiff(t.queenMobility, w.QueenMobFactorS);
+    sum += weighDiff(t.kingAttack, w.KingAttackFactorS);
+    evalDriverValues.hotSpots = hotSpotValue();
+    sum += weigh(evalDriverValues.hotSpots, w.HotSpotFactorS);
+  }
+  if (stage != Fast) {
+    sum += weighDiff(t.pawnStructure, w.PosPawnFactorS);
+    sum += weighDiff(t.rookFiles, w.PosRookFactorS);
+    sum += weighDiff(t.kingPosition, w.PosKingFactorS);
+    sum += weighDiff(t.bishopTrap, w.BishopTrapFactorS);
+    sum += weighDiff(t.knightOutposts, w.KnightOutpostFactorS);
+    sum += weighDiff(t.bishopOutposts, w.BishopOutpostFactorS);
+    sum += weighDiff(t.development, w.DevFactorS);
+  }
+  sum += weigh(t.soloQueen, w.SoloQueenFactorS);
+  // The random term (RandomMode, RandomFactorS) has the raw value 0 and adds nothing.
+  sum += weighDiff(t.bishopSquares, w.PosBishopFactorS);
+  sum += weighDiff(t.knightSquares, w.PosKnightFactorS);
+  sum += weighDiff(t.rookPair, w.RookPairFactorS);
+  evalDriverValues.castling = castlingValue();
+  sum += weigh(evalDriverValues.castling, w.CastlesFactorS);
+  evalDriverValues.ratio = materialRatioValue(t.totalMaterial[Light], t.totalMaterial[Dark]);
+  sum += weigh(evalDriverValues.ratio, w.RatioFactorS);
+  sum += weighDiff(t.twoBishops, w.TwoBishopFactorS);
+  sum += weighDiff(t.totalMaterial, w.MaterialFactorS);
+
+  ++evalCounters.Evals;
+  return sum;
+}
+
+int evaluate(int stage) {
+  // Arithmetic shift: rounds towards minus infinity. Black's score negates
+  // the shifted value.
+  int64_t score = evaluateSum(stage) >> shiftCount(settings.NormalizeS);
+  if (score > INT32_MAX) score = INT32_MAX;
+  if (score < -INT32_MAX) score = -INT32_MAX;
+  return board.sideToMove == Dark ? -static_cast<int>(score) : static_cast<int>(score);
+}
+
+void computeGameStage() {
+  const int side = board.sideToMove;
+  if (side != Light && side != Dark) return;
+  const int opponent = side ^ 1;
+  const int material = board.lastPieceMaterial[opponent];
+  if (material < settings.LateEndingCount) {
+    gameStage = LateEnding;
+  } else if (material < settings.EarlyEndingCount) {
+    gameStage = EarlyEnding;
+  } else {
+    gameStage = unchangedHomeSquares(opponent) >= HomeSquares - settings.OpeningCount ? Opening : Middlegame;
+  }
+}
