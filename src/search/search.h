@@ -73,3 +73,22 @@ Move HintMove();
 void PrintSearchStatus();
 void PrintThinking(bool force);
 void completeEngineMove(const SearchResult& result);
+
+// Null move: passes the turn, clearing the en passant square (kept in undo).
+void MakeNullMove(UndoRecord& undo);
+void TakeBackNullMove(const UndoRecord& undo);
+
+// Think with an iteration cap (Think searches to MaxIterationDepth); used by the bench.
+void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth);
+
+// Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
+extern int ResignCounter;
+
+// Capacity guards: a node at or beyond plyLimit, or with fewer than
+// MaxMovesPerPosition free move-stack entries below stackLimit, returns its static
+// evaluation without generating. Lowered only by tests.
+struct SearchLimits {
+  int plyLimit = MaxPly - 1;
+  int stackLimit = MoveStackSize;
+};
+extern SearchLimits searchLimits;

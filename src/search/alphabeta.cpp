@@ -1,0 +1,118 @@
+// Full-width negamax search with null move, quiescence probe, history and PV.
+#include "board/board.h"
+#include "engine/state.h"
+#include "search/internal.h"
+
+Searcher searcher;
+SearchStats stats;
+ScoredMove moveStack[MoveStackSize];
+int moveStart[MaxPly];
+int moveEnd[MaxPly];
+SearchLimits searchLimits;
+
+void MakeNullMove(UndoRecord& undo) {
+  undo.enPassantSquare = board.enPassantSquare;
+  board.enPassantSquare = -1;
+  board.sideToMove ^= 1;
+}
+
+void TakeBackNullMove(const UndoRecord& undo) {
+  board.sideToMove ^= 1;
+  board.enPassantSquare = undo.enPassantSquare;
+}
+
+// Quicksort, descending by score. Its partition fixes the order of equal scores.
+void SortMoves(int lo, int hi) {
+  const int pivot = moveStack[(lo + hi) / 2].score;
+  int i = lo;
+  int j = hi;
+  while (i <= j) {
+    while (moveStack[i].score > pivot && i < hi) ++i;
+    while (moveStack[j].score < pivot && j > lo) --j;
+    if (i <= j) {
+      const ScoredMove t = moveStack[i];
+      moveStack[i] = moveStack[j];
+      moveStack[j] = t;
+      ++i;
+      --j;
+    }
+  }
+  if (lo < j) SortMoves(lo, j);
+  if (i < hi) SortMoves(i, hi);
+}
+
+int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
+  int best = alpha;
+
+  ++stats.Nodes;
+  searcher.pvLength[ply] = ply;
+  if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
+  if ((stats.Nodes & heartbeatMask) == 0) Heartbeat(true);
+  if (searcher.stopSearch) return 0;
+  if (atCapacity(ply)) return evaluate(stageForDepth(depthLimit - ply));
+
+  const bool checked = inCheck(board.sideToMove);
+
+  if (!checked && ply > settings.NullDepthStart) {
+    if (depthLimit - ply < settings.NullDepthEnd) {
+      const int margin = beta + settings.QSkipMargin;
+      if (Quiesce(ply, depthLimit, beta, margin) >= margin) {
+        ++stats.QSkips;
+        return beta;
+      }
+    } else if (nullAllowed) {
+      UndoRecord nullUndo;
+      MakeNullMove(nullUndo);
+      const int v = -AlphaBeta(ply, depthLimit - NullReduction, -beta, NullWindow - beta, false);
+      TakeBackNullMove(nullUndo);
+      searcher.pvLength[ply] = ply;
+      if (v >= beta) {
+        ++stats.NullSkips;
+        return beta;
+      }
+    }
+  }
+
+  if (ply >= depthLimit) return Quiesce(ply, depthLimit, alpha, beta);
+
+  bool legalFound = false;
+  const int first = moveStart[ply];
+  generateMoves(moveStack, moveEnd[ply]);
+  const int last = moveEnd[ply];
+  if (last > first) {
+    ++stats.NodesExpanded;
+    if (ply == 0) searcher.rootMoveCount = last - first;
+    followPrevPv(ply);
+    SortMoves(first, last - 1);
+    moveStart[ply + 1] = moveEnd[ply + 1] = last;
+
+    UndoRecord undo;
+    for (int i = first; i < last; ++i) {
+      const Move m = moveStack[i].move;
+      if (!makeMove(m, undo)) continue;
+      int score;
+      if (inRepeatList()) {
+        score = 0;
+        searcher.pvLength[ply + 1] = ply + 1;
+      } else {
+        score = -AlphaBeta(ply + 1, depthLimit, -beta, -best, nullAllowed);
+      }
+      takeBack(m, undo);
+      if (ply == 0) searcher.rootMovesLeft = last - 1 - i;
+      ++stats.MovesSearched;
+      legalFound = true;
+
+      if (score > best && !searcher.stopSearch) {
+        board.historyTable[m.from][m.to] += 100 - ply;
+        best = score;
+        storePv(ply, m, score);
+        if (score >= beta) break;
+      }
+    }
+    moveEnd[ply] = moveStart[ply];
+  }
+
+  if (!legalFound) best = checked ? matedScore(ply) : 0;
+  if (board.fiftyCounter >= FiftyMoveLimit) best = 0;
+  return best;
+}

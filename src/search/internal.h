@@ -1,0 +1,68 @@
+// Pieces shared by the search units: the heartbeat, the evaluation stage by depth
+// and the capacity guard.
+#pragma once
+
+#include "eval/eval.h"
+#include "frontend/settings.h"
+#include "search/search.h"
+
+constexpr int PvMoveScore = 9999999;   // ordering score of the previous PV's move
+constexpr int InfiniteScore = 1000000;  // full-window bound and empty PV filler
+constexpr int MatedAtPly0 = -101 * 1024;  // side to move mated at ply p: MatedAtPly0 + 1024 p
+constexpr int NullReduction = 3;
+constexpr int NullWindow = 1024;
+constexpr int FiftyMoveLimit = 100;
+constexpr uint8_t NoSquare = 255;  // from-square of "no move"
+
+inline int matedScore(int ply) { return (ply - 101) * 1024; }
+
+// Polls the command queue and the clock; prints a thinking line first when called
+// from an AlphaBeta node.
+[[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
+
+// Stage of the static evaluation for a node with d plies left to the horizon.
+inline int stageForDepth(int d) {
+  if (d < settings.FastEvalDepth) return Fast;
+  if (d < settings.MediumEvalDepth) return Medium;
+  return Complete;
+}
+
+// True when the node must not generate: its children would pass the last ply,
+// or the move stack could not hold another full move list.
+inline bool atCapacity(int ply) {
+  return ply >= searchLimits.plyLimit ||
+         searchLimits.stackLimit - moveEnd[ply] < MaxMovesPerPosition;
+}
+
+// Gives the previous iteration's PV move at this ply the top ordering score,
+// and ends PV following once the node lies beyond that PV.
+inline void followPrevPv(int ply) {
+  if (searcher.followPv && ply >= searcher.prevPvLength) searcher.followPv = false;
+  if (!searcher.followPv) return;
+  const Move target = searcher.prevPv[ply].move;
+  for (int i = moveStart[ply]; i < moveEnd[ply]; ++i) {
+    if (moveStack[i].move == target) {
+      moveStack[i].score = PvMoveScore;
+      break;
+    }
+  }
+}
+
+// Makes m the best move of this ply with the line below it.
+inline void storePv(int ply, Move m, int score) {
+  PvEntry* row = searcher.pv[ply];
+  row[ply].move = m;
+  row[ply].score = score;
+  const PvEntry* below = searcher.pv[ply + 1];
+  const int end = searcher.pvLength[ply + 1];
+  for (int k = ply + 1; k < end; ++k) row[k] = below[k];
+  searcher.pvLength[ply] = end;
+  if (ply == 0 && searcher.followPv && !(m == searcher.prevPv[0].move)) searcher.followPv = false;
+}
+
+// Side to move at the root of the running search (the board's side changes at
+// every node while the search runs).
+extern int rootSideToMove;
+
+// Centiseconds since the running Think began.
+int thinkElapsed();
