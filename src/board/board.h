@@ -136,6 +136,7 @@ bool parseMoveText(int messageType, const std::string& token);  // posts the mes
 // Display and audit.
 void displayBoard();
 bool auditBoard();  // prints the verdict line; true when clean
+bool boardIsConsistent();  // the same checks, silent
 
 // Editing.
 void clearBoard();
@@ -155,7 +156,18 @@ bool inRepeatList();
 // the board unchanged when the text does not parse or the position is impossible.
 // On success the game record holds the new position as its only entry.
 bool loadFen(const std::string& fen, int* fullMoveNumber = nullptr);
-std::string boardToFen();
+std::string boardToFen();  // full-move field 1
+std::string boardToFen(int fullMoveNumber);
 
 // Leaf-node count of the legal move tree to the given depth.
 uint64_t perft(int depth);
+
+// The first fault a checked walk met: a board that differs after a take-back
+// from the one before the make, or a failed audit.
+struct PerftFault {
+  bool found = false;
+  bool afterMake = false;  // the audit failed right after the make
+  Move move{};
+};
+// As perft, comparing the whole position after every make and take-back.
+uint64_t perftChecked(int depth, PerftFault& fault);

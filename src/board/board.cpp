@@ -1,0 +1,110 @@
+// The one board, its constant direction tables and the initial position.
+#include "board/board.h"
+
+#include "board/record.h"
+
+Board board;
+
+const int Mailbox120[120] = {
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, 0,  1,  2,  3,  4,  5,  6,  7,  -1,
+    -1, 8,  9,  10, 11, 12, 13, 14, 15, -1,
+    -1, 16, 17, 18, 19, 20, 21, 22, 23, -1,
+    -1, 24, 25, 26, 27, 28, 29, 30, 31, -1,
+    -1, 32, 33, 34, 35, 36, 37, 38, 39, -1,
+    -1, 40, 41, 42, 43, 44, 45, 46, 47, -1,
+    -1, 48, 49, 50, 51, 52, 53, 54, 55, -1,
+    -1, 56, 57, 58, 59, 60, 61, 62, 63, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+};
+
+const int SquareTo120[64] = {
+    21, 22, 23, 24, 25, 26, 27, 28,
+    31, 32, 33, 34, 35, 36, 37, 38,
+    41, 42, 43, 44, 45, 46, 47, 48,
+    51, 52, 53, 54, 55, 56, 57, 58,
+    61, 62, 63, 64, 65, 66, 67, 68,
+    71, 72, 73, 74, 75, 76, 77, 78,
+    81, 82, 83, 84, 85, 86, 87, 88,
+    91, 92, 93, 94, 95, 96, 97, 98,
+};
+
+const int StepOffsets[6][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {-21, -19, -12, -8, 8, 12, 19, 21},
+    {-11, -9, 9, 11, 0, 0, 0, 0},
+    {-10, -1, 1, 10, 0, 0, 0, 0},
+    {-11, -10, -9, -1, 1, 9, 10, 11},
+    {-11, -10, -9, -1, 1, 9, 10, 11},
+};
+
+const int StepCount[6] = {0, 8, 4, 4, 8, 8};
+const bool SlidingKind[6] = {false, false, true, true, true, false};
+
+const int CastleMask[64] = {
+    55, 63, 63, 63, 51, 63, 63, 59,
+    63, 63, 63, 63, 63, 63, 63, 63,
+    63, 63, 63, 63, 63, 63, 63, 63,
+    63, 63, 63, 63, 63, 63, 63, 63,
+    63, 63, 63, 63, 63, 63, 63, 63,
+    63, 63, 63, 63, 63, 63, 63, 63,
+    63, 63, 63, 63, 63, 63, 63, 63,
+    61, 63, 63, 63, 60, 63, 63, 62,
+};
+
+namespace {
+
+constexpr int BackRankKinds[8] = {Rook, Knight, Bishop, Queen, King, Bishop, Knight, Rook};
+constexpr int DarkBackIndex[8] = {22, 18, 20, 17, 16, 21, 19, 23};
+constexpr int LightBackIndex[8] = {6, 2, 4, 1, 0, 5, 3, 7};
+constexpr int InitialPieceAr[32] = {60, 59, 57, 62, 58, 61, 56, 63, 48, 49, 50, 51, 52, 53, 54, 55,
+                                    4,  3,  1,  6,  2,  5,  0,  7,  8,  9,  10, 11, 12, 13, 14, 15};
+constexpr int TradeSize = 40;
+constexpr int TradeStep = 64;
+constexpr int InitialPieceMaterial = 39000;
+
+void setSquare(int sq, int colour, int kind, int index) {
+  board.color[sq] = colour;
+  board.piece[sq] = kind;
+  board.PieceArIndex[sq] = index;
+}
+
+}  // namespace
+
+void resetBoard() {
+  for (int sq = 0; sq <= OffBoard; ++sq) setSquare(sq, Empty, Empty, -1);
+  for (int f = 0; f < 8; ++f) {
+    setSquare(f, Dark, BackRankKinds[f], DarkBackIndex[f]);
+    setSquare(8 + f, Dark, Pawn, 24 + f);
+    setSquare(48 + f, Light, Pawn, 8 + f);
+    setSquare(56 + f, Light, BackRankKinds[f], LightBackIndex[f]);
+  }
+  for (int p = 0; p < 32; ++p) board.PieceAr[p] = InitialPieceAr[p];
+
+  for (int a = 0; a < TradeSize; ++a)
+    for (int b = 0; b < TradeSize; ++b)
+      board.TradeTable[a][b] = a == b ? 0 : b < a ? (TradeSize - a) * TradeStep : -(TradeSize - 1 - a) * TradeStep;
+
+  board.lightBegin = 0;
+  board.darkBegin = 16;
+  board.rangeEnd = 32;
+  board.sideToMove = Light;
+  board.castleRights = 15;
+  board.enPassantSquare = -1;
+  board.fiftyCounter = 0;
+  board.gameRecordCount = 0;
+  board.repeatListCount = 0;
+  board.lastPieceMaterial[Light] = InitialPieceMaterial;
+  board.lastPieceMaterial[Dark] = InitialPieceMaterial;
+
+  recordPosition(Move{0, 0, NoPromotion, 0}, false);
+}
+
+namespace {
+
+// The board holds the initial position from the start of the program on.
+const bool boardReady = (resetBoard(), true);
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Board diagram and the audit of the square arrays against the piece lists.
+#include "board/board.h"
+#include "frontend/output.h"
+
+namespace {
+
+constexpr int LowerCaseShift = 32;
+
+// Audit failure: the diagnostic goes to the debug log (unless silent), the verdict says BUG.
+bool auditLogs = true;
+
+void fault(bool& clean, const std::string& text) {
+  clean = false;
+  if (auditLogs) DebugLog("Board", text, "\n");
+}
+
+void auditRange(bool& clean, int begin, int end, int colour, const char* wrongColourText) {
+  for (int p = begin; p < end; ++p) {
+    const int s = board.PieceAr[p];
+    if (s == OffBoard) continue;
+    if (s < 0 || s > OffBoard) {
+      fault(clean, format("List entry out of range in BI at %d", p));
+    } else if (board.color[s] != colour) {
+      fault(clean, format(wrongColourText, p));
+    } else if (board.PieceArIndex[s] != p) {
+      fault(clean, format("BI <> AI at  %d", p));
+    }
+  }
+}
+
+}  // namespace
+
+void displayBoard() {
+  std::string text = "\n8";
+  bool sawFault = false;
+  for (int sq = 0; sq < 64; ++sq) {
+    const int kind = board.piece[sq];
+    const char letter = kind >= Pawn && kind <= King ? PieceLetters[kind] : '?';
+    switch (board.color[sq]) {
+      case Empty: text += " ."; break;
+      case Light: text += ' '; text += letter; break;
+      case Dark: text += ' '; text += static_cast<char>(letter + LowerCaseShift); break;
+      default: sawFault = true; break;
+    }
+    if ((sq & 7) == 7 && sq != 63) text += format("\n%d", 7 - (sq >> 3));
+  }
+  text += "\n\n  a b c d e f g h\n\n";
+  ConsolePrint(text);
+  if (sawFault) DebugLog("****", "Bug seen in PrintBoard", "\n");
+  auditBoard();
+}
+
+namespace {
+
+bool runAudit() {
+  bool clean = true;
+  for (int sq = 0; sq < 64; ++sq) {
+    if (board.piece[sq] == Empty) continue;
+    const int p = board.PieceArIndex[sq];
+    if (board.color[sq] == Empty)
+      fault(clean, format("Piece without color at: %d", sq));
+    else if (p == -1)
+      fault(clean, format("Piece & color but no PieceArIndex at: %d", sq));
+    else if (p < 0 || p >= 32 || board.PieceAr[p] != sq)
+      fault(clean, format("Piece & color & PieceArIndex but BI <> AI at: %d", sq));
+  }
+  auditRange(clean, board.lightBegin, board.darkBegin, Light, "Non-Light piece in Light range in BI at %d");
+  auditRange(clean, board.darkBegin, board.rangeEnd, Dark, "Non-Dark piece in Dark range in BI at %d");
+  if (board.piece[OffBoard] != Empty || board.color[OffBoard] != Empty)
+    fault(clean, format("Piece or color at 64 Piece: %d Color: %d", board.piece[OffBoard], board.color[OffBoard]));
+  return clean;
+}
+
+}  // namespace
+
+bool auditBoard() {
+  auditLogs = true;
+  const bool clean = runAudit();
+  ConsolePrint(clean ? "Board Audit Result: clean\n" : "Board Audit Result: BUG\n");
+  return clean;
+}
+
+bool boardIsConsistent() {
+  auditLogs = false;
+  const bool clean = runAudit();
+  auditLogs = true;
+  return clean;
+}

@@ -1,0 +1,163 @@
+// Making and taking back moves, and the attack test.
+#include "board/board.h"
+
+namespace {
+
+struct CastleInfo {
+  int path[3];  // squares the King crosses, none of which may be attacked
+  int rookFrom;
+  int rookTo;
+  int colour;
+  int mark;
+};
+
+// By the King's destination g1, c1, g8, c8; nullptr for any other square.
+const CastleInfo* castleInfo(int to) {
+  static constexpr CastleInfo G1Info{{60, 61, 62}, 63, 61, Light, 16};
+  static constexpr CastleInfo C1Info{{60, 59, 58}, 56, 59, Light, 16};
+  static constexpr CastleInfo G8Info{{4, 5, 6}, 7, 5, Dark, 32};
+  static constexpr CastleInfo C8Info{{4, 3, 2}, 0, 3, Dark, 32};
+  switch (to) {
+    case 62: return &G1Info;
+    case 58: return &C1Info;
+    case 6: return &G8Info;
+    case 2: return &C8Info;
+    default: return nullptr;
+  }
+}
+
+inline void emptySquare(int sq) {
+  board.color[sq] = Empty;
+  board.piece[sq] = Empty;
+  board.PieceArIndex[sq] = -1;
+}
+
+// Puts a piece on sq under list position p.
+inline void placePiece(int sq, int colour, int kind, int p) {
+  board.color[sq] = colour;
+  board.piece[sq] = kind;
+  board.PieceAr[p] = sq;
+  board.PieceArIndex[sq] = p;
+}
+
+inline void moveRook(int from, int to, int colour) {
+  const int p = board.PieceArIndex[from];
+  emptySquare(from);
+  placePiece(to, colour, Rook, p);
+}
+
+}  // namespace
+
+bool isAttacked(int square, int bySide) {
+  const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
+  const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+  for (int p = begin; p < end; ++p) {
+    const int s = board.PieceAr[p];
+    const int kind = board.piece[s];
+    if (kind == Empty) continue;
+    if (kind == Pawn) {
+      const int towardsA = bySide == Light ? s - 9 : s + 7;
+      const int towardsH = bySide == Light ? s - 7 : s + 9;
+      if (fileOf(s) != 0 && towardsA == square) return true;
+      if (fileOf(s) != 7 && towardsH == square) return true;
+      continue;
+    }
+    for (int i = 0; i < StepCount[kind]; ++i) {
+      const int d = StepOffsets[kind][i];
+      int t = stepFrom(s, d);
+      while (t >= 0) {
+        if (t == square) return true;
+        if (!SlidingKind[kind] || board.piece[t] != Empty) break;
+        t = stepFrom(t, d);
+      }
+    }
+  }
+  return false;
+}
+
+bool inCheck(int side) {
+  const int king = board.PieceAr[side == Light ? board.lightBegin : board.darkBegin];
+  return isAttacked(king, side ^ 1);
+}
+
+bool makeMove(Move move, UndoRecord& undo) {
+  const int mover = board.sideToMove;
+  const int from = move.from;
+  const int to = move.to;
+  const int bits = move.bits;
+
+  undo.move = move;
+  undo.capturedKind = board.piece[to];
+  undo.castleRights = board.castleRights;
+  undo.enPassantSquare = board.enPassantSquare;
+  undo.fiftyCounter = board.fiftyCounter;
+  undo.capturedPosition = board.PieceArIndex[to];
+
+  if (bits & Castle) {
+    const CastleInfo* c = castleInfo(to);
+    if (c == nullptr || inCheck(mover)) return false;
+    for (int sq : c->path)
+      if (isAttacked(sq, mover ^ 1)) return false;
+    moveRook(c->rookFrom, c->rookTo, c->colour);
+    board.castleRights |= c->mark;
+  }
+
+  board.castleRights &= CastleMask[from] & CastleMask[to];
+  board.enPassantSquare = (bits & DoublePush) ? (mover == Light ? to + 8 : to - 8) : -1;
+  if (bits & (Capture | PawnMove))
+    board.fiftyCounter = 0;
+  else
+    ++board.fiftyCounter;
+
+  if ((bits & Capture) && !(bits & EnPassant)) board.PieceAr[undo.capturedPosition] = OffBoard;
+
+  const int p = board.PieceArIndex[from];
+  const int kind = (bits & Promotion) ? move.promote : board.piece[from];
+  emptySquare(from);
+  placePiece(to, mover, kind, p);
+
+  if (bits & EnPassant) {
+    const int victim = mover == Light ? to + 8 : to - 8;
+    const int vp = board.PieceArIndex[victim];
+    emptySquare(victim);
+    board.PieceAr[vp] = OffBoard;
+    undo.capturedPosition = vp;
+  }
+
+  board.sideToMove = mover ^ 1;
+  if (inCheck(mover)) {
+    takeBack(move, undo);
+    return false;
+  }
+  return true;
+}
+
+void takeBack(Move move, const UndoRecord& undo) {
+  const int mover = board.sideToMove ^ 1;
+  const int opponent = mover ^ 1;
+  const int from = move.from;
+  const int to = move.to;
+
+  board.sideToMove = mover;
+  board.castleRights = undo.castleRights;
+  board.enPassantSquare = undo.enPassantSquare;
+  board.fiftyCounter = undo.fiftyCounter;
+
+  const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : board.piece[to];
+  placePiece(from, mover, kind, board.PieceArIndex[to]);
+
+  if (undo.capturedKind == Empty)
+    emptySquare(to);
+  else
+    placePiece(to, opponent, undo.capturedKind, undo.capturedPosition);
+
+  if (move.bits & Castle) {
+    const CastleInfo* c = castleInfo(to);
+    if (c != nullptr) moveRook(c->rookTo, c->rookFrom, mover);
+  }
+
+  if (move.bits & EnPassant) {
+    const int victim = mover == Light ? to + 8 : to - 8;
+    placePiece(victim, opponent, Pawn, undo.capturedPosition);
+  }
+}

@@ -1,0 +1,144 @@
+// Pseudo-legal move generation with ordering scores.
+#include "board/board.h"
+
+namespace {
+
+constexpr int PromotionScore[4] = {1000040, 1000030, 1000020, 1000010};
+constexpr int PromotionKinds[4] = {Queen, Rook, Bishop, Knight};
+constexpr int CaptureBase = 1000000;
+constexpr int VictimWeight = 10;
+
+constexpr int E1 = 60, F1 = 61, G1 = 62, H1 = 63, D1 = 59, C1 = 58, B1 = 57, A1 = 56;
+constexpr int E8 = 4, F8 = 5, G8 = 6, H8 = 7, D8 = 3, C8 = 2, B8 = 1, A8 = 0;
+
+// Per side: forward step, diagonal steps towards file a and file h, start rank test.
+struct PawnDirs {
+  int forward;
+  int towardsA;
+  int towardsH;
+};
+constexpr PawnDirs PawnStep[2] = {{-8, -9, -7}, {8, 7, 9}};
+
+inline bool onLastRank(int side, int sq) { return side == Light ? sq < 8 : sq >= 56; }
+inline bool onStartRank(int side, int sq) { return side == Light ? sq >= 48 : sq <= 15; }
+inline bool beforeLastRank(int side, int sq) { return side == Light ? sq <= 15 : sq >= 48; }
+
+void addMove(int from, int to, int bits, ScoredMove* list, int& count) {
+  if ((bits & PawnMove) && onLastRank(board.sideToMove, to)) {
+    for (int i = 0; i < 4; ++i) {
+      ScoredMove& e = list[count++];
+      e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), static_cast<uint8_t>(PromotionKinds[i]),
+                    static_cast<uint8_t>(bits | Promotion)};
+      e.score = PromotionScore[i];
+    }
+    return;
+  }
+  ScoredMove& e = list[count++];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, static_cast<uint8_t>(bits)};
+  e.score = (bits & Capture) ? CaptureBase + VictimWeight * board.piece[to] - board.piece[from]
+                             : board.historyTable[from][to];
+}
+
+void pawnCaptures(int s, int side, ScoredMove* list, int& count) {
+  const int enemy = side ^ 1;
+  if (fileOf(s) != 0) {
+    int t = s + PawnStep[side].towardsA;
+    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count);
+  }
+  if (fileOf(s) != 7) {
+    int t = s + PawnStep[side].towardsH;
+    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count);
+  }
+}
+
+void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, int& count) {
+  const int enemy = side ^ 1;
+  for (int i = 0; i < StepCount[kind]; ++i) {
+    const int d = StepOffsets[kind][i];
+    int t = stepFrom(s, d);
+    while (t >= 0) {
+      const int c = board.color[t];
+      if (c == Empty) {
+        if (!capturesOnly) addMove(s, t, 0, list, count);
+      } else {
+        if (c == enemy) addMove(s, t, Capture, list, count);
+        break;
+      }
+      if (!SlidingKind[kind]) break;
+      t = stepFrom(t, d);
+    }
+  }
+}
+
+// Both castling moves of the side, king side first. Only the listed King of
+// the mover's colour and a Rook of its colour on the home squares qualify.
+void castlingMoves(int side, ScoredMove* list, int& count) {
+  struct CastleRule {
+    int right, king, rook, to;
+    int empty[3];
+    int emptyCount;
+  };
+  static constexpr CastleRule Rules[2][2] = {
+      {{1, E1, H1, G1, {F1, G1, 0}, 2}, {2, E1, A1, C1, {D1, C1, B1}, 3}},
+      {{4, E8, H8, G8, {F8, G8, 0}, 2}, {8, E8, A8, C8, {D8, C8, B8}, 3}},
+  };
+  const int kingSlot = side == Light ? board.lightBegin : board.darkBegin;
+  for (const CastleRule& r : Rules[side]) {
+    if (!(board.castleRights & r.right)) continue;
+    if (board.piece[r.king] != King || board.piece[r.rook] != Rook) continue;
+    if (board.color[r.king] != side || board.color[r.rook] != side || board.PieceAr[kingSlot] != r.king) continue;
+    bool clear = true;
+    for (int i = 0; i < r.emptyCount; ++i) clear = clear && board.piece[r.empty[i]] == Empty;
+    if (clear) addMove(r.king, r.to, Castle, list, count);
+  }
+}
+
+// En passant onto the square passed over by the last double step. The square
+// must lie on the rank the double step leaves it on, be empty, and have the
+// enemy pawn behind it; an edited value that fails this yields nothing.
+void enPassantMoves(int side, ScoredMove* list, int& count) {
+  const int e = board.enPassantSquare;
+  if (e < 0) return;
+  const int rank6Row = 2, rank3Row = 5;
+  if (e >= 64 || rowOf(e) != (side == Light ? rank6Row : rank3Row)) return;
+  const int victim = side == Light ? e + 8 : e - 8;
+  if (board.piece[e] != Empty || board.piece[victim] != Pawn || board.color[victim] != (side ^ 1)) return;
+  const int fromA = side == Light ? e + 7 : e - 9;
+  const int fromH = side == Light ? e + 9 : e - 7;
+  if (fileOf(e) != 0 && board.color[fromA] == side && board.piece[fromA] == Pawn)
+    addMove(fromA, e, Capture | PawnMove | EnPassant, list, count);
+  if (fileOf(e) != 7 && board.color[fromH] == side && board.piece[fromH] == Pawn)
+    addMove(fromH, e, Capture | PawnMove | EnPassant, list, count);
+}
+
+void generate(ScoredMove* list, int& count, bool capturesOnly) {
+  const int side = board.sideToMove;
+  const int begin = side == Light ? board.lightBegin : board.darkBegin;
+  const int end = side == Light ? board.darkBegin : board.rangeEnd;
+  for (int p = begin; p < end; ++p) {
+    const int s = board.PieceAr[p];
+    const int kind = board.piece[s];
+    if (kind == Empty) continue;
+    if (kind == Pawn) {
+      pawnCaptures(s, side, list, count);
+      const int t = s + PawnStep[side].forward;
+      if (capturesOnly) {
+        if (beforeLastRank(side, s) && board.piece[t] == Empty) addMove(s, t, PawnMove, list, count);
+      } else if (board.piece[t] == Empty) {
+        addMove(s, t, PawnMove, list, count);
+        const int t2 = t + PawnStep[side].forward;
+        if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count);
+      }
+    } else {
+      pieceMoves(s, kind, side, capturesOnly, list, count);
+    }
+  }
+  if (!capturesOnly) castlingMoves(side, list, count);
+  enPassantMoves(side, list, count);
+}
+
+}  // namespace
+
+void generateMoves(ScoredMove* list, int& count) { generate(list, count, false); }
+
+void generateCaptures(ScoredMove* list, int& count) { generate(list, count, true); }

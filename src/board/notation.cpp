@@ -1,0 +1,61 @@
+// Coordinate move notation, written and read.
+#include <cctype>
+#include <cstring>
+
+#include "board/board.h"
+#include "engine/message.h"
+
+namespace {
+
+constexpr int MoveTextLength = 4;
+constexpr int PromotedMoveTextLength = 5;
+
+std::string squareText(int sq) {
+  std::string text(2, ' ');
+  text[0] = static_cast<char>('a' + fileOf(sq));
+  text[1] = static_cast<char>('0' + 8 - rowOf(sq));
+  return text;
+}
+
+}  // namespace
+
+std::string moveToText(Move move) { return squareText(move.from) + squareText(move.to); }
+
+std::string moveToProtocolText(Move move) {
+  std::string text = moveToText(move);
+  if ((move.bits & Promotion) && move.promote >= Knight && move.promote <= Queen)
+    text += static_cast<char>(std::tolower(static_cast<unsigned char>(PieceLetters[move.promote])));
+  return text;
+}
+
+int squareFromText(const char* text) { return (text[0] - 'a') + 8 * ('8' - text[1]); }
+
+bool isFileLetter(const std::string& text) { return text.size() == 1 && text[0] >= 'a' && text[0] <= 'h'; }
+
+bool isRankDigit(const std::string& text) { return text.size() == 1 && text[0] >= '1' && text[0] <= '8'; }
+
+int pieceFromLetter(const std::string& text) {
+  static constexpr const char* Letters = "pnbrqk";
+  if (text.size() != 1 || text[0] == '\0') return -1;
+  const char* hit = std::strchr(Letters, text[0]);
+  return hit ? static_cast<int>(hit - Letters) : -1;
+}
+
+bool parseMoveText(int messageType, const std::string& token) {
+  if (token.size() < MoveTextLength || token.size() > PromotedMoveTextLength) return false;
+  for (int i = 0; i < MoveTextLength; ++i) {
+    const std::string c(1, token[i]);
+    if (i % 2 == 0 ? !isFileLetter(c) : !isRankDigit(c)) return false;
+  }
+  int promote = -1;
+  if (token.size() == PromotedMoveTextLength) {
+    promote = pieceFromLetter(std::string(1, token[4]));
+    if (promote == Pawn || promote == King || promote < 0) return false;
+  }
+  auto* message = new EngineMessage(messageType);
+  message->fromSquare = squareFromText(token.c_str());
+  message->toSquare = squareFromText(token.c_str() + 2);
+  message->promote = promote;
+  postMessage(message);
+  return true;
+}

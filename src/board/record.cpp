@@ -1,0 +1,127 @@
+// Game record, repetition list and the close-up of the piece lists.
+#include "board/record.h"
+
+#include "book/book.h"
+#include "frontend/output.h"
+
+namespace {
+
+constexpr int MoveTextLength = 4;
+
+void snapshot(PositionRecord& r) {
+  for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
+    r.squares[p] = board.PieceAr[p];
+    r.kinds[p] = board.piece[board.PieceAr[p]];
+  }
+  r.lightBegin = board.lightBegin;
+  r.darkBegin = board.darkBegin;
+  r.rangeEnd = board.rangeEnd;
+  r.sideToMove = board.sideToMove;
+  r.castleRights = board.castleRights;
+  r.enPassantSquare = board.enPassantSquare;
+  r.fiftyCounter = board.fiftyCounter;
+}
+
+// Drops the list slots of captured pieces, keeping the order of the others.
+// Each colour's first slot stays, even empty, so that it still names the King.
+void closeUpLists() {
+  int out = 0;
+  int newDarkBegin = 0;
+  for (int colour = Light; colour <= Dark; ++colour) {
+    const int begin = colour == Light ? board.lightBegin : board.darkBegin;
+    const int end = colour == Light ? board.darkBegin : board.rangeEnd;
+    if (colour == Dark) newDarkBegin = out;
+    for (int p = begin; p < end; ++p) {
+      const int s = board.PieceAr[p];
+      if (s == OffBoard && p != begin) continue;
+      board.PieceAr[out] = s;
+      if (s != OffBoard) board.PieceArIndex[s] = out;
+      ++out;
+    }
+  }
+  for (int p = out; p < 32; ++p) board.PieceAr[p] = OffBoard;
+  board.lightBegin = 0;
+  board.darkBegin = newDarkBegin;
+  board.rangeEnd = out;
+}
+
+bool repeatsEarlierPosition() {
+  for (int i = board.gameRecordCount - 1; i >= 1; --i) {
+    const PositionRecord& entry = board.GameRecord[i];
+    if (samePosition(entry)) return true;
+    if (entry.moveBits & IrreversibleBits) return false;
+  }
+  return false;
+}
+
+void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
+  for (int p = begin; p < end; ++p) {
+    const int s = r.squares[p];
+    board.PieceAr[p] = s;
+    if (s < 0 || s >= OffBoard) continue;  // an empty slot names no square
+    board.piece[s] = r.kinds[p];
+    board.color[s] = colour;
+    board.PieceArIndex[s] = p;
+  }
+}
+
+}  // namespace
+
+void recordPosition(Move move, bool appendText) {
+  if (repeatsEarlierPosition()) {
+    snapshot(board.RepeatList[board.repeatListCount]);
+    board.repeatListCount = (board.repeatListCount + 1) % RepeatListSize;
+  }
+  PositionRecord& entry = board.GameRecord[board.gameRecordCount];
+  entry.moveBits = move.bits;
+  if (move.bits & IrreversibleBits) board.repeatListCount = 0;
+  if (move.bits & Capture) closeUpLists();
+  snapshot(entry);
+  board.gameRecordCount = (board.gameRecordCount + 1) % GameRecordSize;
+  if (appendText) book.gameMoveText += moveToText(move);
+}
+
+void recordGameMove(Move move) { recordPosition(move, true); }
+
+bool samePosition(const PositionRecord& r) {
+  if (board.sideToMove != r.sideToMove || board.darkBegin != r.darkBegin || board.rangeEnd != r.rangeEnd)
+    return false;
+  for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
+    const int s = board.PieceAr[p];
+    if (s != r.squares[p] || board.piece[s] != r.kinds[p]) return false;
+  }
+  return true;
+}
+
+bool inRepeatList() {
+  for (int i = board.repeatListCount - 1; i >= 1; --i)
+    if (samePosition(board.RepeatList[i])) return true;
+  return false;
+}
+
+void popGameMove() {
+  if (inRepeatList() && board.repeatListCount > 0) --board.repeatListCount;
+  if (board.gameRecordCount < 2) {
+    DebugLog("Board", "Error - trying to pop an empty archive", "\n");
+  } else {
+    --board.gameRecordCount;
+    const PositionRecord& r = board.GameRecord[board.gameRecordCount - 1];
+    for (int sq = 0; sq <= OffBoard; ++sq) {
+      board.color[sq] = Empty;
+      board.piece[sq] = Empty;
+      board.PieceArIndex[sq] = -1;
+    }
+    for (int& entry : board.PieceAr) entry = OffBoard;
+    restoreRange(r, r.lightBegin, r.darkBegin, Light);
+    restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
+    board.lightBegin = r.lightBegin;
+    board.darkBegin = r.darkBegin;
+    board.rangeEnd = r.rangeEnd;
+    board.sideToMove = r.sideToMove;
+    board.castleRights = r.castleRights;
+    board.enPassantSquare = r.enPassantSquare;
+    board.fiftyCounter = r.fiftyCounter;
+  }
+  std::string& text = book.gameMoveText;
+  text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);
+}
