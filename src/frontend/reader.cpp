@@ -1,0 +1,452 @@
+#include "frontend/reader.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+
+#include "board/board.h"
+#include "engine/message.h"
+#include "frontend/output.h"
+#include "frontend/settings.h"
+
+bool ConsoleMode = true;
+bool readerEditMode = false;
+
+namespace {
+
+std::atomic<bool> engineEnded{false};
+
+constexpr const char* ErrorText = "Error";
+constexpr const char* Digits = "0123456789";
+constexpr const char* Blanks = " \t";
+constexpr const char* WhiteSpace = " \t\r\n\v\f";
+constexpr const char* FileLetters = "abcdefgh";
+constexpr const char* ResultChars = "012-/*";
+constexpr size_t PonderWordLength = 6;
+constexpr size_t MinEnPassantLine = 5;
+constexpr size_t PlacementLength = 3;
+constexpr const char* SetBoardWord = "setboard ";
+
+constexpr const char* FeatureLine =
+    "feature draw=1 myname=\"Kelvo 1.22 R.T\""
+    " time=1 variants=normal random=0 setboard=1 "
+    "pause=0 reuse=0 done=1\n";
+
+constexpr const char* HelpTexts[] = {
+    "Note: All commands are  upper or lower case\n",
+    "Help - It produces this output of all legal commands\n",
+    "Quit or Exit or Bye - Exits the program\n",
+    "d - display board \nanalyze\nbk\nblack\ndraw\neasy\nedit\nexit\nforce\nfritz\ngo\nhard\nhint\n"
+    "level\nname\nnew\nnopost\notim\nponder\npost\nrandom\nrating\nremove\ntime\nundo\nwhite\nxboard\n",
+    "moves in format e2e4\n",
+};
+
+constexpr const char* Farewell = "Thanks for playing - see you soon!\n\n";
+
+struct WordMessage {
+  const char* word;
+  int type;
+};
+
+// Rows 6 to 15 of the table: exact words that post a bare message.
+constexpr WordMessage EarlyWords[] = {
+    {"new", NewGame},  {"random", ToggleRandom}, {"force", Force}, {"white", SetWhite},
+    {"black", SetBlack}, {"go", Go},             {"?", MoveNow},   {"draw", DrawOffer},
+    {"hint", Hint},    {"bk", BookQuery},
+};
+
+// Rows 17 to 24.
+constexpr WordMessage LateWords[] = {
+    {"undo", Undo},   {"remove", Remove}, {"hard", PonderOn},   {"easy", PonderOff},
+    {"post", Post},   {"nopost", NoPost}, {"analyze", Analyze}, {"exit", ExitAnalysis},
+};
+
+struct CastleCode {
+  const char* text;
+  int code;
+};
+
+constexpr CastleCode CastleCodes[] = {
+    {"-w00", 0}, {"-w000", 1}, {"-b00", 2}, {"-b000", 3},
+    {"+w00", 4}, {"+w000", 5}, {"+b00", 6}, {"+b000", 7},
+};
+
+constexpr const char* PieceLettersLower = "pnbrqk";
+
+bool startsWith(const std::string& text, const char* word) { return text.rfind(word, 0) == 0; }
+bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string trimLeft(const std::string& text) {
+  size_t first = text.find_first_not_of(WhiteSpace);
+  return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string lowerCopy(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+size_t skipBlanks(const std::string& text, size_t pos) {
+  size_t next = text.find_first_not_of(Blanks, pos);
+  return next == std::string::npos ? text.size() : next;
+}
+
+// The digit run at pos (at least one digit there); saturates instead of overflowing.
+size_t readDigitRun(const std::string& text, size_t pos, long long& value) {
+  value = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos) {
+    value = value * 10 + (text[pos] - '0');
+    if (value > INT_MAX) value = INT_MAX;
+  }
+  return pos;
+}
+
+// One "%d" conversion at pos: white space, an optional sign, digits. Advances pos on success.
+bool scanNumber(const std::string& text, size_t& pos, long long& value) {
+  size_t p = text.find_first_not_of(WhiteSpace, pos);
+  if (p == std::string::npos) return false;
+  bool negative = false;
+  if (text[p] == '+' || text[p] == '-') negative = text[p++] == '-';
+  if (p >= text.size() || !isDigit(text[p])) return false;
+  pos = readDigitRun(text, p, value);
+  if (negative) value = -value;
+  return true;
+}
+
+// "%d:%d" at pos: true when at least the first number reads; seconds tell whether both did.
+bool scanMinutesSeconds(const std::string& text, size_t& pos, long long& minutes, long long& seconds,
+                        bool& bothRead) {
+  bothRead = false;
+  seconds = 0;
+  if (!scanNumber(text, pos, minutes)) return false;
+  if (pos < text.size() && text[pos] == ':') {
+    size_t after = pos + 1;
+    if (scanNumber(text, after, seconds)) {
+      bothRead = true;
+      pos = after;
+    }
+  }
+  return true;
+}
+
+int clampToInt(long long value) {
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+void post(int type) { postMessage(new EngineMessage(type)); }
+
+bool parseLevel(const std::string& lower) {
+  if (!startsWith(lower, "level")) return false;
+  size_t pos = lower.find_first_of(Digits);
+  if (pos == std::string::npos) return false;
+  long long moves = 0;
+  pos = readDigitRun(lower, pos, moves);
+
+  pos = skipBlanks(lower, pos);
+  size_t runEnd = lower.find_first_not_of("0123456789:", pos);
+  if (runEnd == std::string::npos) runEnd = lower.size();
+  const std::string baseRun = lower.substr(pos, runEnd - pos);
+  size_t basePos = 0;
+  long long minutes = 0, seconds = 0;
+  bool both = false;
+  if (!scanMinutesSeconds(baseRun, basePos, minutes, seconds, both)) return false;
+  const long long base = minutes * 60 + seconds;
+
+  size_t incPos = skipBlanks(lower, runEnd);
+  long long incFirst = 0, incSecond = 0;
+  if (!scanMinutesSeconds(lower, incPos, incFirst, incSecond, both)) return false;
+  const long long increment = both ? incFirst * 60 + incSecond : incFirst;
+
+  auto* message = new EngineMessage(Level);
+  message->levelMoves = clampToInt(moves);
+  message->levelBase = clampToInt(base);
+  message->levelIncrement = clampToInt(increment);
+  postMessage(message);
+  return true;
+}
+
+bool parseClock(const std::string& lower) {
+  int type;
+  if (startsWith(lower, "time"))
+    type = Time;
+  else if (startsWith(lower, "otim"))
+    type = Otim;
+  else
+    return false;
+  size_t pos = lower.find_first_of(Digits);
+  if (pos == std::string::npos) return false;
+  long long value = 0;
+  readDigitRun(lower, pos, value);
+  auto* message = new EngineMessage(type);
+  message->clockValue = clampToInt(value);
+  postMessage(message);
+  return true;
+}
+
+bool parsePonder(const std::string& lower) {
+  if (!startsWith(lower, "ponder")) return false;
+  size_t pos = lower.find_first_of(FileLetters, PonderWordLength);
+  if (pos == std::string::npos) return false;
+  return parseMoveText(PonderMove, lower.substr(pos));
+}
+
+bool parseResult(const std::string& line, const std::string& lower) {
+  if (!startsWith(lower, "result")) return false;
+  size_t start = line.find_first_of(ResultChars);
+  if (start == std::string::npos) return false;
+  size_t end = line.find_first_not_of(ResultChars, start);
+  if (end == std::string::npos) end = line.size();
+  const std::string token = line.substr(start, end - start);
+  int code;
+  if (token == "1-0")
+    code = 0;
+  else if (token == "1/2-1/2")
+    code = 1;
+  else if (token == "0-1")
+    code = 2;
+  else if (token == "*")
+    code = 3;
+  else
+    return false;
+  auto* message = new EngineMessage(Result);
+  message->resultCode = code;
+  message->resultText = trimLeft(line.substr(end));
+  postMessage(message);
+  return true;
+}
+
+bool parseName(const std::string& line, const std::string& lower) {
+  if (!startsWith(lower, "name")) return false;
+  size_t blank = line.find_first_of(Blanks);
+  auto* message = new EngineMessage(Name);
+  message->nameText = blank == std::string::npos ? std::string() : trimLeft(line.substr(blank));
+  postMessage(message);
+  return true;
+}
+
+bool parseRating(const std::string& lower) {
+  if (!startsWith(lower, "rating")) return false;
+  long long first = 0, second = 0;
+  size_t pos = lower.find_first_of(Digits);
+  if (pos != std::string::npos) {
+    pos = skipBlanks(lower, readDigitRun(lower, pos, first));
+    if (pos < lower.size() && isDigit(lower[pos])) readDigitRun(lower, pos, second);
+  }
+  auto* message = new EngineMessage(Rating);
+  message->rating1 = clampToInt(first);
+  message->rating2 = clampToInt(second);
+  postMessage(message);
+  return true;
+}
+
+bool parseCastle(const std::string& lower) {
+  if (!startsWith(lower, "castle")) return false;
+  size_t sign = lower.find_first_of("+-");
+  if (sign == std::string::npos) return false;
+  const std::string text = lower.substr(sign);
+  for (const CastleCode& c : CastleCodes) {
+    if (text == c.text) {
+      auto* message = new EngineMessage(EditCastle);
+      message->castleCode = c.code;
+      postMessage(message);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isFile(char c) { return c >= 'a' && c <= 'h'; }
+bool isRank(char c) { return c >= '1' && c <= '8'; }
+
+bool parseEnPassant(const std::string& lower) {
+  if (!startsWith(lower, "ep") || lower.size() < MinEnPassantLine) return false;
+  size_t blank = lower.find_first_of(Blanks);
+  if (blank == std::string::npos) return false;
+  const std::string square = trimLeft(lower.substr(blank));
+  if (square.size() != 2 || !isFile(square[0]) || (square[1] != '3' && square[1] != '6')) return false;
+  auto* message = new EngineMessage(EditEnPassant);
+  message->editSquare = squareFromText(square.c_str());
+  postMessage(message);
+  return true;
+}
+
+bool parsePlacement(const std::string& lower) {
+  if (lower.size() != PlacementLength) return false;
+  int type = EditClearSquare;
+  int kind = 0;
+  if (lower[0] != 'x') {
+    const char* letter = lower[0] == '\0' ? nullptr : std::char_traits<char>::find(PieceLettersLower, 6, lower[0]);
+    if (letter == nullptr) return false;
+    type = EditPutPiece;
+    kind = static_cast<int>(letter - PieceLettersLower);
+  }
+  if (!isFile(lower[1]) || !isRank(lower[2])) return false;
+  auto* message = new EngineMessage(type);
+  message->editSquare = squareFromText(lower.c_str() + 1);
+  message->pieceKind = kind;
+  postMessage(message);
+  return true;
+}
+
+bool postWord(const std::string& lower, const WordMessage* begin, const WordMessage* end) {
+  for (const WordMessage* w = begin; w != end; ++w) {
+    if (lower == w->word) {
+      post(w->type);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Rows of the command table in testing order; false when no row takes the line.
+bool dispatch(const std::string& line, const std::string& lower) {
+  if (lower == "d") {
+    if (ConsoleMode) post(PrintBoard);
+    return true;
+  }
+  if (lower == "help") {
+    for (const char* text : HelpTexts) ConsolePrint(text);
+    return true;
+  }
+  if (lower == "xboard" || lower == "fritz") {
+    post(lower == "xboard" ? XboardMode : FritzMode);
+    ConsoleMode = false;
+    return true;
+  }
+  if (postWord(lower, std::begin(EarlyWords), std::end(EarlyWords))) return true;
+  if (contains(lower, "protover 2")) {
+    RawPrint(FeatureLine);
+    return true;
+  }
+  if (postWord(lower, std::begin(LateWords), std::end(LateWords))) return true;
+  if (lower == "edit") {
+    readerEditMode = true;
+    post(EnterEdit);
+    return true;
+  }
+  if (startsWith(lower, SetBoardWord)) {
+    auto* message = new EngineMessage(SetBoard);
+    message->fenText = trimLeft(line.substr(std::char_traits<char>::length(SetBoardWord)));
+    postMessage(message);
+    return true;
+  }
+  if (contains(lower, "level") && parseLevel(lower)) return true;
+  if ((contains(lower, "time") || contains(lower, "otim")) && parseClock(lower)) return true;
+  if (contains(lower, "ponder") && parsePonder(lower)) return true;
+  if (contains(lower, "result") && parseResult(line, lower)) return true;
+  if (contains(lower, "name") && parseName(line, lower)) return true;
+  if (contains(lower, "rating") && parseRating(lower)) return true;
+  if (lower == ".") {
+    if (readerEditMode) {
+      post(LeaveEdit);
+      readerEditMode = false;
+    } else {
+      post(Statistics);
+    }
+    return true;
+  }
+  if (readerEditMode) {
+    if (lower == "c") {
+      post(EditToggleColour);
+      return true;
+    }
+    if (lower == "#") {
+      post(EditClearBoard);
+      return true;
+    }
+    if (contains(lower, "castle") && parseCastle(lower)) return true;
+    if (contains(lower, "ep") && parseEnPassant(lower)) return true;
+  }
+  if (contains(lower, "accepted") || contains(lower, "rejected") || contains(lower, "pause")) return true;
+  if (readerEditMode && lower.size() == PlacementLength && parsePlacement(lower)) return true;
+  return parseMoveText(UserMove, lower);
+}
+
+enum class LineRead { Line, EndOfInput };
+
+// One byte at a time, so nothing beyond the line is taken from the descriptor.
+// Stops after MaxLineChars + 1 characters; the caller sees the line as too long.
+LineRead readLine(int fd, std::string& line) {
+  constexpr size_t Limit = MaxLineChars + 1;
+  line.clear();
+  for (;;) {
+    char c;
+    ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return line.empty() ? LineRead::EndOfInput : LineRead::Line;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return LineRead::Line;
+    }
+    line.push_back(c);
+    // A carriage return at the limit may still be the start of the line end.
+    if ((line.size() == Limit && line.back() != '\r') || line.size() > Limit) {
+      line.resize(Limit);
+      return LineRead::Line;
+    }
+  }
+}
+
+}  // namespace
+
+void resetReader() {
+  ConsoleMode = true;
+  readerEditMode = false;
+}
+
+ReaderStep processCommandLine(const std::string& raw) {
+  if (raw.size() > static_cast<size_t>(MaxLineChars)) {
+    ConsolePrint(format("%s (Fatal - too much input - max is %d chars) : %s\n", ErrorText, MaxLineChars,
+                        raw.c_str()));
+    return ReaderStep::TooLong;
+  }
+  DebugLog("Main-in", raw, "\n");
+  const std::string line = trimLeft(raw);
+  const std::string lower = lowerCopy(line);
+  if (lower == "quit" || lower == "bye") return ReaderStep::Quit;
+  if (dispatch(line, lower)) return ReaderStep::GoOn;
+  ConsolePrint(format("%s  (unknown command) : %s\n", ErrorText, line.c_str()));
+  DebugLog("Main-out", "{uknown command}", line + "\n");
+  return ReaderStep::GoOn;
+}
+
+void engineThreadFinished() {
+  engineEnded = true;
+  commandQueue.clear();  // wakes a shutdown that waits for the queue to empty
+}
+
+int runShutdown() {
+  if (ConsoleMode) ConsolePrint(Farewell);
+  DebugLog("Main-out", "Put QUIT in command queue", "\n");
+  postMessage(new EngineMessage(Quit));
+  if (engineEnded)
+    commandQueue.clear();
+  else
+    commandQueue.waitUntilEmpty();
+  DebugLog("Main-out", "Command queue clean, closing debug file", "\n");
+  closeDebugLog();
+  return ExitNormal;
+}
+
+int runCommandReader(int fd) {
+  for (;;) {
+    if (ConsoleMode) ConsolePrint(format("%s ", settings.prompt.c_str()));
+    std::string line;
+    if (readLine(fd, line) == LineRead::EndOfInput) return runShutdown();
+    switch (processCommandLine(line)) {
+      case ReaderStep::Quit:
+        return runShutdown();
+      case ReaderStep::TooLong:
+        return ExitTooLong;
+      case ReaderStep::GoOn:
+        break;
+    }
+  }
+}
