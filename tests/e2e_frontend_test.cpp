@@ -1,9 +1,121 @@
-// End-to-end tests of the real executable: start-up, protocol words, exit codes.
+// End-to-end tests of the real executable: start-up, protocol words, shutdown
+// and exit codes, the debug file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <string>
 
 #include "kelvo_process.h"
 
-TEST(FrontendEndToEnd, EndOfInputExitsCleanly) {
-  KelvoProcess::Result r = KelvoProcess::runScript("", "[Main]\n", 10000);
-  EXPECT_EQ(r.exitCode, 0);
+namespace {
+
+constexpr int Timeout = 10000;
+const char* const Prompt = "Kelvo >  ";
+const char* const Farewell = "Thanks for playing - see you soon!\n\n";
+const std::string LoggedIni = "[Main]\nDebugFile=kelvo.log\n";
+
+size_t count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
 }
+
+TEST(FrontendEndToEnd, ConsoleStartPromptAndFarewell) {
+  KelvoProcess k(LoggedIni);
+  ASSERT_TRUE(k.readUntil(Prompt, Timeout)) << k.output();
+  EXPECT_NE(k.output().find("Engine started\n"), std::string::npos) << k.output();
+  k.send("help");
+  ASSERT_TRUE(k.readUntil("moves in format e2e4\n", Timeout)) << k.output();
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+  const std::string& out = k.output();
+  EXPECT_EQ(out.size() - out.rfind(Farewell), std::string(Farewell).size()) << out;
+  EXPECT_EQ(count(out, Prompt), 2u) << out;
+  const std::string log = k.debugLog();
+  EXPECT_NE(log.find("   Main-in: help \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Main-out: Put QUIT in command queue \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Main-out: Command queue clean, closing debug file \n"), std::string::npos) << log;
+}
+
+TEST(FrontendEndToEnd, EngineBanner) {
+  KelvoProcess k("");
+  EXPECT_TRUE(k.readUntil("\nKelvo V(1.21) RT \n", Timeout)) << k.output();
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+}
+
+TEST(FrontendEndToEnd, ProtocolModeHasNoPromptAndNoFarewell) {
+  KelvoProcess k("");
+  ASSERT_TRUE(k.readUntil(Prompt, Timeout)) << k.output();
+  k.send("xboard");
+  k.send("protover 2");
+  ASSERT_TRUE(k.readUntil("done=1\n", Timeout)) << k.output();
+  k.send("accepted draw");
+  k.send("bogus");
+  ASSERT_TRUE(k.readUntil("Error  (unknown command) : bogus\n", Timeout)) << k.output();
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+  const std::string& out = k.output();
+  EXPECT_EQ(count(out, Prompt), 1u) << out;
+  EXPECT_EQ(out.find("Thanks for playing"), std::string::npos) << out;
+  EXPECT_NE(out.find("feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=normal random=0 setboard=1 "
+                     "pause=0 reuse=0 done=1\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST(FrontendEndToEnd, EndOfInputEndsAsQuit) {
+  KelvoProcess::Result r = KelvoProcess::runScript("xboard\nnew\n", LoggedIni, Timeout);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+  EXPECT_NE(r.log.find("Main-out: Command queue clean"), std::string::npos) << r.log;
+  // A last line without its line end is still read.
+  r = KelvoProcess::runScript("xboard\r\nbye", "", Timeout);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.find("unknown command"), std::string::npos) << r.out;
+}
+
+TEST(FrontendEndToEnd, OverLongLineEndsWithCodeTwo) {
+  const std::string longest(253, 'z');
+  const std::string tooLong(254, 'y');
+  KelvoProcess::Result r =
+      KelvoProcess::runScript("xboard\n" + longest + "\r\n" + tooLong + "\nquit\n", LoggedIni, Timeout);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("Error  (unknown command) : " + longest + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error (Fatal - too much input - max is 253 chars) : " + tooLong + "\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.log.find("Put QUIT"), std::string::npos) << r.log;  // no shutdown sequence
+}
+
+TEST(FrontendEndToEnd, DebugFileFallsBackToSecondName) {
+  KelvoProcess k(LoggedIni, "", false);
+  ASSERT_EQ(::mkdir((k.dir() + "/kelvo.log").c_str(), 0755), 0);
+  ASSERT_TRUE(k.start());
+  k.send("xboard");
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+  EXPECT_NE(k.debugLog("kelvo.log2").find("   Main-in: xboard \n"), std::string::npos);
+}
+
+TEST(FrontendEndToEnd, DebugFileFailureEndsWithCodeFour) {
+  KelvoProcess k("[Main]\nDebugFile=missing/dir/kelvo.log\n");
+  k.send("xboard");
+  EXPECT_EQ(k.waitExit(Timeout), 4);
+  EXPECT_NE(k.output().find("Engine started\n"), std::string::npos) << k.output();
+  EXPECT_EQ(k.output().find(Prompt), std::string::npos) << k.output();
+}
+
+TEST(FrontendEndToEnd, InterruptSignalIsIgnored) {
+  KelvoProcess k("");
+  ASSERT_TRUE(k.readUntil(Prompt, Timeout)) << k.output();
+  ::kill(k.pid(), SIGINT);
+  k.send("xboard");
+  k.send("protover 2");
+  EXPECT_TRUE(k.readUntil("done=1\n", Timeout)) << k.output();
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+}
+
+}  // namespace
