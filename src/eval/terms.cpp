@@ -234,12 +234,14 @@ void runTermPass(int stage) {
     int rooks = 0;
     for (int p = begin; p < end; ++p) {
       const int sq = board.PieceAr[p];
-      switch (board.piece[sq]) {  // an OffBoard entry reads Empty
-        case Pawn:
-          t.pawnMaterial[side] += PawnValue;
-          if (structure) t.pawnStructure[side] += pawnStructureValue(sq, side);
-          if (full) addPawnAttacks(sq, side);
-          break;
+      const int kind = board.piece[sq];  // an OffBoard entry reads Empty
+      if (kind == Pawn) {
+        t.pawnMaterial[side] += PawnValue;
+        if (structure) t.pawnStructure[side] += pawnStructureValue(sq, side);
+        if (full) addPawnAttacks(sq, side);
+        continue;
+      }
+      switch (kind) {
         case Knight:
           t.pieceMaterial[side] += KnightValue;
           t.knightSquares[side] += KnightTable[tableSquare(sq, side)];
