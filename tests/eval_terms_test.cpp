@@ -43,6 +43,15 @@ TEST_F(EvalPawns, StructureValues) {
       {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", Middlegame, Light, 376},
       // The same in the late ending: table 80.
       {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", LateEnding, Light, 408},
+      // Lone passers on entries that differ between b and g, d and e.
+      {"4k3/8/1P6/8/8/8/8/4K3 w - - 0 1", Middlegame, Light, 24 - 152 + 1200},
+      {"4k3/8/6P1/8/8/8/8/4K3 w - - 0 1", Middlegame, Light, 20 - 152 + 1200},
+      {"4k3/8/8/3P4/8/8/8/4K3 w - - 0 1", Middlegame, Light, 64 - 152 + 640},
+      {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", Middlegame, Light, 48 - 152 + 640},
+      {"4k3/8/8/8/8/8/1p6/4K3 b - - 0 1", Middlegame, Dark, 60 - 152 + 1440},
+      {"4k3/8/8/8/8/8/1p6/4K3 b - - 0 1", LateEnding, Dark, 2500 - 152 + 1440},
+      {"4k3/8/8/8/8/8/p7/4K3 b - - 0 1", LateEnding, Dark, 2048 - 152 + 1440},
+      {"4k3/8/8/8/8/8/6P1/4K3 w - - 0 1", LateEnding, Light, -512 - 152 + 80},
       // e3 doubled (48 - 80 - 152 + 160), e2 not (-60 - 152 + 80).
       {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1", Middlegame, Light, -156},
       // a2 isolated (no b-pawn, the guard file never helps), not passed: 5 - 152.
