@@ -66,3 +66,7 @@ extern int rootSideToMove;
 
 // Centiseconds since the running Think began.
 int thinkElapsed();
+
+// After a stop: puts the previous iteration's PV back when the interrupted one
+// found none or had passed about half of the root moves.
+void restorePvAfterStop();

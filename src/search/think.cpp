@@ -50,16 +50,16 @@ int searchIteration(int depth, bool nullAllowed) {
   return score;
 }
 
-// After a stop, an iteration that searched no more than about half of the root
-// moves, or found no line at all, gives way to the previous complete one.
+}  // namespace
+
+// After a stop, an interrupted iteration that found no line, or that has fewer than
+// half of its root moves left, gives way to the previous complete one.
 void restorePvAfterStop() {
   if (!searcher.stopSearch || searcher.prevPvLength <= 0) return;
   if (searcher.pvLength[0] != 0 && searcher.rootMovesLeft >= searcher.rootMoveCount / 2) return;
   for (int k = 0; k < searcher.prevPvLength; ++k) searcher.pv[0][k] = searcher.prevPv[k];
   searcher.pvLength[0] = searcher.prevPvLength;
 }
-
-}  // namespace
 
 void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   maxDepth = std::clamp(maxDepth, 1, MaxIterationDepth);

@@ -1,0 +1,176 @@
+// The thinking line, the hint and what completing the engine's move prints.
+#include <regex>
+
+#include "frontend/platform.h"
+#include "search_fixture.h"
+
+using namespace searchtest;
+
+namespace {
+
+Move move(int from, int to, int promote = NoPromotion) {
+  Move m;
+  m.from = static_cast<uint8_t>(from);
+  m.to = static_cast<uint8_t>(to);
+  m.promote = static_cast<uint8_t>(promote);
+  m.bits = promote == NoPromotion ? 0 : PawnMove | Promotion;
+  return m;
+}
+
+// A root PV of e2e4 e7e5 g1f3 with the given first score, at depth 3.
+void setPv(int score) {
+  searcher.pvLength[0] = 3;
+  searcher.pv[0][0] = {move(52, 36), score};
+  searcher.pv[0][1] = {move(12, 28), 0};
+  searcher.pv[0][2] = {move(62, 45), 0};
+  searcher.iterationDepth = 3;
+  stats.Nodes = 1234;
+}
+
+SearchResult result(const std::string& text, int score) {
+  SearchResult r;
+  r.move = findMove(text);
+  r.score = score;
+  return r;
+}
+
+PollResult poll(int type) {
+  EngineMessage* m = new EngineMessage(type);
+  const PollResult r = HandleMessageWhileThinking(m);
+  delete m;
+  return r;
+}
+
+std::string thinking(bool force) {
+  return captureStdout([&] { PrintThinking(force); });
+}
+
+// What completing the engine's move with this move and score prints.
+std::string complete(const std::string& text, int score) {
+  const SearchResult r = result(text, score);
+  return captureStdout([&] { completeEngineMove(r); });
+}
+
+bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+const char* const Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+}  // namespace
+
+TEST(SearchOutput, ThinkingLinePrintsOnlyWhenThePvChanges) {
+  setUpPosition(Start);
+  setPv(338);
+  EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 g1f3 \n")));
+  EXPECT_EQ(thinking(false), "");  // unchanged
+  EXPECT_NE(thinking(true), "");   // forced
+  searcher.pv[0][2].move = move(57, 42);
+  EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 b1c3 \n")));
+  searcher.pvLength[0] = 2;
+  EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 \n")));
+  searcher.pvLength[0] = 0;
+  EXPECT_EQ(thinking(true), "");  // no PV, nothing to print
+
+  // Mate in one for the engine shows as 10000; promotions carry their letter;
+  // while pondering the line starts with the predicted move.
+  setPv(102400);
+  searcher.pv[0][2].move = move(12, 4, Knight);
+  Pondering = true;
+  searcher.ponderMove = move(51, 35);
+  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 d2d4 e2e4 e7e5 e7e8n \n")));
+  PonderHit = true;
+  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 e2e4 e7e5 e7e8n \n")));
+  Pondering = PonderHit = false;
+}
+
+TEST(SearchOutput, HintIsTheExpectedReplyOrNothing) {
+  setUpPosition(Start);  // the reset leaves no PV
+  EXPECT_EQ(HintMove().from, 255);
+  PollResult r = PollResult::Abort;
+  EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
+  EXPECT_EQ(r, PollResult::Continue);
+  setPv(0);
+  searcher.pv[0][1].move = move(9, 1, Rook);
+  EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "Hint: b7b8r\n");
+  EXPECT_EQ(r, PollResult::Continue);
+}
+
+TEST(SearchOutput, MoveLineCarriesThePromotionLetterAndCountsMoves) {
+  setUpPosition("8/4P1k1/8/8/8/8/6K1/8 w - - 0 1");
+  EngineSide = Light;
+  MoveNumber = 1;
+  ResignCounter = 0;
+  const std::string text = complete("e7e8n", 500);
+  EXPECT_TRUE(startsWith(text, "1. ... e7e8n\nScore: ")) << text;
+  EXPECT_NE(text.find("Score: 0.49 Evals/Nodes: "), std::string::npos) << text;
+  EXPECT_EQ(MoveNumber, 1);  // white moved: still move 1
+  EXPECT_EQ(board.piece[4], Knight);
+
+  EngineSide = Dark;
+  EXPECT_TRUE(startsWith(complete("g7g6", 0), "1. ... g7g6\nScore: "));
+  EXPECT_EQ(MoveNumber, 2);
+}
+
+TEST(SearchOutput, ResignsAfterFourHopelessScoresAndResetsOnARecovery) {
+  setUpPosition("7k/8/8/8/8/8/8/K1Q5 b - - 0 1");
+  EngineSide = Dark;
+  EngineActive = true;
+  ResignCounter = 0;
+  const char* const moves[] = {"h8g8", "g8h8", "h8g8", "g8h8", "h8g8", "g8h8", "h8g8", "g8h8"};
+  const char* const opponent[] = {"a1a2", "a2a1", "a1a2", "a2a1", "a1a2", "a2a1", "a1a2"};
+  auto engineMove = [&](int i, int score) {
+    const std::string text = complete(moves[i], score);
+    if (i < 7) playGameMoves({opponent[i]});
+    return text.substr(text.find('\n') + 1, text.find("Score:") - text.find('\n') - 1);
+  };
+  EXPECT_EQ(engineMove(0, -20000), "Kelvo score below resign threshold once\n");
+  EXPECT_EQ(engineMove(1, -20000), "Kelvo score below resign threshold twice\n");
+  EXPECT_EQ(engineMove(2, -15000),
+            "\nKelvo score above resign threshold\n\resign counter reset\n");
+  EXPECT_EQ(engineMove(3, -20000), "Kelvo score below resign threshold once\n");
+  EXPECT_EQ(engineMove(4, -20000), "Kelvo score below resign threshold twice\n");
+  EXPECT_EQ(engineMove(5, -20000), "Kelvo score below resign threshold three times\n");
+  EXPECT_TRUE(EngineActive);
+  EXPECT_EQ(engineMove(6, -20000),
+            "score below resign threshold four times\n"
+            "Kelvo decides it's time to call it a day!\n"
+            "Kelvo resigns\n"
+            "resign\n");
+  EXPECT_FALSE(EngineActive);
+  EXPECT_EQ(ResignCounter, 4);
+  EngineActive = true;  // switched on again: a fifth bad score prints nothing
+  EXPECT_EQ(engineMove(7, -20000), "");
+  EXPECT_EQ(ResignCounter, 4);
+  ResignCounter = 0;
+  EngineActive = true;
+}
+
+TEST(SearchOutput, GameEndsAreAnnounced) {
+  setUpPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  EngineSide = Light;
+  ResignCounter = 0;
+  std::string text = complete("a1a8", 102400);
+  EXPECT_TRUE(startsWith(text, "1. ... a1a8\n1-0 {White mates}\nScore: 100.00 ")) << text;
+  EXPECT_FALSE(EngineActive);
+  EXPECT_EQ(board.gameRecordCount, 2);  // the mating move is recorded
+
+  SearchResult none;
+  none.move = move(255, 0);
+  none.score = -103424;
+  EngineActive = true;
+  text = captureStdout([&] { completeEngineMove(none); });
+  EXPECT_TRUE(startsWith(text, "0-1 {Black mates}\nScore: -101.00 ")) << text;
+  EXPECT_FALSE(EngineActive);
+  none.score = 0;
+  EXPECT_TRUE(startsWith(captureStdout([&] { completeEngineMove(none); }), "1/2-1/2 {Stalemate}\nScore: 0.00 "));
+  EngineActive = true;
+}
+
+TEST(SearchOutput, StatusLineShowsTimeNodesDepthAndRootMoves) {
+  setUpPosition(Start);
+  searcher.startClock = elapsedMs();
+  stats.Nodes = 777;
+  searcher.iterationDepth = 5;
+  searcher.rootMovesLeft = 12;
+  searcher.rootMoveCount = 20;
+  EXPECT_TRUE(std::regex_match(captureStdout(PrintSearchStatus), std::regex("stat01: [0-9]+ 777 5 12 20\n")));
+}

@@ -1,0 +1,87 @@
+// Scores the search gives to mates, stalemates and draws.
+#include "search_fixture.h"
+
+using namespace searchtest;
+
+namespace {
+
+struct MateCase {
+  const char* fen;
+  const char* bestMove;  // nullptr: several moves mate
+  int score;
+};
+
+}  // namespace
+
+// Mate at ply p scores (p - 101) x 1024 for the mated side: 102400 for mate in one
+// at the root, 100352 for mate in two.
+TEST(SearchScores, FindsMatesAndScoresThemByDistance) {
+  const MateCase cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "a1a8", 102400},
+      {"r5k1/8/8/8/8/8/5PPP/6K1 b - - 0 1", "a8a1", 102400},
+      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", nullptr, 100352},
+      {"6k1/8/6K1/8/8/8/8/1R6 w - - 0 1", "b1b8", 102400},
+  };
+  for (const MateCase& c : cases) {
+    setUpPosition(c.fen);
+    const SearchResult r = searchToDepth(5);
+    EXPECT_EQ(r.score, c.score) << c.fen;
+    EXPECT_EQ(searcher.pv[0][0].score, c.score) << c.fen;
+    if (c.bestMove) {
+      EXPECT_EQ(moveToText(r.move), c.bestMove) << c.fen;
+    }
+  }
+}
+
+TEST(SearchScores, MatedAndStalematedRootHaveNoMove) {
+  setUpPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  SearchResult r = searchToDepth(3);
+  EXPECT_EQ(r.move.from, 255);
+  EXPECT_EQ(r.score, -101 * 1024);
+  EXPECT_EQ(searcher.pvLength[0], 0);
+
+  setUpPosition("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
+  r = searchToDepth(3);
+  EXPECT_EQ(r.move.from, 255);
+  EXPECT_EQ(r.score, 0);
+}
+
+// Inside the tree, before the horizon, a stalemate scores 0 and a mate at ply p
+// scores (p - 101) x 1024; beyond the horizon a stalemate keeps its static score.
+TEST(SearchScores, StalemateAndMateInsideTheTree) {
+  setUpPosition("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
+  EXPECT_EQ(AlphaBeta(1, 3, -1000, 1000, true), 0);
+  EXPECT_EQ(Quiesce(1, 1, -1000, 1000), evaluate(Complete));
+  EXPECT_LT(evaluate(Complete), -1000);
+
+  setUpPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+  EXPECT_EQ(AlphaBeta(2, 4, -1000, 1000, true), (2 - 101) * 1024);
+  EXPECT_EQ(Quiesce(5, 3, -1000, 1000), (5 - 101) * 1024);
+}
+
+TEST(SearchScores, FiftyMoveCounterAtHundredScoresZero) {
+  setUpPosition("4k3/8/8/8/8/8/3q4/3RK3 w - - 0 90");
+  EXPECT_GT(searchToDepth(4).score, 5000);  // the queen is won
+  setUpPosition("4k3/8/8/8/8/8/3q4/3RK3 w - - 100 90");
+  EXPECT_EQ(searchToDepth(4).score, 0);
+}
+
+// Black, a king against two queens, can step into a position that has occurred
+// twice in the game: that move scores 0 unsearched and ends the line.
+TEST(SearchScores, RepetitionOfAGamePositionScoresZero) {
+  setUpPosition("7k/8/8/8/8/8/2QQ4/K7 w - - 0 1");
+  const std::vector<std::string> cycle = {"a1b1", "h8g8", "b1a1", "g8h8"};
+  playGameMoves(cycle);
+  playGameMoves(cycle);
+  playGameMoves({"a1b1"});
+  ASSERT_EQ(board.sideToMove, Dark);
+  ResetSearcher();
+  const SearchResult r = searchToDepth(4);
+  EXPECT_EQ(moveToText(r.move), "h8g8");
+  EXPECT_EQ(r.score, 0);
+  EXPECT_EQ(searcher.pvLength[0], 1);
+
+  // Without the history the same position is lost for black.
+  setUpPosition("7k/8/8/8/8/8/2QQ4/1K6 b - - 0 1");
+  EXPECT_LT(searchToDepth(4).score, -10000);
+}

@@ -1,0 +1,124 @@
+// Time allocation and the messages a running search handles itself.
+#include "frontend/platform.h"
+#include "search_fixture.h"
+
+using namespace searchtest;
+
+namespace {
+
+struct AllocationCase {
+  int engineClock, opponentClock, levelMoves, levelIncrement, moveNumber;
+  int expected;
+};
+
+EngineMessage* message(int type) { return new EngineMessage(type); }
+
+PollResult poll(EngineMessage* m) {
+  const PollResult r = HandleMessageWhileThinking(m);
+  delete m;
+  return r;
+}
+
+}  // namespace
+
+TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
+  const AllocationCase cases[] = {
+      {600, 600, 0, 0, 1, 11},        // 600 / 60 = 10, x 1.1
+      {600, 600, 0, 0, 40, 30},       // the divisor drops from 41 straight to 20
+      {600, 600, 0, 0, 38, 14},       // 60 - 19 = 41 moves to go
+      {4000, 4000, 40, 0, 40, 100},   // 40 - 40 mod 40 = 40
+      {3900, 3900, 40, 0, 41, 100},   // 40 - 1 = 39
+      {900, 900, 0, 0, 1, 17},        // 15 x 1.1 = 16.5 rounds up
+      {6000, 6000, 0, 190, 20, 310},  // 6000 / 50 + increment
+      {600, 1200, 0, 0, 40, -70},     // a sixth of the deficit is saved
+      {600, 593, 0, 0, 40, 31},       // 7 / 6 = 1
+      {600, 607, 0, 0, 40, 29},       // -7 / 6 = -1 (toward zero)
+      {5, 0, 0, 0, 1, 0},             // nothing left to spend
+      {6, 6, 0, 0, 1, 0},             // 6 / 60 = 0
+      {600, 600, -3, 0, 1, 660},      // a negative level never divides by zero
+  };
+  for (const AllocationCase& c : cases) {
+    EngineClock = c.engineClock;
+    OpponentClock = c.opponentClock;
+    LevelMoves = c.levelMoves;
+    LevelIncrement = c.levelIncrement;
+    MoveNumber = c.moveNumber;
+    EXPECT_EQ(AllocateTime(), c.expected) << c.engineClock << " " << c.opponentClock << " "
+                                          << c.levelMoves << " " << c.moveNumber;
+  }
+  LevelMoves = LevelIncrement = EngineClock = OpponentClock = 0;
+  MoveNumber = 1;
+}
+
+TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
+  setUpPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EngineMessage* t = message(Time);
+  t->clockValue = 1234;
+  EXPECT_EQ(poll(t), PollResult::Continue);
+  EXPECT_EQ(EngineClock, 1234);
+  EngineMessage* o = message(Otim);
+  o->clockValue = 4321;
+  EXPECT_EQ(poll(o), PollResult::Continue);
+  EXPECT_EQ(OpponentClock, 4321);
+  PostMode = false;
+  EXPECT_EQ(poll(message(Post)), PollResult::Continue);
+  EXPECT_TRUE(PostMode);
+  EXPECT_EQ(poll(message(NoPost)), PollResult::Continue);
+  EXPECT_FALSE(PostMode);
+  EngineActive = false;
+  EXPECT_EQ(poll(message(MoveNow)), PollResult::WrapUp);
+  EXPECT_TRUE(EngineActive);
+  for (int type : {NewGame, Quit, Force, Level, Go, DrawOffer, Undo, Remove, Analyze, ExitAnalysis,
+                   EnterEdit, SetBoard, XboardMode, FritzMode, BookQuery, PonderMove})
+    EXPECT_EQ(poll(message(type)), PollResult::Abort) << type;
+  // A move while the engine thinks on its own turn ends that search unplayed.
+  EngineMessage* u = message(UserMove);
+  u->fromSquare = 52;
+  u->toSquare = 36;
+  EXPECT_EQ(poll(u), PollResult::Abort);
+  EngineClock = OpponentClock = 0;
+}
+
+TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
+  // The engine (white) ponders on black's predicted reply e2e1n, already made.
+  setUpPosition("8/6k1/8/8/8/8/6K1/4n3 w - - 0 1");
+  SearchResult unused{};
+  ThinkToDepth(unused, Unlimited, 1);  // the root side of the ponder search is white
+  Pondering = true;
+  PonderHit = false;
+  searcher.ponderMove.from = 52;
+  searcher.ponderMove.to = 60;
+  searcher.ponderMove.promote = Knight;
+  searcher.ponderMove.bits = PawnMove | Promotion;
+  EngineClock = 6000;
+  OpponentClock = 6000;
+  MoveNumber = 30;
+  SearchStartClock = elapsedMs();
+  searcher.allocatedTime = 3600000;
+
+  EngineMessage* queen = message(UserMove);
+  queen->fromSquare = 52;
+  queen->toSquare = 60;
+  queen->promote = Queen;
+  EXPECT_EQ(poll(queen), PollResult::Abort);  // another promotion piece is a miss
+  EXPECT_FALSE(PonderHit);
+
+  EngineMessage* knight = message(UserMove);
+  knight->fromSquare = 52;
+  knight->toSquare = 60;
+  knight->promote = Knight;
+  EXPECT_EQ(poll(knight), PollResult::Continue);
+  EXPECT_TRUE(PonderHit);
+  EXPECT_EQ(MoveNumber, 31);  // black's move completed move 30
+  // 6000 / (60 - 31 / 2) = 133, counted from the start of pondering.
+  EXPECT_GE(searcher.allocatedTime, 133);
+  EXPECT_LT(searcher.allocatedTime, 133 + 100);
+
+  // Hint while pondering offers the pondered move with its promotion letter.
+  PollResult r = PollResult::Abort;
+  EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "Hint: e2e1n\n");
+  EXPECT_EQ(r, PollResult::Continue);
+  Pondering = PonderHit = false;
+  EngineClock = OpponentClock = 0;
+  MoveNumber = 1;
+}
