@@ -1,7 +1,6 @@
 // Attack maps, mobility, king attack and hot spots.
 #include "eval/attacks.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "board/board.h"
@@ -32,11 +31,28 @@ inline bool passesThrough(int kind, int blocker, bool diagonal) {
   return false;
 }
 
-inline int distance(int a, int b) {
-  int rows = std::abs(rowOf(a) - rowOf(b));
-  int files = std::abs(fileOf(a) - fileOf(b));
-  return rows > files ? rows : files;
+// Hot-spot multiplier by the king distance of a square: 4 next to the king,
+// 2 at distance two, else 1. Row 64 serves a missing king (OffBoard).
+struct NearKingTable {
+  unsigned char factor[OffBoard + 1][64];
+};
+
+constexpr NearKingTable makeNearKingTable() {
+  NearKingTable table{};
+  for (int king = 0; king <= OffBoard; ++king) {
+    for (int q = 0; q < 64; ++q) {
+      int rows = rowOf(king) - rowOf(q);
+      int files = fileOf(king) - fileOf(q);
+      rows = rows < 0 ? -rows : rows;
+      files = files < 0 ? -files : files;
+      int d = rows > files ? rows : files;
+      table.factor[king][q] = static_cast<unsigned char>(d == 1 ? 4 : d == 2 ? 2 : 1);
+    }
+  }
+  return table;
 }
+
+constexpr NearKingTable NearKing = makeNearKingTable();
 
 }  // namespace
 
@@ -112,7 +128,10 @@ int kingAttackValue(int square, int side) {
 }
 
 int hotSpotValue() {
-  const int kingSquare[2] = {board.PieceAr[board.lightBegin], board.PieceAr[board.darkBegin]};
+  int kingSquare[2] = {board.PieceAr[board.lightBegin], board.PieceAr[board.darkBegin]};
+  for (int& k : kingSquare) {
+    if (k < 0 || k > OffBoard) k = OffBoard;
+  }
   const int* white = attackMaps.count[Light];
   const int* black = attackMaps.count[Dark];
   int value = 0;
@@ -124,9 +143,7 @@ int hotSpotValue() {
     if (board.color[q] == other) value += sign * HotSpotPieceValue[board.piece[q]];
     int count = d * sign;
     if (count > HotSpotMaxCount) count = HotSpotMaxCount;
-    int near = distance(q, kingSquare[other]);
-    int multiplier = near == 1 ? 4 : near == 2 ? 2 : 1;
-    value += sign * HotSpotUnit * count * multiplier;
+    value += sign * HotSpotUnit * count * NearKing.factor[kingSquare[other]][q];
   }
   return value;
 }
