@@ -56,6 +56,14 @@ constexpr NearKingTable NearKing = makeNearKingTable();
 
 }  // namespace
 
+int kingSquareOf(int side) {
+  const int begin = side == Light ? board.lightBegin : board.darkBegin;
+  const int end = side == Light ? board.darkBegin : board.rangeEnd;
+  if (begin < 0 || begin >= end || begin >= 32) return OffBoard;
+  const int sq = board.PieceAr[begin];
+  return sq >= 0 && sq < OffBoard ? sq : OffBoard;
+}
+
 void clearAttackMaps() { std::memset(&attackMaps, 0, sizeof attackMaps); }
 
 void addPawnAttacks(int square, int side) {
@@ -128,10 +136,7 @@ int kingAttackValue(int square, int side) {
 }
 
 int hotSpotValue() {
-  int kingSquare[2] = {board.PieceAr[board.lightBegin], board.PieceAr[board.darkBegin]};
-  for (int& k : kingSquare) {
-    if (k < 0 || k > OffBoard) k = OffBoard;
-  }
+  const int kingSquare[2] = {kingSquareOf(Light), kingSquareOf(Dark)};
   const int* white = attackMaps.count[Light];
   const int* black = attackMaps.count[Dark];
   int value = 0;

@@ -2,6 +2,9 @@
 // attacks to its colour's map and returns its mobility.
 #pragma once
 
+// The side's king: the first entry of its list range; OffBoard when missing.
+int kingSquareOf(int side);
+
 void clearAttackMaps();
 void addPawnAttacks(int square, int side);
 void addKingAttacks(int square, int side);

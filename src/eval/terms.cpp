@@ -94,6 +94,10 @@ constexpr int QueenMobilityEnding = 40;
 inline int relRow(int row, int side) { return side == Light ? 7 - row : row; }
 inline int tableSquare(int square, int side) { return side == Light ? square : square ^ 56; }
 
+// List positions bounded to the piece list.
+constexpr int ListSize = 32;
+inline int listBound(int p) { return p < 0 ? 0 : p > ListSize ? ListSize : p; }
+
 void rebuildPawnFiles() {
   for (int i = 0; i < 10; ++i) {
     pawnFiles.count[Light][i] = 0;
@@ -101,7 +105,7 @@ void rebuildPawnFiles() {
     pawnFiles.backRow[Light][i] = -1;
     pawnFiles.backRow[Dark][i] = 8;
   }
-  for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
+  for (int p = listBound(board.lightBegin); p < listBound(board.rangeEnd); ++p) {
     int sq = board.PieceAr[p];
     if (board.piece[sq] != Pawn) continue;
     int side = board.color[sq];
@@ -221,7 +225,7 @@ void runTermPass(int stage) {
   }
   if (structure) rebuildPawnFiles();
 
-  const int begins[3] = {board.lightBegin, board.darkBegin, board.rangeEnd};
+  const int begins[3] = {listBound(board.lightBegin), listBound(board.darkBegin), listBound(board.rangeEnd)};
   int kingSquare[2];
   int bishops[2] = {0, 0};
   int queens[2] = {0, 0};
@@ -230,7 +234,7 @@ void runTermPass(int stage) {
     const int begin = begins[side];
     const int end = begins[side + 1];
     const int backRow = side == Light ? 7 : 0;
-    kingSquare[side] = board.PieceAr[begin];
+    kingSquare[side] = kingSquareOf(side);
     int rooks = 0;
     for (int p = begin; p < end; ++p) {
       const int sq = board.PieceAr[p];
