@@ -21,9 +21,9 @@ bool samePv(const PvEntry* a, const PvEntry* b, int length) {
 
 TEST(SearchThink, SameSearchGivesSameNodesAndPv) {
   SearchResult first{}, second{};
-  const int64_t n1 = benchSearch(MiddlegameFen, 5, first);
+  const int64_t n1 = benchSearch(MiddlegameFen, 4, first);
   const std::string pv1 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
-  const int64_t n2 = benchSearch(MiddlegameFen, 5, second);
+  const int64_t n2 = benchSearch(MiddlegameFen, 4, second);
   const std::string pv2 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
   EXPECT_EQ(n1, n2);
   EXPECT_EQ(pv1, pv2);

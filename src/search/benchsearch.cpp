@@ -35,7 +35,7 @@ const BenchPosition BenchPositions[] = {
     {"king and pawn", "8/8/8/4k3/8/4K3/4P3/8 w - - 0 1", 9},
     {"lucena", "1K1k4/1P6/8/8/8/8/r7/2R5 w - - 0 1", 7},
     {"minor ending", "8/5k2/3b4/8/2N5/5K2/5P2/8 w - - 0 1", 7},
-    {"queen ending", "8/6k1/8/6q1/8/8/1Q4K1/8 w - - 0 1", 6},
+    {"queen ending", "8/6k1/8/4q3/8/8/1Q4K1/8 b - - 0 1", 6},
     {"promotion", "8/1P4k1/8/8/8/8/6K1/1r6 w - - 0 1", 7},
     {"en passant", "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 6},
     {"black to move", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3", 6},
