@@ -30,7 +30,9 @@ TEST(FrontendEndToEnd, ConsoleStartPromptAndFarewell) {
   k.send("quit");
   EXPECT_EQ(k.waitExit(Timeout), 0);
   const std::string& out = k.output();
-  EXPECT_EQ(out.size() - out.rfind(Farewell), std::string(Farewell).size()) << out;
+  // The farewell comes after the last prompt (the engine thread may still add its own last line).
+  ASSERT_NE(out.find(Farewell), std::string::npos) << out;
+  EXPECT_GT(out.find(Farewell), out.rfind(Prompt)) << out;
   EXPECT_EQ(count(out, Prompt), 2u) << out;
   const std::string log = k.debugLog();
   EXPECT_NE(log.find("   Main-in: help \n"), std::string::npos) << log;
