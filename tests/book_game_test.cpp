@@ -170,4 +170,28 @@ TEST(BookGame, EngineLeavesTheShippedBookCleanly) {
   EXPECT_EQ(asBlack.compare(0, 4, "e2e4"), 0);
 }
 
+// Without a book file, or with a book move that is no move of the position,
+// the engine searches and plays a legal move.
+TEST(BookGame, MissingBookOrUnplayableMoveMeansASearch) {
+  struct Case {
+    const char* book;  // nullptr: no file
+    const char* logged;
+  };
+  for (const Case& c : {Case{nullptr, "Book: Cannot open book file: "}, Case{"e2e5e7e5\n", "Book: Staying in book"}}) {
+    KelvoProcess k("[Main]\nDebugFile=kelvo.log\n", c.book);
+    k.send("xboard");
+    k.send("protover 2");
+    ASSERT_TRUE(k.readUntil("done=1", Timeout)) << k.output();
+    BookGame game(k);
+    const std::string moves = game.play(true, "");
+    k.send("quit");
+    EXPECT_EQ(k.waitExit(Timeout), 0);
+    const std::string log = k.debugLog();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(moves.size(), 4u * (2 * EngineMovesPerGame - 1)) << moves;
+    EXPECT_NE(moves.compare(0, 4, "e2e5"), 0);
+    EXPECT_EQ(k.output().find("Illegal"), std::string::npos) << k.output();
+  }
+}
+
 }  // namespace

@@ -3,11 +3,15 @@
 # virtual X display. Not part of the tests; needs root for the packages.
 #
 #   tools/xboard_match.sh [build-dir]      (default: build)
-#   GAMES=4 TC=0:30 INC=1 tools/xboard_match.sh
+#   GAMES=4 TC=0:30 INC=1 tools/xboard_match.sh build
+#   OPPONENT=stockfish GAMES=1 tools/xboard_match.sh build   (UCI, through polyglot)
 #
-# Leaves in <build-dir>/xboard-match: match.pgn, xboard.debug (xboard's own
-# protocol trace) and engine/kelvo.log (Kelvo's debug log of the last game),
-# and prints the result and every complaint xboard wrote.
+# xboard does not judge mates itself (-checkMates false) but tests every
+# result claim (-testClaims true), so the games end on Kelvo's and the
+# opponent's own claims and resignations. Leaves in <build-dir>/xboard-match
+# (or OUT): match.pgn, xboard.debug (xboard's protocol trace) and
+# engine/kelvo.log (Kelvo's debug log of the last game), and prints the
+# result and every complaint xboard wrote.
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,13 +19,22 @@ build=$(cd "$repo" && mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)
 games=${GAMES:-2}
 tc=${TC:-0:30}
 inc=${INC:-1}
-out="$build/xboard-match"
+opponent=${OPPONENT:-fairymax}
+out=${OUT:-$build/xboard-match}
 xboard=/usr/games/xboard
-fairymax=/usr/games/fairymax
 
-if ! command -v xvfb-run >/dev/null 2>&1 || [ ! -x "$xboard" ] || [ ! -x "$fairymax" ]; then
+packages="xboard xvfb fairymax"
+[ "$opponent" = stockfish ] && packages="$packages stockfish polyglot"
+missing=no
+command -v xvfb-run >/dev/null 2>&1 || missing=yes
+[ -x "$xboard" ] && [ -x /usr/games/fairymax ] || missing=yes
+if [ "$opponent" = stockfish ]; then
+  [ -x /usr/games/stockfish ] && command -v polyglot >/dev/null 2>&1 || missing=yes
+fi
+if [ "$missing" = yes ]; then
   apt-get update
-  apt-get install -y xboard xvfb fairymax
+  # shellcheck disable=SC2086
+  apt-get install -y $packages
 fi
 
 if [ ! -x "$build/kelvo" ]; then
@@ -35,20 +48,32 @@ mkdir -p "$out/engine"
 cp "$build/kelvo" "$repo/kelvo.book" "$out/engine/"
 sed 's/^DebugFile=.*/DebugFile=kelvo.log/' "$repo/kelvo.ini" > "$out/engine/kelvo.ini"
 
+if [ "$opponent" = stockfish ]; then
+  second="-scp /usr/games/stockfish -sUCI true"
+else
+  second="-scp /usr/games/fairymax"
+fi
+
 set -x
-timeout 1800 xvfb-run -a "$xboard" \
+# shellcheck disable=SC2086
+timeout 3600 xvfb-run -a "$xboard" \
   -fcp ./kelvo -fd "$out/engine" \
-  -scp "$fairymax" -sd "$out" \
+  $second -sd "$out" \
   -matchGames "$games" -tc "$tc" -inc "$inc" \
-  -testClaims true -popupExitMessage false -popupMoveErrors false \
-  -saveGameFile "$out/match.pgn" \
-  -saveSettingsOnExit false -debug -nameOfDebugFile "$out/xboard.debug" || echo "xboard ended with status $?"
+  -testClaims true -checkMates false -popupExitMessage false -popupMoveErrors false \
+  -saveGameFile "$out/match.pgn" -saveSettingsOnExit false \
+  -debug -nameOfDebugFile "$out/xboard.debug" || echo "xboard ended with status $?"
 set +x
 
 echo "== results"
 grep -E '^\[(White|Black|Result) ' "$out/match.pgn" || echo "no games saved"
-grep -E '^\{|\{[^}]*\} *(1-0|0-1|1/2-1/2|\*)' "$out/match.pgn" | tail -n 8 || true
+grep -o -E '\{[^{}]*\} *(1-0|0-1|1/2-1/2|\*) *$' "$out/match.pgn" || true
+echo "== kelvo's move lines, result claims and resignations as xboard read them"
+grep -c -E '<first : [0-9]+\. \.\.\. ' "$out/xboard.debug" || true
+grep -E '<first : (1-0|0-1|1/2-1/2|resign|offer draw|Hint|tellics)' "$out/xboard.debug" || echo "none"
 echo "== complaints in xboard.debug"
-grep -n -i -E 'illegal|protocol|error|unknown|not understood|false claim|forfeit' "$out/xboard.debug" || echo "none"
-echo "== kelvo lines xboard read"
-grep -c -E '^[0-9]+ <first *: ' "$out/xboard.debug" || true
+grep -n -i -E 'illegal|protocol|error|unknown|not understood|false|forfeit' "$out/xboard.debug" || echo "none"
+if ! grep -q -E '<first : feature ' "$out/xboard.debug"; then
+  echo "Kelvo's feature line did not start a line: xboard waited for its time-out and used protocol 1 defaults"
+  grep -m 1 -E '<first : .*feature ' "$out/xboard.debug" || true
+fi
