@@ -81,6 +81,10 @@ class KelvoProcess {
       ::close(in[1]);
       return false;
     }
+    // Everything the child needs is prepared here: after fork it only calls
+    // async-signal-safe functions.
+    const std::string exe = dir_ + "/kelvo";
+    char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
     pid_t pid = ::fork();
     if (pid < 0) {
       ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
@@ -92,8 +96,6 @@ class KelvoProcess {
       ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
       ::signal(SIGPIPE, SIG_DFL);
-      std::string exe = dir_ + "/kelvo";
-      char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
       ::execv(exe.c_str(), argv);
       ::_exit(127);
     }
