@@ -109,6 +109,16 @@ TEST(FrontendEndToEnd, DebugFileFailureEndsWithCodeFour) {
   EXPECT_EQ(k.output().find(Prompt), std::string::npos) << k.output();
 }
 
+TEST(FrontendEndToEnd, QuitDuringASearchEndsCleanly) {
+  KelvoProcess k("");
+  k.send("xboard");
+  k.send("post");
+  k.send("analyze");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0) << k.output();
+}
+
 TEST(FrontendEndToEnd, InterruptSignalIsIgnored) {
   KelvoProcess k("");
   ASSERT_TRUE(k.readUntil(Prompt, Timeout)) << k.output();
