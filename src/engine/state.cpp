@@ -1,9 +1,10 @@
-// Placeholder definitions until the engine loop and handlers land.
-#include "engine/engine.h"
-#include "engine/message.h"
+// The engine state variables, with their values at program start.
 #include "engine/state.h"
+
+#include "board/board.h"
+
 bool EngineActive = true;
-int EngineSide = 1;
+int EngineSide = Dark;
 int MoveNumber = 1;
 bool PostMode = true;
 bool RandomMode = false;
@@ -14,7 +15,7 @@ bool PonderBlocked = false;
 bool AnalysisMode = false;
 bool AnalysisDone = false;
 bool EditMode = false;
-int EditColour = 0;
+int EditColour = Light;
 bool searchAborted = false;
 int64_t SearchStartClock = 0;
 int LevelMoves = 0;
@@ -26,6 +27,3 @@ int EngineRating = 1000;
 int OpponentRating = 1000;
 std::string OpponentName;
 int heartbeatMask = 1023;
-void engineLoop() {}
-HandleOutcome handleMessage(EngineMessage* m) { HandleOutcome o; o.stop = m->type == Quit; delete m; return o; }
-void newGameReset() {}

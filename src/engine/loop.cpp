@@ -1,0 +1,137 @@
+// The engine thread's loop: drain the queue, then analyse, play, ponder or wait.
+#include "board/board.h"
+#include "book/book.h"
+#include "engine/engine.h"
+#include "engine/message.h"
+#include "engine/state.h"
+#include "eval/eval.h"
+#include "frontend/output.h"
+#include "frontend/platform.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* VersionText = "1.21";
+
+// Carries out every queued message; true when the last one asked the thread to end.
+bool drainQueue() {
+  bool stop = false;
+  while (EngineMessage* message = commandQueue.takeMessage()) {
+    const HandleOutcome outcome = handleMessage(message);
+    stop = outcome.stop;
+    if (!outcome.replyText.empty()) DebugLog("Command", outcome.replyText, "\n");
+  }
+  return stop;
+}
+
+void prepareDecision() {
+  stats = SearchStats{};  // NodesExpanded starts at 1
+  evalCounters = EvalCounters{};
+  searchAborted = false;
+  SearchStartClock = elapsedMs();
+}
+
+// The generated move of the current position with the same squares (and, when
+// samePromotion, the same promotion piece) as the wanted one.
+bool findGenerated(int from, int to, bool samePromotion, uint8_t promote, Move& found) {
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(list, count);
+  for (int i = 0; i < count; ++i) {
+    const Move& g = list[i].move;
+    if (g.from != from || g.to != to) continue;
+    if (samePromotion && g.promote != promote) continue;
+    found = g;
+    return true;
+  }
+  return false;
+}
+
+void analyse() {
+  EngineSide = board.sideToMove;
+  SearchResult unused{};
+  Think(unused, ThinkForeverBudget);
+  AnalysisDone = true;
+}
+
+void playOwnMove() {
+  // The figures these leave behind feed the game-stage rule when Think starts.
+  evaluate(Complete);
+  evaluate(Medium);
+  evaluate(Fast);
+  SearchResult result{};
+  int from = 0, to = 0;
+  bool fromBook = false;
+  if (probeBook(from, to)) fromBook = findGenerated(from, to, false, 0, result.move);
+  if (fromBook) {
+    result.score = 0;
+  } else {
+    Think(result, AllocateTime());
+  }
+  if (searchAborted)
+    EngineActive = false;
+  else
+    completeEngineMove(result);
+}
+
+// Ponders on the expected reply; false when there is none to make in this position.
+bool ponder() {
+  if (searcher.pvLength[0] < 2) return false;
+  const Move expected = searcher.pv[0][1].move;
+  Move reply;
+  // The line may belong to another position (take-backs, side changes, edits).
+  if (!findGenerated(expected.from, expected.to, true, expected.promote, reply)) return false;
+  if (!(reply == expected)) return false;
+  if (!makeMove(reply, searcher.ponderUndo)) return false;
+  searcher.ponderMove = reply;
+  recordGameMove(reply);
+  DebugLog("Thinker", "START PONDERING", "\n");
+
+  Pondering = true;
+  PonderHit = false;
+  SearchResult result{};
+  Think(result, ThinkForeverBudget);
+  const bool hit = PonderHit;
+  Pondering = false;
+  PonderHit = false;
+  if (hit && !searchAborted) {
+    completeEngineMove(result);
+  } else if (hit) {
+    // The opponent's move was consumed by the hit and stands; the search that
+    // followed was ended by a command, as when thinking on the own move.
+    EngineActive = false;
+  } else {
+    popGameMove();
+    DebugLog("Thinker", "ABORT PONDERING", "\n");
+    PonderBlocked = true;
+  }
+  return true;
+}
+
+// One decision; false when nothing was done, so the thread may wait for a command.
+bool decide() {
+  if (AnalysisMode && !AnalysisDone) {
+    analyse();
+    return true;
+  }
+  if (EngineSide == board.sideToMove && EngineActive) {
+    playOwnMove();
+    return true;
+  }
+  if (EngineActive && PonderEnabled && !PonderBlocked && !book.inBook) return ponder();
+  return false;
+}
+
+}  // namespace
+
+void engineLoop() {
+  ConsolePrint(format("\nKelvo V(%s) RT \n", VersionText));
+  DebugLog("Eng-out", format("Kelvo Chess engine started - Version %s", VersionText), "\n");
+  newGameReset();
+  for (;;) {
+    // Quit ends the thread before any new search, which nothing could stop.
+    if (drainQueue()) return;
+    prepareDecision();
+    if (!decide()) commandQueue.waitForMessage();
+  }
+}

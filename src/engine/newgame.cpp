@@ -1,0 +1,97 @@
+// A fresh game: engine state, searcher, board and book, and the poll interval.
+#include "board/board.h"
+#include "book/book.h"
+#include "engine/engine.h"
+#include "engine/state.h"
+#include "eval/eval.h"
+#include "frontend/output.h"
+#include "frontend/platform.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int SampleBlock = 64;              // the clock is read every 64 evaluated moves
+constexpr int CalibrationCentiseconds = 30;  // length of the timing run
+constexpr int CompleteEvalMoves = 4;         // list indices 0..3 get the complete evaluation
+constexpr int DefaultRating = 1000;
+
+// Upper bound on the poll interval. The timing run's make, evaluate and take-back is
+// cheaper than a search node (generation, sorting, quiescence), so the measured rate
+// is divided by a safety factor before it sets the largest interval allowed.
+constexpr int CalibrationMs = CalibrationCentiseconds * 10;
+constexpr int TargetPollMs = 100;  // longest acceptable time between two polls
+constexpr int NodeCostFactor = 8;  // a search node costs at most this many timed moves
+constexpr int MinimumMask = 31;    // the smallest mask the timing run can give
+
+// One pass over the moves of the position at ply 0; counts evaluated moves.
+// Returns true once the run has lasted long enough; samples then holds the
+// last multiple of 64 reached in this pass.
+bool timingPass(int64_t start, int& count, int& samples) {
+  bool finished = false;
+  moveStart[0] = 0;
+  moveEnd[0] = 0;
+  generateMoves(moveStack, moveEnd[0]);
+  for (int i = moveStart[0]; i < moveEnd[0]; ++i) {
+    const Move m = moveStack[i].move;
+    UndoRecord undo;
+    if (!makeMove(m, undo)) continue;
+    evaluate(i - moveStart[0] < CompleteEvalMoves ? Complete : Fast);
+    ++count;
+    takeBack(m, undo);
+    if (count % SampleBlock == 0 && (elapsedMs() - start) / 10 >= CalibrationCentiseconds) {
+      finished = true;
+      samples = count;
+    }
+  }
+  moveStart[0] = 0;
+  moveEnd[0] = 0;
+  return finished;
+}
+
+}  // namespace
+
+void calibrateHeartbeat() {
+  const int64_t start = elapsedMs();
+  int count = 0;
+  int samples = SampleBlock;
+  while (!timingPass(start, count, samples)) {
+  }
+  int p = 1;
+  while (p < samples) p *= 2;
+  int mask = p / 2 - 1;
+  // Keep the interval of real search nodes well below TargetPollMs.
+  const int64_t limit = static_cast<int64_t>(samples) * TargetPollMs / (CalibrationMs * NodeCostFactor);
+  while (mask > MinimumMask && mask + 1 > limit) mask /= 2;
+  heartbeatMask = mask;
+  DebugLog("Engine", format("Heartbeat is %d", heartbeatMask), "\n");
+}
+
+void newGameReset() {
+  EngineSide = Dark;
+  EngineActive = true;
+  PonderEnabled = false;
+  Pondering = false;
+  PonderHit = false;
+  PonderBlocked = false;
+  PostMode = true;
+  EditMode = false;
+  AnalysisDone = false;
+  LevelMoves = 0;
+  LevelBase = 0;
+  LevelIncrement = 0;
+  EngineClock = 0;
+  OpponentClock = 0;
+  OpponentName.clear();
+  EngineRating = DefaultRating;
+  OpponentRating = DefaultRating;
+  MoveNumber = 1;
+
+  ResetSearcher();
+  resetBoard();
+  loadBook();
+  for (int p = 0; p < MaxPly; ++p) {
+    moveStart[p] = 0;
+    moveEnd[p] = 0;
+  }
+  calibrateHeartbeat();
+}
