@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <iterator>
+#include <string_view>
 
 #include "board/board.h"
 #include "engine/message.h"
@@ -282,10 +284,10 @@ bool parsePlacement(const std::string& lower) {
   int type = EditClearSquare;
   int kind = 0;
   if (lower[0] != 'x') {
-    const char* letter = lower[0] == '\0' ? nullptr : std::char_traits<char>::find(PieceLettersLower, 6, lower[0]);
-    if (letter == nullptr) return false;
+    const size_t letter = std::string_view(PieceLettersLower).find(lower[0]);
+    if (letter == std::string_view::npos) return false;
     type = EditPutPiece;
-    kind = static_cast<int>(letter - PieceLettersLower);
+    kind = static_cast<int>(letter);
   }
   if (!isFile(lower[1]) || !isRank(lower[2])) return false;
   auto* message = new EngineMessage(type);
@@ -333,7 +335,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
   }
   if (startsWith(lower, SetBoardWord)) {
     auto* message = new EngineMessage(SetBoard);
-    message->fenText = trimLeft(line.substr(std::char_traits<char>::length(SetBoardWord)));
+    message->fenText = trimLeft(line.substr(std::string_view(SetBoardWord).size()));
     postMessage(message);
     return true;
   }
