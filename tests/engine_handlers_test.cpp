@@ -1,0 +1,330 @@
+// Engine command handlers called directly: typed moves, draw offer, hint, edit
+// mode, setboard, take-backs and the heartbeat calibration.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "book/book.h"
+#include "engine/engine.h"
+#include "engine/message.h"
+#include "engine/state.h"
+#include "search/search.h"
+
+namespace {
+
+// What the handler writes to descriptor 1 (ConsolePrint writes there directly).
+template <typename Body>
+std::string captureStdout(Body body) {
+  std::FILE* file = std::tmpfile();
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(::fileno(file), STDOUT_FILENO);
+  body();
+  std::fflush(stdout);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
+int sq(const char* text) { return squareFromText(text); }
+
+EngineMessage* message(int type) { return new EngineMessage(type); }
+
+EngineMessage* userMove(const char* text, int promote = -1) {
+  EngineMessage* m = message(UserMove);
+  m->fromSquare = sq(text);
+  m->toSquare = sq(text + 2);
+  m->promote = promote;
+  return m;
+}
+
+struct Handled {
+  HandleOutcome outcome;
+  std::string out;
+};
+
+Handled handle(EngineMessage* m) {
+  Handled h;
+  h.out = captureStdout([&] { h.outcome = handleMessage(m); });
+  return h;
+}
+
+class EngineHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    commandQueue.clear();
+    resetBoard();
+    ResetSearcher();
+    EngineActive = true;
+    EngineSide = Dark;
+    MoveNumber = 1;
+    EditMode = false;
+    EditColour = Light;
+    AnalysisDone = false;
+    Pondering = false;
+    book.inBook = false;
+  }
+};
+
+TEST_F(EngineHandlers, TypedMovesRaiseTheMoveNumberAfterBlack) {
+  EXPECT_EQ(handle(userMove("e2e4")).outcome.replyText, "Engine: valid move from:52 to:36 promote: -1 ");
+  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(board.sideToMove, Dark);
+  AnalysisDone = true;
+  handle(userMove("e7e5"));
+  EXPECT_EQ(MoveNumber, 2);
+  EXPECT_FALSE(AnalysisDone);
+  EXPECT_EQ(board.gameRecordCount, 3);
+  EXPECT_EQ(book.gameMoveText, "e2e4e7e5");
+}
+
+TEST_F(EngineHandlers, TypedMoveErrorsChangeNothing) {
+  Handled notFound = handle(userMove("e2e5"));
+  EXPECT_EQ(notFound.out, "Illegal Move: Could not find it in our generated move list\n");
+  EXPECT_EQ(notFound.outcome.replyText, "Move not found in generated moves");
+
+  ASSERT_TRUE(loadFen("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1"));
+  const std::string before = boardToFen();
+  Handled pinned = handle(userMove("e2d3"));
+  EXPECT_EQ(pinned.out, "Illegal Move: Could not make it\n");
+  EXPECT_EQ(pinned.outcome.replyText, "Move not doable - maybe in-check");
+  EXPECT_EQ(boardToFen(), before);
+  EXPECT_EQ(board.gameRecordCount, 1);
+}
+
+TEST_F(EngineHandlers, PromotionWithoutLetterIsTheQueen) {
+  const struct {
+    int promote;
+    int kind;
+  } cases[] = {{-1, Queen}, {Knight, Knight}, {Rook, Rook}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(loadFen("8/4P3/8/8/8/k7/8/K7 w - - 0 1"));
+    handle(userMove("e7e8", c.promote));
+    EXPECT_EQ(board.piece[sq("e8")], c.kind) << c.promote;
+    EXPECT_EQ(board.color[sq("e8")], Light);
+  }
+}
+
+TEST_F(EngineHandlers, KnightShuffleIsDrawnAfterTheTenthMove) {
+  const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(handle(userMove(shuffle[i % 4])).out, "") << i;
+    EXPECT_TRUE(EngineActive);
+  }
+  EXPECT_EQ(handle(userMove(shuffle[9 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
+  EXPECT_FALSE(EngineActive);
+  EXPECT_EQ(board.gameRecordCount, 11);  // the move is recorded after the test
+}
+
+TEST_F(EngineHandlers, DrawIsAcceptedOnlyBelowTheThreshold) {
+  searcher.pv[0][0].score = -4000;
+  Handled refused = handle(message(DrawOffer));
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.outcome.replyText, "");
+  EXPECT_TRUE(EngineActive);
+
+  searcher.pv[0][0].score = -4001;
+  Handled accepted = handle(message(DrawOffer));
+  EXPECT_EQ(accepted.out, "offer draw\n");
+  EXPECT_EQ(accepted.outcome.replyText, "offer draw\n");
+  EXPECT_FALSE(EngineActive);
+}
+
+TEST_F(EngineHandlers, DrawBeforeAnySearchFindsTheResetScore) {
+  EXPECT_EQ(handle(message(DrawOffer)).out, "offer draw\n");
+}
+
+TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
+  Handled none = handle(message(Hint));
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.outcome.replyText, "");
+
+  Move promotion{};
+  promotion.from = static_cast<uint8_t>(sq("e7"));
+  promotion.to = static_cast<uint8_t>(sq("e8"));
+  promotion.promote = Queen;
+  promotion.bits = PawnMove | Promotion;
+  searcher.pv[0][1].move = promotion;
+  searcher.pvLength[0] = 2;
+  Handled h = handle(message(Hint));
+  EXPECT_EQ(h.out, "Hint: e7e8q\n");
+  EXPECT_EQ(h.outcome.replyText, "Hint: e7e8q\n");
+}
+
+TEST_F(EngineHandlers, StateCommandsAndTheirReplies) {
+  EngineMessage* level = message(Level);
+  level->levelMoves = 40;
+  level->levelBase = 5;
+  level->levelIncrement = 2;
+  EXPECT_EQ(handle(level).outcome.replyText, "Engine: Level 40 5 2");
+  EXPECT_EQ(LevelMoves, 40);
+  EXPECT_EQ(LevelBase, 475);
+  EXPECT_EQ(LevelIncrement, 190);
+
+  EngineMessage* rating = message(Rating);
+  rating->rating1 = 2100;
+  rating->rating2 = 1900;
+  EXPECT_EQ(handle(rating).outcome.replyText, "Engine: rating 2100 1900 ");
+  EXPECT_EQ(EngineRating, 2100);
+  EXPECT_EQ(OpponentRating, 1900);
+
+  EXPECT_EQ(handle(message(SetBlack)).outcome.replyText, "BLACK set to move - Engine playing white");
+  EXPECT_EQ(board.sideToMove, Dark);
+  EXPECT_EQ(EngineSide, Light);
+  EXPECT_EQ(handle(message(Go)).outcome.replyText, "Go kelvo, go!");
+  EXPECT_EQ(EngineSide, Dark);
+  EXPECT_TRUE(EngineActive);
+
+  EXPECT_EQ(handle(message(Analyze)).outcome.replyText, "Analysis mode entered");
+  EXPECT_TRUE(AnalysisMode);
+  EXPECT_FALSE(EngineActive);
+  handle(message(ExitAnalysis));
+  EXPECT_FALSE(AnalysisMode);
+
+  EXPECT_EQ(handle(message(FritzMode)).outcome.replyText, "Engine: Not handled command: 3");
+  Handled quit = handle(message(Quit));
+  EXPECT_TRUE(quit.outcome.stop);
+  EXPECT_EQ(quit.out, "Engine: Bye-bye 5 ****************\n");
+  EXPECT_EQ(quit.outcome.replyText, "Quiting");
+}
+
+TEST_F(EngineHandlers, RemoveTakesBackTwoMovesAndUndoOne) {
+  for (const char* m : {"e2e4", "e7e5", "g1f3"}) handle(userMove(m));
+  MoveNumber = 2;
+  EXPECT_EQ(handle(message(Remove)).outcome.replyText, "A REMOVE processed");
+  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(board.sideToMove, Dark);
+  EXPECT_EQ(handle(message(Undo)).outcome.replyText, "An UNDO processed");
+  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(MoveNumber, 1);
+  handle(message(Remove));  // nothing left to take back: the count still goes down
+  EXPECT_EQ(MoveNumber, 0);
+}
+
+TEST_F(EngineHandlers, EditCommandsNeedEditMode) {
+  const struct {
+    int type;
+    const char* error;
+  } cases[] = {
+      {EditToggleColour, "Error (Change Color Command not in Edit mode)\n"},
+      {EditClearBoard, "Error (Clear board Command not in Edit mode)\n"},
+      {LeaveEdit, "Error (Leave Edit mode Command not in Edit mode)\n"},
+      {EditPutPiece, "Error (Add Piece Command not in Edit mode)\n"},
+      {EditClearSquare, "Error (Clear Square Command not in Edit mode)\n"},
+      {EditCastle, "Error (Change Castle Rights Command not in Edit mode)\n"},
+      {EditEnPassant, "Error (En Passant Command not in Edit mode)\n"},
+  };
+  const std::string before = boardToFen();
+  for (const auto& c : cases) {
+    Handled h = handle(message(c.type));
+    EXPECT_EQ(h.out, c.error);
+    EXPECT_EQ(h.outcome.replyText, c.error);
+  }
+  EXPECT_EQ(boardToFen(), before);
+}
+
+TEST_F(EngineHandlers, EditSessionSetsUpAPosition) {
+  book.inBook = true;
+  handle(userMove("e2e4"));
+  EXPECT_EQ(handle(message(EnterEdit)).outcome.replyText, "Get into Edit Mode");
+  EXPECT_FALSE(book.inBook);
+  EXPECT_EQ(board.gameRecordCount, 0);
+  EXPECT_EQ(board.repeatListCount, 0);
+
+  handle(message(EditClearBoard));
+  auto put = [](int kind, const char* square) {
+    EngineMessage* m = message(EditPutPiece);
+    m->pieceKind = kind;
+    m->editSquare = sq(square);
+    return handle(m);
+  };
+  EXPECT_EQ(put(King, "e1").outcome.replyText, "Edit piece 5 at square 60 in color 0");
+  EXPECT_EQ(put(Pawn, "d5").outcome.replyText, "Edit piece 0 at square 27 in color 0");
+  EXPECT_EQ(handle(message(EditToggleColour)).outcome.replyText, "Edit color change to 1");
+  put(King, "e8");
+  put(Pawn, "e5");
+  Handled refused = put(Pawn, "a1");
+  EXPECT_EQ(refused.out, "Error (Illegal piece placement)\n");
+  EXPECT_EQ(board.piece[sq("a1")], Empty);
+
+  auto enPassant = [](int square) {
+    EngineMessage* m = message(EditEnPassant);
+    m->editSquare = square;
+    handle(m);
+    return board.enPassantSquare;
+  };
+  EXPECT_EQ(enPassant(sq("e3")), sq("e3"));
+  EXPECT_EQ(enPassant(sq("e4")), -1);
+  EXPECT_EQ(enPassant(sq("e6")), sq("e6"));
+  EXPECT_EQ(handle(message(LeaveEdit)).outcome.replyText, "Leave edit mode");
+  EXPECT_FALSE(EditMode);
+  EXPECT_TRUE(boardIsConsistent());
+  handle(message(SetWhite));
+  // White to move, en passant on e6 after a black double step: d5xe6 is generated.
+  EXPECT_EQ(handle(userMove("d5e6")).outcome.replyText, "Engine: valid move from:27 to:20 promote: -1 ");
+  EXPECT_EQ(board.piece[sq("e5")], Empty);
+}
+
+TEST_F(EngineHandlers, SetBoardLoadsThePositionOrRefusesIt) {
+  book.inBook = true;
+  AnalysisDone = true;
+  Handled ok = handle([] {
+    EngineMessage* m = message(SetBoard);
+    m->fenText = "k7/8/1K6/8/8/8/8/7R b - - 3 37";
+    return m;
+  }());
+  EXPECT_EQ(ok.out, "");
+  EXPECT_EQ(ok.outcome.replyText, "Board set up");
+  EXPECT_EQ(MoveNumber, 37);
+  EXPECT_FALSE(AnalysisDone);
+  EXPECT_FALSE(book.inBook);
+  EXPECT_EQ(board.sideToMove, Dark);
+  EXPECT_EQ(board.gameRecordCount, 1);
+
+  const std::string before = boardToFen(37);
+  for (const char* bad : {"", "garbage", "8/8/8/8/8/8/8/8 w - - 0 1", "k7/8/1K6/8/8/8/8/P6R w - - 0 1"}) {
+    EngineMessage* m = message(SetBoard);
+    m->fenText = bad;
+    EXPECT_EQ(handle(m).out, "tellusererror Illegal position\n") << bad;
+    EXPECT_EQ(boardToFen(37), before) << bad;
+    EXPECT_EQ(MoveNumber, 37);
+  }
+}
+
+TEST_F(EngineHandlers, NewGameResetsStateAndCalibratesTheHeartbeat) {
+  RandomMode = true;
+  AnalysisMode = true;
+  EditColour = Dark;
+  PonderEnabled = true;
+  EngineSide = Light;
+  EngineActive = false;
+  handle(userMove("e2e4"));
+  EXPECT_EQ(handle(message(NewGame)).outcome.replyText, "Init engine and board");
+  EXPECT_TRUE(EngineActive);
+  EXPECT_EQ(EngineSide, Dark);
+  EXPECT_FALSE(PonderEnabled);
+  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_TRUE(RandomMode);
+  EXPECT_TRUE(AnalysisMode);
+  EXPECT_EQ(EditColour, Dark);
+  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_GE(heartbeatMask, 31);
+  EXPECT_EQ(heartbeatMask & (heartbeatMask + 1), 0) << heartbeatMask;  // 2^k - 1
+  EXPECT_EQ(moveEnd[0], 0);
+  RandomMode = false;
+  AnalysisMode = false;
+  EditColour = Light;
+}
+
+}  // namespace
