@@ -183,6 +183,36 @@ TEST(EngineEndToEnd, PonderHitPlaysTheSearchedMove) {
       << "the ponder search became the move's search\n" << log;
 }
 
+TEST(EngineEndToEnd, CommandAfterAPonderHitKeepsTheOpponentsMove) {
+  KelvoProcess k(Ini, nullptr);
+  const std::string expected = startPondering(k);
+  ASSERT_FALSE(expected.empty()) << k.output() << k.debugLog();
+  // A long budget after the hit, so that "force" ends the search before it moves.
+  sendAll(k, {"time 60000", "otim 60000", expected, "force"});
+  ASSERT_TRUE(syncWithEngine(k)) << k.output();
+  EXPECT_EQ(k.output().find("2. ... "), std::string::npos) << k.output();
+  k.send("go");  // Black to move: the hit consumed the user's move, which stands
+  ASSERT_TRUE(k.readUntil("2. ... ", Timeout)) << k.output();
+  // Replay the game's first moves on a plain diagram: the reply moves a Black piece.
+  const std::string& out = k.output();
+  std::string diagram = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
+  auto at = [](const std::string& move, int i) { return ('8' - move[i + 1]) * 8 + (move[i] - 'a'); };
+  auto play = [&](const std::string& move) {
+    diagram[at(move, 2)] = diagram[at(move, 0)];
+    diagram[at(move, 0)] = '.';
+  };
+  play("e2e4");
+  play(out.substr(out.find("1. ... ") + 7, 4));
+  play(expected);
+  const char mover = diagram[at(out.substr(out.find("2. ... ") + 7, 4), 0)];
+  EXPECT_TRUE(mover >= 'a' && mover <= 'z') << "a Black move: " << diagram << "\n" << out;
+  quit(k);
+  const std::string log = k.debugLog();
+  const size_t hit = log.find("YES!!! GOOD PONDERING CHOICE!");
+  ASSERT_NE(hit, std::string::npos) << log;
+  EXPECT_GT(log.find("Thinker: ABORT PONDERING"), log.find("Engine: 2. ... ")) << log;
+}
+
 TEST(EngineEndToEnd, PonderMissTakesTheReplyBackAndMakesTheUsersMove) {
   KelvoProcess k(Ini, nullptr);
   const std::string expected = startPondering(k);
