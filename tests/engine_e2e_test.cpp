@@ -183,6 +183,19 @@ TEST(EngineEndToEnd, PonderHitPlaysTheSearchedMove) {
       << "the ponder search became the move's search\n" << log;
 }
 
+TEST(EngineEndToEnd, ExpectedReplyOfAnotherPositionStartsNoPondering) {
+  KelvoProcess k(Ini, nullptr);
+  sendAll(k, {"xboard", "new", "force", std::string("setboard ") + Middlegame, "time 100", "otim 100", "go"});
+  ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
+  // Black to move with a lone king on e5: the last search's reply was no move of this.
+  sendAll(k, {"setboard 8/8/8/4k3/8/8/8/K7 b - - 0 1", "hard"});
+  ASSERT_TRUE(syncWithEngine(k)) << k.output();
+  quit(k);
+  const std::string log = k.debugLog();
+  EXPECT_NE(log.find("Command: Ponder from now on"), std::string::npos) << log;
+  EXPECT_EQ(log.find("START PONDERING"), std::string::npos) << log;
+}
+
 TEST(EngineEndToEnd, CommandAfterAPonderHitKeepsTheOpponentsMove) {
   KelvoProcess k(Ini, nullptr);
   const std::string expected = startPondering(k);
