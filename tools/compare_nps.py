@@ -102,12 +102,18 @@ def main():
     print("%-18s" % "position" + "".join("%24s" % e.name for e in engines))
     for name, fen in bench_positions():
         row = "%-18s" % name
-        for e in engines:
-            cs, nodes = e.analyse(fen, seconds)
-            totals[e.name][0] += cs
-            totals[e.name][1] += nodes
+        results = [e.analyse(fen, seconds) for e in engines]
+        for cs, nodes in results:
             nps = nodes * 100 // cs if cs else 0
             row += "%24s" % ("%d n/s (%.1fs)" % (nps, cs / 100.0))
+        # Positions an engine leaves at once (a mate found, no thinking line) stay out
+        # of the totals of all engines.
+        if all(cs > 0 and nodes > 0 for cs, nodes in results):
+            for e, (cs, nodes) in zip(engines, results):
+                totals[e.name][0] += cs
+                totals[e.name][1] += nodes
+        else:
+            row += "   (not counted)"
         print(row, flush=True)
     print("%-18s" % "total" + "".join(
         "%24s" % ("%d n/s" % (t[1] * 100 // t[0] if t[0] else 0)) for t in (totals[e.name] for e in engines)))
