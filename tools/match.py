@@ -1,0 +1,624 @@
+#!/usr/bin/env python3
+"""Plays xboard-protocol engines against each other on real clocks.
+
+Every move is checked for legality by the referee's own move generator; the
+referee ends games on mate, stalemate, threefold repetition, the fifty-move rule
+and insufficient material, and scores time forfeits, illegal moves, crashes and
+resignations. For Kelvo it also reads the debug log of each game and compares
+the time every move took with the time Kelvo allocated for it.
+
+  tools/match.py --engine build/kelvo --engine fairymax --games 20 --tc 40/60
+  tools/match.py --engine build/kelvo --engine build/kelvo --games 20 --tc 60+1 -j 8
+  tools/match.py --selftest            (perft counts of the referee's generator)
+
+Time controls: "M/S" is M moves in S seconds (repeating), "S+I" is S seconds
+plus I seconds per move. Not part of the test suite.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import queue
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+# ---------------------------------------------------------------- chess rules
+
+START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+KNIGHT = [(-2, -1), (-2, 1), (-1, -2), (-1, 2), (1, -2), (1, 2), (2, -1), (2, 1)]
+KING = [(-1, -1), (-1, 0), (-1, 1), (0, -1), (0, 1), (1, -1), (1, 0), (1, 1)]
+ROOK = [(-1, 0), (1, 0), (0, -1), (0, 1)]
+BISHOP = [(-1, -1), (-1, 1), (1, -1), (1, 1)]
+# Castling: right letter, king from, king to, rook from, rook to, squares that must be empty.
+CASTLES = [("K", 60, 62, 63, 61, (61, 62)), ("Q", 60, 58, 56, 59, (57, 58, 59)),
+           ("k", 4, 6, 7, 5, (5, 6)), ("q", 4, 2, 0, 3, (1, 2, 3))]
+
+
+def square(text):
+    return (8 - int(text[1])) * 8 + ord(text[0]) - ord("a")
+
+
+def square_text(sq):
+    return "abcdefgh"[sq % 8] + str(8 - sq // 8)
+
+
+def white(piece):
+    return piece.isupper()
+
+
+class Position:
+    """Squares 0 (a8) to 63 (h1); upper case is White, '.' empty."""
+
+    def __init__(self, fen=START_FEN):
+        fields = fen.split()
+        self.board = []
+        for ch in fields[0]:
+            if ch.isdigit():
+                self.board.extend("." * int(ch))
+            elif ch != "/":
+                self.board.append(ch)
+        self.white_to_move = fields[1] == "w"
+        self.castling = "" if fields[2] == "-" else fields[2]
+        self.ep = None if fields[3] == "-" else square(fields[3])
+        self.halfmove = int(fields[4]) if len(fields) > 4 else 0
+        self.fullmove = int(fields[5]) if len(fields) > 5 else 1
+
+    def copy(self):
+        p = Position.__new__(Position)
+        p.board = self.board[:]
+        p.white_to_move, p.castling, p.ep = self.white_to_move, self.castling, self.ep
+        p.halfmove, p.fullmove = self.halfmove, self.fullmove
+        return p
+
+    def own(self, piece):
+        return piece != "." and white(piece) == self.white_to_move
+
+    def attacked(self, sq, by_white):
+        """True when a piece of the given colour attacks the square."""
+        b = self.board
+        r, f = divmod(sq, 8)
+
+        def piece_at(rr, ff):
+            return b[rr * 8 + ff] if 0 <= rr < 8 and 0 <= ff < 8 else None
+
+        pawn_row = r + 1 if by_white else r - 1
+        for df in (-1, 1):
+            if piece_at(pawn_row, f + df) == ("P" if by_white else "p"):
+                return True
+        for steps, kinds in ((KNIGHT, "N"), (KING, "K")):
+            for dr, df in steps:
+                p = piece_at(r + dr, f + df)
+                if p and p != "." and white(p) == by_white and p.upper() == kinds:
+                    return True
+        for dirs, kinds in ((ROOK, "RQ"), (BISHOP, "BQ")):
+            for dr, df in dirs:
+                rr, ff = r + dr, f + df
+                while 0 <= rr < 8 and 0 <= ff < 8:
+                    p = b[rr * 8 + ff]
+                    if p != ".":
+                        if white(p) == by_white and p.upper() in kinds:
+                            return True
+                        break
+                    rr, ff = rr + dr, ff + df
+        return False
+
+    def king_square(self, of_white):
+        try:
+            return self.board.index("K" if of_white else "k")
+        except ValueError:
+            return None
+
+    def in_check(self, of_white=None):
+        side = self.white_to_move if of_white is None else of_white
+        k = self.king_square(side)
+        return k is not None and self.attacked(k, not side)
+
+    def pseudo_moves(self):
+        b, moves = self.board, []
+        forward = -1 if self.white_to_move else 1
+        start_row, last_row = (6, 0) if self.white_to_move else (1, 7)
+        for sq, p in enumerate(b):
+            if not self.own(p):
+                continue
+            r, f = divmod(sq, 8)
+            kind = p.upper()
+            if kind == "P":
+                targets = []
+                one = sq + 8 * forward
+                if b[one] == ".":
+                    targets.append(one)
+                    two = sq + 16 * forward
+                    if r == start_row and b[two] == ".":
+                        targets.append(two)
+                for df in (-1, 1):
+                    if 0 <= f + df < 8:
+                        t = one + df
+                        if (b[t] != "." and not self.own(b[t])) or t == self.ep:
+                            targets.append(t)
+                for t in targets:
+                    if t // 8 == last_row:
+                        moves.extend((sq, t, q) for q in "qrbn")
+                    else:
+                        moves.append((sq, t, None))
+                continue
+            if kind in "NK":
+                for dr, df in (KNIGHT if kind == "N" else KING):
+                    rr, ff = r + dr, f + df
+                    if 0 <= rr < 8 and 0 <= ff < 8 and not self.own(b[rr * 8 + ff]):
+                        moves.append((sq, rr * 8 + ff, None))
+                continue
+            dirs = {"R": ROOK, "B": BISHOP, "Q": ROOK + BISHOP}[kind]
+            for dr, df in dirs:
+                rr, ff = r + dr, f + df
+                while 0 <= rr < 8 and 0 <= ff < 8:
+                    t = rr * 8 + ff
+                    if self.own(b[t]):
+                        break
+                    moves.append((sq, t, None))
+                    if b[t] != ".":
+                        break
+                    rr, ff = rr + dr, ff + df
+        for right, kfrom, kto, rfrom, _, empty in CASTLES:
+            if right not in self.castling or right.isupper() != self.white_to_move:
+                continue
+            king, rook = ("K", "R") if self.white_to_move else ("k", "r")
+            if b[kfrom] != king or b[rfrom] != rook or any(b[s] != "." for s in empty):
+                continue
+            passing = (kfrom + kto) // 2
+            if any(self.attacked(s, not self.white_to_move) for s in (kfrom, passing, kto)):
+                continue
+            moves.append((kfrom, kto, None))
+        return moves
+
+    def make(self, move):
+        """The position after a pseudo-legal move (no legality test)."""
+        frm, to, promo = move
+        p = self.copy()
+        b = p.board
+        piece = b[frm]
+        capture = b[to] != "."
+        if piece.upper() == "P" and to == self.ep:
+            b[to + (8 if self.white_to_move else -8)] = "."
+            capture = True
+        if piece.upper() == "K" and abs(to - frm) == 2:
+            for _, kfrom, kto, rfrom, rto, _ in CASTLES:
+                if kfrom == frm and kto == to:
+                    b[rto], b[rfrom] = b[rfrom], "."
+        b[to] = piece if promo is None else (promo.upper() if self.white_to_move else promo)
+        b[frm] = "."
+        p.ep = (frm + to) // 2 if piece.upper() == "P" and abs(to - frm) == 16 else None
+        for sq in (frm, to):
+            for right, kfrom, _, rfrom, _, _ in CASTLES:
+                if sq in (kfrom, rfrom):
+                    p.castling = p.castling.replace(right, "")
+        p.halfmove = 0 if capture or piece.upper() == "P" else self.halfmove + 1
+        if not self.white_to_move:
+            p.fullmove += 1
+        p.white_to_move = not self.white_to_move
+        return p
+
+    def legal_moves(self):
+        result = []
+        for m in self.pseudo_moves():
+            after = self.make(m)
+            if not after.in_check(self.white_to_move):
+                result.append(m)
+        return result
+
+    def parse_move(self, text):
+        """The legal move with this coordinate text, or None."""
+        text = text.strip().lower()
+        if not re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", text):
+            return None
+        frm, to = square(text[:2]), square(text[2:4])
+        promo = text[4] if len(text) == 5 else None
+        for m in self.legal_moves():
+            if m[0] == frm and m[1] == to and m[2] == promo:
+                return m
+        # An interface's promotion without a letter is not accepted: engines must name the piece.
+        return None
+
+    def repetition_key(self):
+        ep = self.ep
+        if ep is not None and not any(m[1] == ep and self.board[m[0]].upper() == "P" for m in self.legal_moves()):
+            ep = None
+        return ("".join(self.board), self.white_to_move, self.castling, ep)
+
+    def insufficient_material(self):
+        pieces = [(p, i) for i, p in enumerate(self.board) if p not in ".Kk"]
+        if not pieces:
+            return True
+        if len(pieces) == 1 and pieces[0][0].upper() in "NB":
+            return True
+        if all(p.upper() == "B" for p, _ in pieces):
+            colours = {(i // 8 + i % 8) % 2 for _, i in pieces}
+            return len(colours) == 1
+        return False
+
+
+def move_text(move):
+    return square_text(move[0]) + square_text(move[1]) + (move[2] or "")
+
+
+def perft(pos, depth):
+    if depth == 0:
+        return 1
+    moves = pos.legal_moves()
+    if depth == 1:
+        return len(moves)
+    return sum(perft(pos.make(m), depth - 1) for m in moves)
+
+
+PERFT_CASES = [
+    (START_FEN, 3, 8902),
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862),
+    ("8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238),
+    ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467),
+    ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379),
+    ("r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890),
+]
+
+
+def selftest():
+    ok = True
+    for fen, depth, expected in PERFT_CASES:
+        got = perft(Position(fen), depth)
+        print(f"perft {depth} {got:>7} {'ok' if got == expected else 'WRONG, expected %d' % expected}  {fen}")
+        ok = ok and got == expected
+    return 0 if ok else 1
+
+
+# ------------------------------------------------------------------- engines
+
+MOVE_LINE = re.compile(r"^(?:move\s+(\S+)|\d+\.\s*\.\.\.\s*(\S+))\s*$")
+
+
+class Engine:
+    """One engine process; a reader thread queues its output lines with their arrival time."""
+
+    def __init__(self, command, workdir):
+        self.command = command
+        self.name = os.path.basename(command.split()[0])
+        self.is_kelvo = self.name.startswith("kelvo")
+        self.workdir = workdir
+        self.lines = queue.Queue()
+        self.features = {}
+        self.transcript = []
+        argv = command.split()
+        if self.is_kelvo:
+            argv[0] = self._prepare_kelvo(argv[0])
+        self.proc = subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _prepare_kelvo(self, exe):
+        """A copy of Kelvo beside its own settings file (with the debug log on) and book."""
+        source = os.path.dirname(os.path.abspath(exe))
+        base = os.path.splitext(os.path.basename(exe))[0]
+        copy = os.path.join(self.workdir, base)
+        shutil.copy(exe, copy)
+        ini = ""
+        ini_path = os.path.join(source, base + ".ini")
+        if os.path.exists(ini_path):
+            with open(ini_path) as f:
+                ini = f.read()
+        ini = re.sub(r"(?m)^\s*DebugFile\s*=.*$", "", ini)
+        ini = ini.replace("[Main]", "[Main]\nDebugFile=kelvo.log", 1) if "[Main]" in ini else \
+            "[Main]\nDebugFile=kelvo.log\n" + ini
+        with open(os.path.join(self.workdir, base + ".ini"), "w") as f:
+            f.write(ini)
+        book = os.path.join(source, base + ".book")
+        if os.path.exists(book):
+            shutil.copy(book, os.path.join(self.workdir, base + ".book"))
+        return copy
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put((time.monotonic(), line.rstrip("\r\n")))
+        self.lines.put((time.monotonic(), None))  # end of output
+
+    def send(self, line):
+        self.transcript.append("> " + line)
+        try:
+            self.proc.stdin.write(line + "\n")
+            self.proc.stdin.flush()
+            return True
+        except (BrokenPipeError, OSError, ValueError):
+            return False
+
+    def readline(self, timeout):
+        """(arrival time, line) or (None, None) on time-out; line None when the engine has ended."""
+        try:
+            stamp, line = self.lines.get(timeout=max(0.0, timeout))
+        except queue.Empty:
+            return None, None
+        self.transcript.append("< " + ("<eof>" if line is None else line))
+        return stamp, line
+
+    def handshake(self):
+        self.send("xboard")
+        self.send("protover 2")
+        deadline = time.monotonic() + 5.0
+        while time.monotonic() < deadline:
+            _, line = self.readline(deadline - time.monotonic())
+            if line is None:
+                break
+            at = line.find("feature ")  # a console prompt may stand before it
+            if at >= 0:
+                for key, value in re.findall(r'(\w+)=("[^"]*"|\S+)', line[at:]):
+                    self.features[key] = value.strip('"')
+                if self.features.get("done") == "1":
+                    break
+                if self.features.get("done") == "0":
+                    deadline = time.monotonic() + 60.0
+        for key in ("usermove", "ping", "setboard", "time", "done", "sigint", "sigterm", "reuse", "myname"):
+            if key in self.features:
+                self.send(f"accepted {key}")
+
+    def move_command(self, text):
+        return ("usermove " if self.features.get("usermove") == "1" else "") + text
+
+    def stop(self):
+        self.send("quit")
+        try:
+            self.proc.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def debug_log(self):
+        path = os.path.join(self.workdir, "kelvo.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, errors="replace") as f:
+            return f.read()
+
+
+def kelvo_allocations(log):
+    """Allocated centiseconds per played move from Kelvo's log, None for a move without a search."""
+    result, pending = [], None
+    for line in log.splitlines():
+        m = re.search(r"Allocated time: (-?\d+)", line)
+        if m:
+            pending = int(m.group(1))
+            continue
+        m = re.search(r"and we'll spend a total of (-?\d+)", line)
+        if m:
+            pending = int(m.group(1))
+            continue
+        if re.search(r"Engine: \d+\. \.\.\. \S+", line):
+            result.append(pending)
+            pending = None
+    return result
+
+
+# ---------------------------------------------------------------- one game
+
+class TimeControl:
+    def __init__(self, text):
+        if "/" in text:
+            moves, seconds = text.split("/")
+            self.moves, self.base, self.inc = int(moves), float(seconds), 0.0
+        else:
+            seconds, _, inc = text.partition("+")
+            self.moves, self.base, self.inc = 0, float(seconds), float(inc or 0)
+
+    def level(self):
+        minutes, seconds = divmod(int(round(self.base)), 60)
+        base = f"{minutes}" if seconds == 0 else f"{minutes}:{seconds:02d}"
+        return f"level {self.moves} {base} {self.inc:g}"
+
+
+def play_game(number, commands, tc, args):
+    """Plays one game; commands[0] plays White. Returns a dict describing the game."""
+    dirs = [tempfile.mkdtemp(prefix=f"match{number}_{side}_") for side in "wb"]
+    engines = []
+    game = {"number": number, "white": commands[0], "black": commands[1], "moves": [], "problems": [],
+            "claims": [], "kelvo_moves": [[], []]}
+    try:
+        for cmd, d in zip(commands, dirs):
+            engines.append(Engine(cmd, d))
+        for e in engines:
+            e.handshake()
+            e.send("new")
+            e.send("random" if args.random else "post")
+            e.send(tc.level())
+            e.send("hard" if args.ponder else "easy")
+        time.sleep(args.settle)  # let both finish their new-game work before the clock starts
+        pos = Position()
+        clocks = [tc.base, tc.base]
+        counts = [0, 0]
+        history = {pos.repetition_key(): 1}
+        side = 0
+        result = reason = None
+        first = True
+        while result is None:
+            e, other = engines[side], engines[1 - side]
+            e.send(f"time {max(0, int(clocks[side] * 100))}")
+            e.send(f"otim {max(0, int(clocks[1 - side] * 100))}")
+            if first:
+                e.send("go")
+                first = False
+            else:
+                e.send(e.move_command(game["moves"][-1]))
+            sent = time.monotonic()
+            deadline = sent + clocks[side] + args.tolerance + 5.0
+            move = None
+            while move is None and result is None:
+                stamp, line = e.readline(deadline - time.monotonic())
+                if stamp is None:
+                    result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} lost on time (no move)"
+                    game["problems"].append(("forfeit", side, reason))
+                    break
+                if line is None:
+                    result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} crashed"
+                    game["problems"].append(("crash", side, reason))
+                    break
+                text = line.strip()
+                m = MOVE_LINE.match(text)
+                if m:
+                    move = (m.group(1) or m.group(2), stamp)
+                elif text == "resign" or text.startswith("resign"):
+                    result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} resigns"
+                elif text.startswith("Illegal move") or text.startswith("Illegal Move") or \
+                        text.startswith("tellusererror"):
+                    game["problems"].append(("refused", side, text))
+                elif re.match(r"^(1-0|0-1|1/2-1/2)\s*\{", text):
+                    game["claims"].append((side, text))
+            if result is not None:
+                break
+            text, stamp = move
+            used = stamp - sent
+            clocks[side] -= used
+            if e.is_kelvo:
+                game["kelvo_moves"][side].append(used)
+            legal = pos.parse_move(text)
+            if legal is None:
+                result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} played illegal move {text}"
+                game["problems"].append(("illegal", side, reason))
+                break
+            if clocks[side] < -args.tolerance:
+                result, reason = ("0-1" if side == 0 else "1-0"), \
+                    f"{e.name} lost on time ({-clocks[side] * 1000:.0f} ms over)"
+                game["problems"].append(("forfeit", side, reason))
+                break
+            counts[side] += 1
+            clocks[side] += tc.inc
+            if tc.moves and counts[side] % tc.moves == 0:
+                clocks[side] += tc.base
+            game["moves"].append(move_text(legal))
+            pos = pos.make(legal)
+            key = pos.repetition_key()
+            history[key] = history.get(key, 0) + 1
+            if not pos.legal_moves():
+                if pos.in_check():
+                    result, reason = ("1-0" if side == 0 else "0-1"), "checkmate"
+                else:
+                    result, reason = "1/2-1/2", "stalemate"
+            elif history[key] >= 3:
+                result, reason = "1/2-1/2", "threefold repetition"
+            elif pos.halfmove >= 100:
+                result, reason = "1/2-1/2", "fifty-move rule"
+            elif pos.insufficient_material():
+                result, reason = "1/2-1/2", "insufficient material"
+            elif len(game["moves"]) >= args.max_plies:
+                result, reason = "1/2-1/2", "adjudicated: game too long"
+            side = 1 - side
+        game["result"], game["reason"] = result, reason
+        for e in engines:
+            e.send(f"result {result} {{{reason}}}")
+    except Exception as error:  # a broken pipe or the like: report, never hang the match
+        game.setdefault("result", "*")
+        game["reason"] = f"referee error: {error!r}"
+        game["problems"].append(("error", -1, repr(error)))
+    finally:
+        for e in engines:
+            e.stop()
+        game["kelvo_alloc"] = [kelvo_allocations(e.debug_log()) if e.is_kelvo else [] for e in engines]
+        game["transcripts"] = [e.transcript for e in engines]
+        for d in dirs:
+            shutil.rmtree(d, ignore_errors=True)
+    return game
+
+
+# ---------------------------------------------------------------- the match
+
+def summarise(games, commands, out):
+    score = {0: 0.0, 1: 0.0}
+    tally = {"1-0": 0, "0-1": 0, "1/2-1/2": 0, "*": 0}
+    problems = []
+    worst = None  # (overrun ms, used ms, allocated ms, game, engine side)
+    worst_ratio = None
+    for g in sorted(games, key=lambda x: x["number"]):
+        tally[g["result"]] = tally.get(g["result"], 0) + 1
+        a, b = (1, 0) if g["number"] % 2 == 1 else (0, 1)  # which engine played white, black
+        if g["result"] == "1-0":
+            score[a] += 1
+        elif g["result"] == "0-1":
+            score[b] += 1
+        elif g["result"] == "1/2-1/2":
+            score[a] += 0.5
+            score[b] += 0.5
+        print(f"game {g['number']:3d}: {os.path.basename(g['white'])} - {os.path.basename(g['black'])} "
+              f"{g['result']} ({g['reason']}, {len(g['moves'])} plies)", file=out)
+        for p in g["problems"]:
+            problems.append((g["number"], p))
+        for side in (0, 1):
+            used, alloc = g["kelvo_moves"][side], g["kelvo_alloc"][side]
+            for t, cs in zip(used, alloc):
+                if cs is None:
+                    continue
+                over = t * 1000 - cs * 10
+                if worst is None or over > worst[0]:
+                    worst = (over, t * 1000, cs * 10, g["number"], side)
+                if cs > 0 and (worst_ratio is None or t * 100 / cs > worst_ratio[0]):
+                    worst_ratio = (t * 100 / cs, t * 1000, cs * 10, g["number"], side)
+            if used and len(used) != len(alloc):
+                problems.append((g["number"], ("log", side, f"{len(used)} moves but {len(alloc)} move lines logged")))
+    names = [os.path.basename(c) for c in commands]
+    print(f"\n{len(games)} games: {names[0]} {score[0]:g} - {score[1]:g} {names[1]}  "
+          f"(white wins {tally['1-0']}, black wins {tally['0-1']}, draws {tally['1/2-1/2']})", file=out)
+    kinds = {}
+    for _, (kind, _, _) in problems:
+        kinds[kind] = kinds.get(kind, 0) + 1
+    print("forfeits on time: %d, illegal moves: %d, crashes: %d, refused moves: %d, referee errors: %d" % (
+        kinds.get("forfeit", 0), kinds.get("illegal", 0), kinds.get("crash", 0), kinds.get("refused", 0),
+        kinds.get("error", 0)), file=out)
+    for number, (kind, side, text) in problems:
+        print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
+              file=out)
+    if worst is not None:
+        print("Kelvo's largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[:4], file=out)
+    if worst_ratio is not None:
+        print("Kelvo's longest move relative to its allocation: %.2f x (%.0f ms of %.0f ms, game %d)"
+              % worst_ratio[:4], file=out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--engine", action="append", default=[], help="engine command (give two)")
+    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--tc", default="40/60", help='"M/S" or "S+I" (seconds)')
+    parser.add_argument("-j", "--concurrency", type=int, default=1)
+    parser.add_argument("--tolerance", type=float, default=0.1, help="seconds a clock may run below zero")
+    parser.add_argument("--max-plies", type=int, default=400)
+    parser.add_argument("--settle", type=float, default=1.0, help="seconds between set-up and the first move")
+    parser.add_argument("--ponder", action="store_true", help='send "hard" instead of "easy"')
+    parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
+    parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
+    parser.add_argument("--selftest", action="store_true", help="check the referee's move generator")
+    args = parser.parse_args()
+    if args.selftest:
+        return selftest()
+    if len(args.engine) != 2:
+        parser.error("give two --engine commands")
+    os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
+    commands = [c if os.path.sep not in c.split()[0] else os.path.abspath(c.split()[0]) + c[len(c.split()[0]):]
+                for c in args.engine]
+    tc = TimeControl(args.tc)
+    games = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.concurrency)) as pool:
+        futures = []
+        for n in range(args.games):
+            pair = commands if n % 2 == 0 else commands[::-1]
+            futures.append(pool.submit(play_game, n, pair, tc, args))
+        for f in concurrent.futures.as_completed(futures):
+            g = f.result()
+            games.append(g)
+            print(f"  finished game {g['number']}: {g['result']} ({g['reason']})", file=sys.stderr, flush=True)
+            if args.transcripts:
+                os.makedirs(args.transcripts, exist_ok=True)
+                for side, lines in zip("wb", g["transcripts"]):
+                    with open(os.path.join(args.transcripts, f"game{g['number']:03d}_{side}.txt"), "w") as t:
+                        t.write("\n".join(lines) + "\n")
+    summarise(games, commands, sys.stdout)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
