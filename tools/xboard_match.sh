@@ -13,6 +13,7 @@
 # engine/kelvo.log (Kelvo's debug log of the last game), and prints the
 # result and every complaint xboard wrote.
 set -eu
+PATH=$PATH:/usr/games  # xboard runs polyglot by name; Debian puts it there
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$repo" && mkdir -p "${1:-build}" && cd "${1:-build}" && pwd)
@@ -29,7 +30,7 @@ missing=no
 command -v xvfb-run >/dev/null 2>&1 || missing=yes
 [ -x "$xboard" ] && [ -x /usr/games/fairymax ] || missing=yes
 if [ "$opponent" = stockfish ]; then
-  [ -x /usr/games/stockfish ] && command -v polyglot >/dev/null 2>&1 || missing=yes
+  [ -x /usr/games/stockfish ] && [ -x /usr/games/polyglot ] || missing=yes
 fi
 if [ "$missing" = yes ]; then
   apt-get update
@@ -48,17 +49,21 @@ mkdir -p "$out/engine"
 cp "$build/kelvo" "$repo/kelvo.book" "$out/engine/"
 sed 's/^DebugFile=.*/DebugFile=kelvo.log/' "$repo/kelvo.ini" > "$out/engine/kelvo.ini"
 
+# Debian's fairymax 5.0b crashes at random with address-space randomisation
+# on (about half its starts here); it runs steadily without it.
 if [ "$opponent" = stockfish ]; then
-  second="-scp /usr/games/stockfish -sUCI true"
+  scp=/usr/games/stockfish
+  uci=-sUCI  # a bare flag: a value after it would be read as a file to load
 else
-  second="-scp /usr/games/fairymax"
+  scp=/usr/games/fairymax
+  setarch "$(uname -m)" -R true 2>/dev/null && scp="setarch $(uname -m) -R $scp"
+  uci=
 fi
 
 set -x
-# shellcheck disable=SC2086
 timeout 3600 xvfb-run -a "$xboard" \
   -fcp ./kelvo -fd "$out/engine" \
-  $second -sd "$out" \
+  -scp "$scp" $uci -sd "$out" \
   -matchGames "$games" -tc "$tc" -inc "$inc" \
   -testClaims true -checkMates false -popupExitMessage false -popupMoveErrors false \
   -saveGameFile "$out/match.pgn" -saveSettingsOnExit false \
@@ -72,6 +77,7 @@ echo "== kelvo's move lines, result claims and resignations as xboard read them"
 grep -c -E '<first : [0-9]+\. \.\.\. ' "$out/xboard.debug" || true
 grep -E '<first : (1-0|0-1|1/2-1/2|resign|offer draw|Hint|tellics)' "$out/xboard.debug" || echo "none"
 echo "== complaints in xboard.debug"
+[ -f "$out/xboard.debug" ] || echo "xboard wrote no debug file"
 grep -n -i -E 'illegal|protocol|error|unknown|not understood|false|forfeit' "$out/xboard.debug" || echo "none"
 if ! grep -q -E '<first : feature ' "$out/xboard.debug"; then
   echo "Kelvo's feature line did not start a line: xboard waited for its time-out and used protocol 1 defaults"
