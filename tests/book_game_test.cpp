@@ -168,6 +168,7 @@ TEST(BookGame, EngineLeavesTheShippedBookCleanly) {
   expectCleanExit(gameLog(log, 1), asWhite, true, bookText);
   expectCleanExit(gameLog(log, 2), asBlack, false, bookText);
   EXPECT_EQ(asBlack.compare(0, 4, "e2e4"), 0);
+  resetBoard();
 }
 
 // Without a book file, or with a book move that is no move of the position,
@@ -192,6 +193,7 @@ TEST(BookGame, MissingBookOrUnplayableMoveMeansASearch) {
     EXPECT_NE(moves.compare(0, 4, "e2e5"), 0);
     EXPECT_EQ(k.output().find("Illegal"), std::string::npos) << k.output();
   }
+  resetBoard();
 }
 
 }  // namespace

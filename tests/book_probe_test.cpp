@@ -38,6 +38,13 @@ class BookTest : public ::testing::Test {
     settings.bookPath = savedPath_;
     std::fclose(log_);
     if (!tempPath_.empty()) std::remove(tempPath_.c_str());
+    closeBook();
+  }
+  // Leaves the shared book as a fresh process has it, for the suites that follow.
+  static void closeBook() {
+    if (book.file) std::fclose(book.file);
+    book = OpeningBook{};
+    resetBoard();
   }
 
   void load(const std::string& name, uint32_t value) {

@@ -60,6 +60,7 @@ TEST(BookShipped, EveryLineIsALegalGameTheProbeCanFollow) {
     EXPECT_EQ(replay(line), "");
   }
   EXPECT_EQ(firstSeen, firstMoves);
+  resetBoard();
 }
 
 TEST(BookShipped, NoLineRepeatsOrBeginsAnother) {
@@ -91,6 +92,9 @@ TEST(BookShipped, ProbeFollowsEachLineToItsEnd) {
     EXPECT_FALSE(probeBook(from, to));  // no line extends a shipped line
   }
   settings.bookPath = saved;
+  if (book.file) std::fclose(book.file);
+  book = OpeningBook{};  // as a fresh process has it, for the suites that follow
+  resetBoard();
 }
 
 }  // namespace

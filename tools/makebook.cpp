@@ -378,7 +378,7 @@ int main(int argc, char** argv) {
     std::cerr << "makebook: scoring final positions with " << options.engine << " at depth " << options.depth
               << ", margin " << options.marginCp << " centipawns\n";
   } else {
-    std::cerr << "makebook: no UCI engine found, lines are filtered by name and ECO code only\n";
+    std::cerr << "makebook: no UCI engine, lines are filtered by name and ECO code only\n";
   }
 
   std::map<std::string, int> dropped;
