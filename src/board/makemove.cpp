@@ -48,18 +48,71 @@ inline void moveRook(int from, int to, int colour) {
 
 }  // namespace
 
-bool isAttacked(int square, int bySide) {
-  const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
-  const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+namespace {
+
+// Attacks by mailbox difference: for each difference between two squares'
+// 10x12 indices, the kinds of piece that can reach across it and the one step
+// that lines up with it. A ray that wraps over the board edge meets the
+// mailbox border (-1) on its walk and reaches nothing.
+constexpr int MailboxWidth = 10;
+constexpr int MaxRayLength = 7;
+constexpr int MaxDifference = MaxRayLength * (MailboxWidth + 1);  // 77
+constexpr int DifferenceCount = 2 * MaxDifference + 1;
+
+constexpr uint8_t kindBit(int kind) { return static_cast<uint8_t>(1u << kind); }
+
+struct AttackTable {
+  uint8_t kinds[DifferenceCount];  // kindBit of every kind that can attack across the difference
+  int8_t step[DifferenceCount];    // the mailbox step along the line, 0 off any line
+};
+
+constexpr AttackTable makeAttackTable() {
+  constexpr int KnightSteps[8] = {-21, -19, -12, -8, 8, 12, 19, 21};
+  constexpr int Diagonal[4] = {-11, -9, 9, 11};
+  constexpr int Straight[4] = {-10, -1, 1, 10};
+  AttackTable t{};
+  for (int d : KnightSteps) t.kinds[d + MaxDifference] |= kindBit(Knight);
+  for (int line = 0; line < 2; ++line) {
+    const int* steps = line == 0 ? Diagonal : Straight;
+    const int slider = line == 0 ? Bishop : Rook;
+    for (int i = 0; i < 4; ++i) {
+      const int d = steps[i];
+      t.kinds[d + MaxDifference] |= kindBit(King);
+      for (int n = 1; n <= MaxRayLength; ++n) {
+        t.kinds[n * d + MaxDifference] |= kindBit(slider) | kindBit(Queen);
+        t.step[n * d + MaxDifference] = static_cast<int8_t>(d);
+      }
+    }
+  }
+  return t;
+}
+
+constexpr AttackTable Attacks = makeAttackTable();
+
+inline bool pawnAttacks(int s, int square, int bySide) {
+  const int towardsA = bySide == Light ? s - 9 : s + 7;
+  const int towardsH = bySide == Light ? s - 7 : s + 9;
+  return (fileOf(s) != 0 && towardsA == square) || (fileOf(s) != 7 && towardsH == square);
+}
+
+// Every step between s and square along the line is empty (and on the board).
+inline bool rayIsOpen(int s, int square, int step) {
+  int t = stepFrom(s, step);
+  while (t >= 0 && t != square) {
+    if (board.piece[t] != Empty) return false;
+    t = stepFrom(t, step);
+  }
+  return t == square;
+}
+
+// The plain walk of every listed piece's moves; serves targets off the board.
+bool isAttackedByWalk(int square, int bySide, int begin, int end) {
   for (int p = begin; p < end; ++p) {
     const int s = board.PieceAr[p];
     const int kind = board.piece[s];
     if (kind == Empty) continue;
     if (kind == Pawn) {
-      const int towardsA = bySide == Light ? s - 9 : s + 7;
-      const int towardsH = bySide == Light ? s - 7 : s + 9;
-      if (fileOf(s) != 0 && towardsA == square) return true;
-      if (fileOf(s) != 7 && towardsH == square) return true;
+      if (pawnAttacks(s, square, bySide)) return true;
       continue;
     }
     for (int i = 0; i < StepCount[kind]; ++i) {
@@ -71,6 +124,28 @@ bool isAttacked(int square, int bySide) {
         t = stepFrom(t, d);
       }
     }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isAttacked(int square, int bySide) {
+  const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
+  const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+  if (square < 0 || square >= OffBoard) return isAttackedByWalk(square, bySide, begin, end);
+  const int target = SquareTo120[square] + MaxDifference;
+  for (int p = begin; p < end; ++p) {
+    const int s = board.PieceAr[p];
+    const int kind = board.piece[s];
+    if (kind == Empty) continue;
+    if (kind == Pawn) {
+      if (pawnAttacks(s, square, bySide)) return true;
+      continue;
+    }
+    const int difference = target - SquareTo120[s];
+    if (!(Attacks.kinds[difference] & kindBit(kind))) continue;
+    if (!SlidingKind[kind] || rayIsOpen(s, square, Attacks.step[difference])) return true;
   }
   return false;
 }

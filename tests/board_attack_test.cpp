@@ -1,0 +1,106 @@
+// The attack test against the plain walk of every listed piece's moves, on
+// the perft positions and on random edited positions (missing or doubled
+// kings, captured list entries, the target square of a missing king).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "board/board.h"
+
+namespace {
+
+// The reference: each listed piece walks its moves until it meets the target.
+bool walkedAttack(int square, int bySide) {
+  const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
+  const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+  for (int p = begin; p < end; ++p) {
+    const int s = board.PieceAr[p];
+    const int kind = board.piece[s];
+    if (kind == Empty) continue;
+    if (kind == Pawn) {
+      const int towardsA = bySide == Light ? s - 9 : s + 7;
+      const int towardsH = bySide == Light ? s - 7 : s + 9;
+      if (fileOf(s) != 0 && towardsA == square) return true;
+      if (fileOf(s) != 7 && towardsH == square) return true;
+      continue;
+    }
+    for (int i = 0; i < StepCount[kind]; ++i) {
+      const int d = StepOffsets[kind][i];
+      for (int t = stepFrom(s, d); t >= 0; t = stepFrom(t, d)) {
+        if (t == square) return true;
+        if (!SlidingKind[kind] || board.piece[t] != Empty) break;
+      }
+    }
+  }
+  return false;
+}
+
+struct Tally {
+  long checks = 0, attacked = 0, mismatches = 0;
+};
+
+void compareAllSquares(Tally& tally) {
+  for (int side = Light; side <= Dark; ++side)
+    for (int square = 0; square <= OffBoard; ++square) {
+      const bool expected = walkedAttack(square, side);
+      ++tally.checks;
+      if (expected) ++tally.attacked;
+      if (isAttacked(square, side) != expected) {
+        ++tally.mismatches;
+        ADD_FAILURE() << boardToFen() << " square " << square << " by " << side;
+      }
+    }
+}
+
+// Compares in every position of the pseudo-legal tree, legal or not.
+void compareTree(int depth, Tally& tally) {
+  compareAllSquares(tally);
+  if (depth == 0 || tally.mismatches > 0) return;
+  ScoredMove moves[2 * MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(moves, count);
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(moves[i].move, undo)) continue;
+    compareTree(depth - 1, tally);
+    takeBack(moves[i].move, undo);
+  }
+}
+
+}  // namespace
+
+TEST(BoardAttack, MatchesThePieceWalkInThePerftTrees) {
+  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
+  std::string line;
+  Tally tally;
+  int positions = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    ASSERT_TRUE(loadFen(line.substr(0, line.find(';'))));
+    compareTree(2, tally);
+    ++positions;
+  }
+  EXPECT_GE(positions, 5);
+  EXPECT_EQ(tally.mismatches, 0);
+  EXPECT_GT(tally.attacked, tally.checks / 10);
+}
+
+TEST(BoardAttack, MatchesThePieceWalkInEditedPositions) {
+  std::mt19937 rng(5150);
+  auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  Tally tally;
+  for (int n = 0; n < 600; ++n) {
+    resetBoard();
+    clearBoard();
+    const int pieces = roll(40);
+    for (int i = 0; i < pieces; ++i) putPiece(roll(6), roll(64), roll(2));
+    board.sideToMove = roll(2);
+    compareTree(2, tally);
+    if (tally.mismatches > 0) break;
+  }
+  EXPECT_EQ(tally.mismatches, 0);
+  EXPECT_GT(tally.attacked, tally.checks / 10);
+}
