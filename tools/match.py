@@ -553,9 +553,9 @@ def summarise(games, commands, out):
             for t, cs in zip(used, alloc):
                 if cs is None:
                     continue
-                over = t * 1000 - cs * 10
+                over = t * 1000 - max(cs, 0) * 10  # an allocation of 0 or less means "move at once"
                 if worst is None or over > worst[0]:
-                    worst = (over, t * 1000, cs * 10, g["number"], side)
+                    worst = (over, t * 1000, max(cs, 0) * 10, g["number"], side)
                 if cs > 0 and (worst_ratio is None or t * 100 / cs > worst_ratio[0]):
                     worst_ratio = (t * 100 / cs, t * 1000, cs * 10, g["number"], side)
             if used and len(used) != len(alloc):
