@@ -164,16 +164,26 @@ int rookFileValue(int sq, int side) {
   return value;
 }
 
-// Other rooks and queens of the side on the rook's row or file.
-int rookPairValue(int sq, int begin, int end) {
+// The side's rooks and queens in list order, gathered by the pass.
+struct LinePieces {
+  int squares[ListSize];  // rooks and queens
+  int count = 0;
+  int rooks[ListSize];
+  int rookCount = 0;
+};
+
+// Each rook after the side's first scores the other rooks and queens of the
+// side on its row or file.
+int rookPairValue(const LinePieces& lines) {
   int value = 0;
-  for (int p = begin; p < end; ++p) {
-    int other = board.PieceAr[p];
-    if (other == sq) continue;
-    int kind = board.piece[other];
-    if (kind != Rook && kind != Queen) continue;
-    if (rowOf(other) == rowOf(sq)) value += RookLineBonus;
-    if (fileOf(other) == fileOf(sq)) value += RookLineBonus;
+  for (int r = 1; r < lines.rookCount; ++r) {
+    const int sq = lines.rooks[r];
+    for (int i = 0; i < lines.count; ++i) {
+      const int other = lines.squares[i];
+      if (other == sq) continue;
+      if (rowOf(other) == rowOf(sq)) value += RookLineBonus;
+      if (fileOf(other) == fileOf(sq)) value += RookLineBonus;
+    }
   }
   return value;
 }
@@ -235,7 +245,7 @@ void runTermPass(int stage) {
     const int end = begins[side + 1];
     const int backRow = side == Light ? 7 : 0;
     kingSquare[side] = kingSquareOf(side);
-    int rooks = 0;
+    LinePieces lines;
     for (int p = begin; p < end; ++p) {
       const int sq = board.PieceAr[p];
       const int kind = board.piece[sq];  // an OffBoard entry reads Empty
@@ -268,13 +278,15 @@ void runTermPass(int stage) {
           break;
         case Rook:
           t.pieceMaterial[side] += RookValue;
-          if (++rooks > 1) t.rookPair[side] += rookPairValue(sq, begin, end);
+          lines.rooks[lines.rookCount++] = sq;
+          lines.squares[lines.count++] = sq;
           if (structure) t.rookFiles[side] += rookFileValue(sq, side);
           if (full) t.rookMobility[side] += addSliderAttacks(sq, Rook, side, RookMobilityStep);
           break;
         case Queen:
           t.pieceMaterial[side] += QueenValue;
           ++queens[side];
+          lines.squares[lines.count++] = sq;
           if (full) t.queenMobility[side] += addSliderAttacks(sq, Queen, side, queenStep);
           break;
         case King:
@@ -284,6 +296,7 @@ void runTermPass(int stage) {
           break;
       }
     }
+    t.rookPair[side] = rookPairValue(lines);
   }
 
   for (int side = Light; side <= Dark; ++side) {
