@@ -70,7 +70,62 @@ void compareTree(int depth, Tally& tally) {
   }
 }
 
+// Every pseudo-legal move made with the side's check state known gives the
+// verdict of the full test and the same position.
+void compareLegality(int depth, long& moves, long& mismatches) {
+  ScoredMove list[2 * MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(list, count);
+  const bool checked = inCheck(board.sideToMove);
+  for (int i = 0; i < count; ++i) {
+    const Move m = list[i].move;
+    UndoRecord full, known;
+    const bool legal = makeMove(m, full);
+    if (legal) takeBack(m, full);
+    const bool fast = makeMove(m, known, checked);
+    ++moves;
+    if (fast != legal) {
+      ++mismatches;
+      ADD_FAILURE() << boardToFen() << " " << moveToText(m);
+    }
+    if (!fast) continue;
+    if (depth > 1 && mismatches == 0) compareLegality(depth - 1, moves, mismatches);
+    takeBack(m, known);
+  }
+}
+
 }  // namespace
+
+TEST(BoardAttack, KnownCheckStateGivesTheFullLegalityVerdict) {
+  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
+  std::string line;
+  long moves = 0, mismatches = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    ASSERT_TRUE(loadFen(line.substr(0, line.find(';'))));
+    compareLegality(3, moves, mismatches);
+  }
+  std::mt19937 rng(8128);
+  auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  // Edited positions with at most one king a side first; then doubled kings,
+  // whose capture takes the fast test out of play for good.
+  for (int n = 0; n < 1800 && mismatches == 0; ++n) {
+    resetBoard();
+    clearBoard();
+    const int pieces = roll(40);
+    bool hasKing[2] = {false, false};
+    for (int i = 0; i < pieces; ++i) {
+      const int kind = roll(6), colour = roll(2);
+      if (kind == King && hasKing[colour] && n < 1500) continue;
+      hasKing[colour] = hasKing[colour] || kind == King;
+      putPiece(kind, roll(64), colour);
+    }
+    board.sideToMove = roll(2);
+    compareLegality(2, moves, mismatches);
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(moves, 100000);
+}
 
 TEST(BoardAttack, MatchesThePieceWalkInThePerftTrees) {
   std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");

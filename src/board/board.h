@@ -120,6 +120,10 @@ void generateCaptures(ScoredMove* list, int& count);
 
 // Make and take back.
 bool makeMove(Move move, UndoRecord& undo);
+// As makeMove, for a caller that knows whether the mover is in check now
+// (inCheck of the side to move, on this very position): a mover not in
+// check gets the cheaper test of the line its origin opens. Same answers.
+bool makeMove(Move move, UndoRecord& undo, bool moverInCheck);
 void takeBack(Move move, const UndoRecord& undo);
 bool inCheck(int side);
 bool isAttacked(int square, int bySide);

@@ -128,6 +128,40 @@ bool isAttackedByWalk(int square, int bySide, int begin, int end) {
   return false;
 }
 
+// Whether a listed slider of bySide now attacks king through the line that
+// the emptied square from opened: the first piece beyond from on the line
+// from king through from. Only valid when king was not attacked before from
+// was emptied and nothing else that could attack it has changed.
+// A capture of a king left off its list (a second king of one colour placed
+// in edit mode) takes its list slot from the listed king, and the take-back
+// gives the slot to the captured square: the position after the round trip
+// differs, so a caller's check state may be out of date. From the first such
+// capture on, every make takes the full test.
+bool roundTripsExact = true;
+
+bool attackedThrough(int king, int from, int bySide) {
+  const int origin = SquareTo120[king];
+  const int step = Attacks.step[SquareTo120[from] - origin + MaxDifference];
+  if (step == 0) return false;
+  bool passed = false;
+  for (int m = origin + step;; m += step) {
+    const int t = Mailbox120[m];
+    if (t < 0) return false;
+    if (t == from) {
+      passed = true;
+      continue;
+    }
+    const int kind = board.piece[t];
+    if (kind == Empty) continue;
+    if (!passed || !SlidingKind[kind]) return false;
+    if (!(Attacks.kinds[origin - SquareTo120[t] + MaxDifference] & kindBit(kind))) return false;
+    const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
+    const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+    const int p = board.PieceArIndex[t];
+    return p >= begin && p < end && board.PieceAr[p] == t;
+  }
+}
+
 }  // namespace
 
 bool isAttacked(int square, int bySide) {
@@ -155,8 +189,12 @@ bool inCheck(int side) {
   return isAttacked(king, side ^ 1);
 }
 
-bool makeMove(Move move, UndoRecord& undo) {
+bool makeMove(Move move, UndoRecord& undo) { return makeMove(move, undo, true); }
+
+bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   const int mover = board.sideToMove;
+  const int kingSlot = mover == Light ? board.lightBegin : board.darkBegin;
+  const int kingBefore = board.PieceAr[kingSlot];
   const int from = move.from;
   const int to = move.to;
   const int bits = move.bits;
@@ -184,7 +222,10 @@ bool makeMove(Move move, UndoRecord& undo) {
   else
     ++board.fiftyCounter;
 
-  if ((bits & Capture) && !(bits & EnPassant)) board.PieceAr[undo.capturedPosition] = OffBoard;
+  if ((bits & Capture) && !(bits & EnPassant)) {
+    if (board.PieceAr[undo.capturedPosition] != to) roundTripsExact = false;
+    board.PieceAr[undo.capturedPosition] = OffBoard;
+  }
 
   const int p = board.PieceArIndex[from];
   const int kind = (bits & Promotion) ? move.promote : board.piece[from];
@@ -200,7 +241,12 @@ bool makeMove(Move move, UndoRecord& undo) {
   }
 
   board.sideToMove = mover ^ 1;
-  if (inCheck(mover)) {
+  // A king that was safe and stays on its square can only be exposed along
+  // the line through the emptied origin (the captured piece leaves its list,
+  // the destination only blocks). Castling and en passant take the full test.
+  const bool onlyOriginOpened = roundTripsExact && !moverInCheck && !(bits & (Castle | EnPassant)) &&
+                                board.PieceAr[kingSlot] == kingBefore && kingBefore >= 0 && kingBefore < OffBoard;
+  if (onlyOriginOpened ? attackedThrough(kingBefore, from, mover ^ 1) : inCheck(mover)) {
     takeBack(move, undo);
     return false;
   }

@@ -89,7 +89,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
       const Move m = moveStack[i].move;
-      if (!makeMove(m, undo)) continue;
+      if (!makeMove(m, undo, checked)) continue;
       int score;
       if (inRepeatList()) {
         score = 0;

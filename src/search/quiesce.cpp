@@ -38,7 +38,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta) {
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
       const Move m = moveStack[i].move;
-      if (!makeMove(m, undo)) continue;
+      if (!makeMove(m, undo, checked)) continue;
       const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
       takeBack(m, undo);
       legalFound = true;
