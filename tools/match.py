@@ -380,7 +380,7 @@ class Engine:
 
 
 def kelvo_allocations(log):
-    """Allocated centiseconds per played move from Kelvo's log, None for a move without a search."""
+    """(move text, allocated centiseconds) per played move from Kelvo's log; None without a search."""
     result, pending = [], None
     for line in log.splitlines():
         m = re.search(r"Allocated time: (-?\d+)", line)
@@ -391,8 +391,9 @@ def kelvo_allocations(log):
         if m:
             pending = int(m.group(1))
             continue
-        if re.search(r"Engine: \d+\. \.\.\. \S+", line):
-            result.append(pending)
+        m = re.search(r"Engine: \d+\. \.\.\. (\S+)", line)
+        if m:
+            result.append((m.group(1), pending))
             pending = None
     return result
 
@@ -476,7 +477,7 @@ def play_game(number, commands, tc, args):
             used = stamp - sent
             clocks[side] -= used
             if e.is_kelvo:
-                game["kelvo_moves"][side].append(used)
+                game["kelvo_moves"][side].append((text, used))
             legal = pos.parse_move(text)
             if legal is None:
                 result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} played illegal move {text}"
@@ -521,8 +522,11 @@ def play_game(number, commands, tc, args):
             e.stop()
         game["kelvo_alloc"] = [kelvo_allocations(e.debug_log()) if e.is_kelvo else [] for e in engines]
         game["transcripts"] = [e.transcript for e in engines]
-        for d in dirs:
-            shutil.rmtree(d, ignore_errors=True)
+        if args.keep:
+            game["dirs"] = dirs
+        else:
+            for d in dirs:
+                shutil.rmtree(d, ignore_errors=True)
     return game
 
 
@@ -550,7 +554,10 @@ def summarise(games, commands, out):
             problems.append((g["number"], p))
         for side in (0, 1):
             used, alloc = g["kelvo_moves"][side], g["kelvo_alloc"][side]
-            for t, cs in zip(used, alloc):
+            for (played, t), (logged, cs) in zip(used, alloc):
+                if played != logged:
+                    problems.append((g["number"], ("log", side, f"move {played} logged as {logged}")))
+                    break
                 if cs is None:
                     continue
                 over = t * 1000 - max(cs, 0) * 10  # an allocation of 0 or less means "move at once"
@@ -591,6 +598,7 @@ def main():
     parser.add_argument("--ponder", action="store_true", help='send "hard" instead of "easy"')
     parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
     parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
+    parser.add_argument("--keep", action="store_true", help="keep each game's engine directories (logs)")
     parser.add_argument("--selftest", action="store_true", help="check the referee's move generator")
     args = parser.parse_args()
     if args.selftest:
@@ -610,7 +618,8 @@ def main():
         for f in concurrent.futures.as_completed(futures):
             g = f.result()
             games.append(g)
-            print(f"  finished game {g['number']}: {g['result']} ({g['reason']})", file=sys.stderr, flush=True)
+            print(f"  finished game {g['number']}: {g['result']} ({g['reason']})"
+                  + (f" in {' '.join(g['dirs'])}" if "dirs" in g else ""), file=sys.stderr, flush=True)
             if args.transcripts:
                 os.makedirs(args.transcripts, exist_ok=True)
                 for side, lines in zip("wb", g["transcripts"]):
