@@ -204,7 +204,7 @@ TEST(EngineEndToEnd, CommandAfterAPonderHitKeepsTheOpponentsMove) {
   sendAll(k, {"time 60000", "otim 60000", expected, "force"});
   ASSERT_TRUE(syncWithEngine(k)) << k.output();
   EXPECT_EQ(k.output().find("2. ... "), std::string::npos) << k.output();
-  k.send("go");  // Black to move: the hit consumed the user's move, which stands
+  sendAll(k, {"time 1000", "otim 1000", "go"});  // Black to move: the hit's move stands
   ASSERT_TRUE(k.readUntil("2. ... ", Timeout)) << k.output();
   // Replay the game's first moves on a plain diagram: the reply moves a Black piece.
   const std::string& out = k.output();
