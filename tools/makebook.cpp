@@ -1,14 +1,18 @@
 // makebook: builds the engine's opening book from a directory of named
 // openings (tab-separated files with columns eco, name, pgn, uci).
 //
-//   makebook <openings-dir> [--engine PATH|none] [--depth N] [--margin CP] > kelvo.book
+//   makebook <openings-dir> [--engine PATH|none] [--depth N] [--margin CP] [--max-loss CP]
+//            [--top N] > kelvo.book
 //
 // Each opening's moves (standard algebraic notation) are replayed on the
 // engine's own board: every move must match exactly one legal generated move.
 // Kept are the sound openings after 1.e4, 1.d4, 1.c4 and 1.Nf3: no gambits,
 // traps or irregular replies (by name and ECO code), and, when a UCI engine
 // is at hand, no line whose final position it scores beyond the margin for
-// either side. Duplicates and lines that another line extends are dropped;
+// either side, nor one with a move that is not among the engine's first
+// choices or loses more than the allowed amount against its best (the book's
+// moves are played without thought, so a weak sideline move would be repeated
+// game after game). Duplicates and lines that another line extends are dropped;
 // the rest is written one line per variation in a fixed shuffled order, so
 // that the book's search from a random place finds varied replies.
 #include <fcntl.h>
@@ -37,8 +41,11 @@
 namespace {
 
 constexpr int MaxBookMoves = 63;       // the probe reads lines of at most 255 characters
-constexpr int DefaultDepth = 14;
+constexpr int DefaultDepth = 12;
 constexpr int DefaultMarginCp = 70;
+constexpr int DefaultMaxLossCp = 40;
+constexpr int DefaultTopMoves = 5;
+constexpr int MateScore = 100000;
 constexpr unsigned ShuffleSeed = 20221201;
 constexpr const char* FirstMoves[] = {"e2e4", "d2d4", "c2c4", "g1f3"};
 // ECO groups of irregular openings and replies: odd first moves (A00),
@@ -64,6 +71,8 @@ struct Options {
   std::string engine;  // empty: none
   int depth = DefaultDepth;
   int marginCp = DefaultMarginCp;
+  int maxLossCp = DefaultMaxLossCp;
+  int topMoves = DefaultTopMoves;
 };
 
 std::string lower(std::string s) {
@@ -261,32 +270,43 @@ class UciEngine {
     if (out_) std::fclose(out_);
     if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
   }
-  // Score in centipawns for White after the moves; mates count as huge.
-  std::optional<int> whiteScore(const std::string& moves, int depth) {
+  // The best moves after the moves (at most topMoves of them, best first),
+  // each with its score in centipawns for the side to move; mates count as huge.
+  std::vector<std::pair<std::string, int>> analyse(const std::string& moves, int depth, int topMoves) {
     std::string list;
     for (size_t i = 0; i + 4 <= moves.size(); i += 4) {
       list += ' ';
       list.append(moves, i, 4);
     }
+    send("setoption name MultiPV value " + std::to_string(topMoves));
     send("ucinewgame");
     send("position startpos moves" + list);
     send("go depth " + std::to_string(depth));
-    std::optional<int> score;
+    std::map<int, std::pair<std::string, int>> lines;  // by rank
     std::string line;
     while (readLine(line)) {
       if (line.compare(0, 8, "bestmove") == 0) break;
-      const size_t at = line.find(" score ");
-      if (line.compare(0, 5, "info ") != 0 || at == std::string::npos) continue;
-      std::istringstream words(line.substr(at + 7));
-      std::string unit;
-      int value = 0;
-      words >> unit >> value;
-      if (unit == "cp") score = value;
-      else if (unit == "mate") score = value > 0 ? 100000 : -100000;
+      if (line.compare(0, 5, "info ") != 0 || line.find(" pv ") == std::string::npos) continue;
+      std::istringstream words(line.substr(5));
+      std::string word, unit, first;
+      int rank = 1, value = 0;
+      bool scored = false;
+      while (words >> word) {
+        if (word == "multipv") words >> rank;
+        else if (word == "score") {
+          words >> unit >> value;
+          scored = unit == "cp" || unit == "mate";
+          if (unit == "mate") value = value > 0 ? MateScore : -MateScore;
+        } else if (word == "pv") {
+          words >> first;
+          break;
+        }
+      }
+      if (scored && !first.empty()) lines[rank] = {first, value};
     }
-    const bool blackToMove = (moves.size() / 4) % 2 == 1;
-    if (score && blackToMove) score = -*score;
-    return score;
+    std::vector<std::pair<std::string, int>> best;
+    for (const auto& [rank, entry] : lines) best.push_back(entry);
+    return best;
   }
 
  private:
@@ -319,6 +339,34 @@ std::string findEngine() {
   return "";
 }
 
+// Moves from the start -> the engine's best moves there with their scores.
+using ScoreCache = std::map<std::string, std::vector<std::pair<std::string, int>>>;
+
+// The reason to drop a line, or nullptr to keep it: a move outside the
+// engine's first choices or losing more than the allowed amount against its
+// best, or a final position beyond the margin for either side.
+const char* judge(UciEngine& engine, ScoreCache& scores, const std::string& line, const Options& options) {
+  auto analysis = [&](size_t plies) -> const std::vector<std::pair<std::string, int>>& {
+    const std::string moves = line.substr(0, plies * 4);
+    auto hit = scores.find(moves);
+    if (hit == scores.end()) hit = scores.emplace(moves, engine.analyse(moves, options.depth, options.topMoves)).first;
+    return hit->second;
+  };
+  const size_t plies = line.size() / 4;
+  for (size_t ply = 0; ply < plies; ++ply) {
+    const auto& best = analysis(ply);
+    if (best.empty()) return "engine gave no score";
+    const std::string move = line.substr(ply * 4, 4);
+    auto chosen = std::find_if(best.begin(), best.end(), [&](const auto& entry) { return entry.first == move; });
+    if (chosen == best.end()) return "not among the engine's first choices";
+    if (best.front().second - chosen->second > options.maxLossCp) return "weak move";
+  }
+  const auto& last = analysis(plies);
+  if (last.empty()) return "engine gave no score";
+  if (std::abs(last.front().second) >= options.marginCp) return "final score";
+  return nullptr;
+}
+
 bool parseOptions(int argc, char** argv, Options& options) {
   bool engineGiven = false;
   for (int i = 1; i < argc; ++i) {
@@ -332,6 +380,10 @@ bool parseOptions(int argc, char** argv, Options& options) {
       options.depth = std::atoi(argv[++i]);
     } else if (arg == "--margin" && hasValue) {
       options.marginCp = std::atoi(argv[++i]);
+    } else if (arg == "--max-loss" && hasValue) {
+      options.maxLossCp = std::atoi(argv[++i]);
+    } else if (arg == "--top" && hasValue) {
+      options.topMoves = std::atoi(argv[++i]);
     } else if (options.dir.empty() && arg[0] != '-') {
       options.dir = arg;
     } else {
@@ -339,7 +391,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
     }
   }
   if (!engineGiven) options.engine = findEngine();
-  return !options.dir.empty() && options.depth > 0 && options.marginCp > 0;
+  return !options.dir.empty() && options.depth > 0 && options.marginCp > 0 && options.maxLossCp > 0 &&
+         options.topMoves > 0;
 }
 
 // Drops lines that are the beginning of another line: after sorting, such a
@@ -359,7 +412,8 @@ std::vector<std::string> longestLines(std::set<std::string> lines) {
 int main(int argc, char** argv) {
   Options options;
   if (!parseOptions(argc, argv, options)) {
-    std::cerr << "usage: makebook <openings-dir> [--engine PATH|none] [--depth N] [--margin CP] > kelvo.book\n";
+    std::cerr << "usage: makebook <openings-dir> [--engine PATH|none] [--depth N] [--margin CP]"
+                 " [--max-loss CP] [--top N] > kelvo.book\n";
     return 2;
   }
   const std::vector<Opening> openings = readOpenings(options.dir);
@@ -375,18 +429,21 @@ int main(int argc, char** argv) {
       std::cerr << "makebook: cannot run " << options.engine << "\n";
       return 1;
     }
-    std::cerr << "makebook: scoring final positions with " << options.engine << " at depth " << options.depth
-              << ", margin " << options.marginCp << " centipawns\n";
+    std::cerr << "makebook: scoring positions with " << options.engine << " at depth " << options.depth
+              << ": each move among its first " << options.topMoves << " and within " << options.maxLossCp
+              << " centipawns of its best, final margin " << options.marginCp << " centipawns\n";
   } else {
     std::cerr << "makebook: no UCI engine, lines are filtered by name and ECO code only\n";
   }
 
   std::map<std::string, int> dropped;
+  ScoreCache scores;
   std::set<std::string> lines;
   int done = 0;
   for (const Opening& o : openings) {
     ++done;
-    if (engine && done % 200 == 0) std::cerr << "  " << done << " of " << openings.size() << "\n";
+    if (engine && done % 200 == 0)
+      std::cerr << "  " << done << " of " << openings.size() << ", " << scores.size() << " positions scored\n";
     std::string text;
     if (auto error = convert(o, text)) {
       if (*error != "promotion") std::cerr << o.eco << " " << o.name << ": " << *error << "\n";
@@ -404,9 +461,8 @@ int main(int argc, char** argv) {
     }
     if (text.size() > MaxBookMoves * 4) text.resize(MaxBookMoves * 4);
     if (engine) {
-      const std::optional<int> score = engine->whiteScore(text, options.depth);
-      if (!score || std::abs(*score) >= options.marginCp) {
-        ++dropped["engine score"];
+      if (const char* reason = judge(*engine, scores, text, options)) {
+        ++dropped[reason];
         continue;
       }
     }
