@@ -72,3 +72,31 @@ TEST(EvalSignature, PerftTreesAndEditedPositions) {
   EXPECT_GT(sig.values, 100000);
   EXPECT_EQ(sig.hash, 14230188346563969571ull) << "values " << sig.values;
 }
+
+// A repeated evaluation returns the recorded value and leaves the counters and
+// the piece material as a fresh evaluation of the recorded position would.
+TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
+  ASSERT_TRUE(loadFen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+  for (int stage = Complete; stage <= Fast; ++stage) {
+    EvalRecord record;
+    const int value = evaluate(stage, record);
+    const EvalCounters afterFirst = evalCounters;
+    const int material[2] = {board.lastPieceMaterial[Light], board.lastPieceMaterial[Dark]};
+    evaluate(stage);
+    const EvalCounters afterFresh = evalCounters;
+
+    ASSERT_TRUE(loadFen("6k1/5p2/6p1/3p3p/2pP3P/2P2PK1/8/8 w - - 0 1"));
+    evaluate(Fast);
+    ASSERT_TRUE(loadFen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+    const EvalCounters beforeRepeat = evalCounters;
+    EXPECT_EQ(repeatEvaluation(record), value);
+    EXPECT_EQ(evalCounters.Evals - beforeRepeat.Evals, afterFresh.Evals - afterFirst.Evals);
+    EXPECT_EQ(evalCounters.Complete - beforeRepeat.Complete, afterFresh.Complete - afterFirst.Complete);
+    EXPECT_EQ(evalCounters.Medium - beforeRepeat.Medium, afterFresh.Medium - afterFirst.Medium);
+    EXPECT_EQ(evalCounters.Fast - beforeRepeat.Fast, afterFresh.Fast - afterFirst.Fast);
+    EXPECT_EQ(board.lastPieceMaterial[Light], material[Light]);
+    EXPECT_EQ(board.lastPieceMaterial[Dark], material[Dark]);
+    EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
+  }
+  resetBoard();
+}

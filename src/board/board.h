@@ -124,6 +124,9 @@ bool makeMove(Move move, UndoRecord& undo);
 // (inCheck of the side to move, on this very position): a mover not in
 // check gets the cheaper test of the line its origin opens. Same answers.
 bool makeMove(Move move, UndoRecord& undo, bool moverInCheck);
+// True until the first make whose take-back cannot restore the position (the
+// capture of a second King of one colour, left off its list by an edit).
+bool makeTakeBackRestores();
 void takeBack(Move move, const UndoRecord& undo);
 bool inCheck(int side);
 bool isAttacked(int square, int bySide);

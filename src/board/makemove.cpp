@@ -164,6 +164,8 @@ bool attackedThrough(int king, int from, int bySide) {
 
 }  // namespace
 
+bool makeTakeBackRestores() { return roundTripsExact; }
+
 bool isAttacked(int square, int bySide) {
   const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
   const int end = bySide == Light ? board.darkBegin : board.rangeEnd;

@@ -101,6 +101,26 @@ int evaluate(int stage) {
   return board.sideToMove == Dark ? -static_cast<int>(score) : static_cast<int>(score);
 }
 
+int evaluate(int stage, EvalRecord& record) {
+  record.value = evaluate(stage);
+  record.stage = stage;
+  record.known = true;
+  for (int side = Light; side <= Dark; ++side) record.pieceMaterial[side] = board.lastPieceMaterial[side];
+  return record.value;
+}
+
+int repeatEvaluation(const EvalRecord& record) {
+  ++evalCounters.Evals;
+  if (record.stage == Complete) ++evalCounters.Complete;
+  else if (record.stage == Medium) ++evalCounters.Medium;
+  else ++evalCounters.Fast;
+  for (int side = Light; side <= Dark; ++side) {
+    evalTerms.lastPieceMaterial[side] = record.pieceMaterial[side];
+    board.lastPieceMaterial[side] = record.pieceMaterial[side];
+  }
+  return record.value;
+}
+
 void computeGameStage() {
   const int side = board.sideToMove;
   if (side != Light && side != Dark) return;

@@ -69,6 +69,20 @@ extern AttackMaps attackMaps;
 extern EvalDriverValues evalDriverValues;
 
 int evaluate(int stage);
+
+// One evaluation kept for a second look at the same position in the same
+// stage: its value and the piece material the evaluation leaves behind.
+struct EvalRecord {
+  bool known = false;
+  int stage = Complete;
+  int value = 0;
+  int pieceMaterial[2] = {0, 0};
+};
+// evaluate, noting the result in record.
+int evaluate(int stage, EvalRecord& record);
+// The recorded value, counted as an evaluation of its stage and leaving the
+// recorded piece material as evaluate would. Only for the recorded position.
+int repeatEvaluation(const EvalRecord& record);
 void computeGameStage();
 
 // The term pass of the stage and the weighted sum before the final shift

@@ -52,11 +52,12 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   if (atCapacity(ply)) return evaluate(stageForDepth(depthLimit - ply));
 
   const bool checked = inCheck(board.sideToMove);
+  EvalRecord probeEval;  // the quiescence probe's entry evaluation, reused at the horizon
 
   if (!checked && ply > settings.NullDepthStart) {
     if (depthLimit - ply < settings.NullDepthEnd) {
       const int margin = beta + settings.QSkipMargin;
-      if (Quiesce(ply, depthLimit, beta, margin) >= margin) {
+      if (Quiesce(ply, depthLimit, beta, margin, &probeEval) >= margin) {
         ++stats.QSkips;
         return beta;
       }
@@ -73,7 +74,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
     }
   }
 
-  if (ply >= depthLimit) return Quiesce(ply, depthLimit, alpha, beta);
+  if (ply >= depthLimit) return Quiesce(ply, depthLimit, alpha, beta, &probeEval);
 
   bool legalFound = false;
   const int first = moveStart[ply];

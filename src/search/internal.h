@@ -20,6 +20,10 @@ inline int matedScore(int ply) { return (ply - 101) * 1024; }
 // from an AlphaBeta node.
 [[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
 
+// Quiesce with the record of its entry evaluation: an unknown record is filled
+// in, a known one of the same position is repeated instead of evaluated again.
+int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval);
+
 // Stage of the static evaluation for a node with d plies left to the horizon.
 inline int stageForDepth(int d) {
   if (d < settings.FastEvalDepth) return Fast;

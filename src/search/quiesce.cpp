@@ -3,7 +3,21 @@
 #include "engine/state.h"
 #include "search/internal.h"
 
-int Quiesce(int ply, int depthLimit, int alpha, int beta) {
+int Quiesce(int ply, int depthLimit, int alpha, int beta) { return Quiesce(ply, depthLimit, alpha, beta, nullptr); }
+
+namespace {
+
+// The static value at the node's entry: repeated from the record when the
+// caller has already evaluated this very position in this stage.
+int entryEvaluation(int stage, EvalRecord* record) {
+  if (record == nullptr) return evaluate(stage);
+  if (record->known && record->stage == stage && makeTakeBackRestores()) return repeatEvaluation(*record);
+  return evaluate(stage, *record);
+}
+
+}  // namespace
+
+int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval) {
   int best = alpha;
 
   ++stats.Nodes;
@@ -18,7 +32,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta) {
   const bool checked = inCheck(board.sideToMove);
   const int first = moveStart[ply];
   if (!checked) {
-    const int e = evaluate(stage);
+    const int e = entryEvaluation(stage, entryEval);
     if (e > best) {
       best = e;
       if (e >= beta) return beta;
