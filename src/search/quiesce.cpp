@@ -7,12 +7,10 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta) { return Quiesce(ply, 
 
 namespace {
 
-// The static value at the node's entry: repeated from the record when the
-// caller has already evaluated this very position in this stage.
-int entryEvaluation(int stage, EvalRecord* record) {
-  if (record == nullptr) return evaluate(stage);
-  if (record->known && record->stage == stage && makeTakeBackRestores()) return repeatEvaluation(*record);
-  return evaluate(stage, *record);
+// The caller has evaluated this very position in this stage (so it was not in
+// check either), and no make since has failed to restore its position.
+bool repeatsRecord(int stage, const EvalRecord* record) {
+  return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores();
 }
 
 }  // namespace
@@ -29,10 +27,11 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   const int stage = stageForDepth(depthLimit - ply);
   if (atCapacity(ply)) return evaluate(stage);
 
-  const bool checked = inCheck(board.sideToMove);
+  const bool repeat = repeatsRecord(stage, entryEval);
+  const bool checked = !repeat && inCheck(board.sideToMove);
   const int first = moveStart[ply];
   if (!checked) {
-    const int e = entryEvaluation(stage, entryEval);
+    const int e = repeat ? repeatEvaluation(*entryEval) : entryEval ? evaluate(stage, *entryEval) : evaluate(stage);
     if (e > best) {
       best = e;
       if (e >= beta) return beta;
