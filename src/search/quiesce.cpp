@@ -7,8 +7,9 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta) { return Quiesce(ply, 
 
 namespace {
 
-// The caller has evaluated this very position in this stage (so it was not in
-// check either), and no make since has failed to restore its position.
+// The record holds an evaluation of this very position in this stage (so it
+// was not in check either), made by the caller's probe or at this node's entry,
+// and no make since has failed to restore its position.
 bool repeatsRecord(int stage, const EvalRecord* record) {
   return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores();
 }
@@ -27,11 +28,13 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   const int stage = stageForDepth(depthLimit - ply);
   if (atCapacity(ply)) return evaluate(stage);
 
-  const bool repeat = repeatsRecord(stage, entryEval);
+  EvalRecord ownRecord;
+  EvalRecord& record = entryEval != nullptr ? *entryEval : ownRecord;
+  const bool repeat = repeatsRecord(stage, &record);
   const bool checked = !repeat && inCheck(board.sideToMove);
   const int first = moveStart[ply];
   if (!checked) {
-    const int e = repeat ? repeatEvaluation(*entryEval) : entryEval ? evaluate(stage, *entryEval) : evaluate(stage);
+    const int e = repeat ? repeatEvaluation(record) : evaluate(stage, record);
     if (e > best) {
       best = e;
       if (e >= beta) return beta;
@@ -66,7 +69,8 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
 
   if (!legalFound) {
     if (checked) return matedScore(ply);
-    best = evaluate(stage);
+    // The position is the one evaluated at the entry once the captures are taken back.
+    best = repeatsRecord(stage, &record) ? repeatEvaluation(record) : evaluate(stage);
   }
   if (board.fiftyCounter >= FiftyMoveLimit) best = 0;
   return best;
