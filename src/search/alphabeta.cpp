@@ -84,12 +84,12 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
     ++stats.NodesExpanded;
     if (ply == 0) searcher.rootMoveCount = last - first;
     followPrevPv(ply);
-    SortMoves(first, last - 1);
+    NodeMoves moves(first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;
 
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
-      const Move m = moveStack[i].move;
+      const Move m = moves.at(i);
       if (!makeMove(m, undo, checked)) continue;
       int score;
       if (inRepeatList()) {

@@ -52,6 +52,47 @@ inline void followPrevPv(int ply) {
   }
 }
 
+// The moves of a node in the order SortMoves gives them. When one move alone
+// has the highest score it comes first in that order, so the sort waits until
+// a second move is wanted: a cutoff by the first move needs none.
+class NodeMoves {
+ public:
+  NodeMoves(int first, int last) : first_(first), last_(last), lead_(soleBest(first, last)) {
+    if (lead_ < 0) sortAll();
+  }
+
+  Move at(int i) {
+    if (!sorted_ && i > first_) sortAll();
+    return sorted_ ? moveStack[i].move : moveStack[lead_].move;
+  }
+
+ private:
+  // The index of the highest score when no other move has it, else -1.
+  static int soleBest(int first, int last) {
+    int best = first;
+    bool shared = false;
+    for (int i = first + 1; i < last; ++i) {
+      if (moveStack[i].score > moveStack[best].score) {
+        best = i;
+        shared = false;
+      } else if (moveStack[i].score == moveStack[best].score) {
+        shared = true;
+      }
+    }
+    return shared ? -1 : best;
+  }
+
+  void sortAll() {
+    SortMoves(first_, last_ - 1);
+    sorted_ = true;
+  }
+
+  int first_;
+  int last_;
+  int lead_;
+  bool sorted_ = false;
+};
+
 // Makes m the best move of this ply with the line below it.
 inline void storePv(int ply, Move m, int score) {
   PvEntry* row = searcher.pv[ply];

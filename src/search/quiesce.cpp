@@ -48,12 +48,12 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   const int last = moveEnd[ply];
   if (last > first) {
     followPrevPv(ply);
-    SortMoves(first, last - 1);
+    NodeMoves moves(first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;
 
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
-      const Move m = moveStack[i].move;
+      const Move m = moves.at(i);
       if (!makeMove(m, undo, checked)) continue;
       const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
       takeBack(m, undo);

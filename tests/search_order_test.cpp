@@ -1,0 +1,39 @@
+// The node's move order with the sort put off until a second move is wanted
+// equals the order of the full sort, for lists with and without a sole best.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "search/internal.h"
+
+TEST(SearchOrder, PutOffSortGivesTheFullSortOrder) {
+  std::mt19937 rng(31337);
+  constexpr int First = 100;  // away from the start of the stack, as at a deeper ply
+  int soleBests = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const int count = 1 + static_cast<int>(rng() % 40);
+    const int range = 1 + static_cast<int>(rng() % 60);  // small ranges give ties
+    ScoredMove list[40];
+    for (int i = 0; i < count; ++i) {
+      list[i].move = Move{static_cast<uint8_t>(i), static_cast<uint8_t>(i), NoPromotion, 0};
+      list[i].score = static_cast<int>(rng() % static_cast<unsigned>(range));
+    }
+    for (int i = 0; i < count; ++i) moveStack[First + i] = list[i];
+    SortMoves(First, First + count - 1);
+    Move expected[40];
+    for (int i = 0; i < count; ++i) expected[i] = moveStack[First + i].move;
+
+    for (int i = 0; i < count; ++i) moveStack[First + i] = list[i];
+    NodeMoves moves(First, First + count);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(moves.at(First + i), expected[i]) << "round " << round << " index " << i;
+
+    int top = 0;
+    for (int i = 1; i < count; ++i)
+      if (list[i].score > list[top].score) top = i;
+    int tied = 0;
+    for (int i = 0; i < count; ++i) tied += list[i].score == list[top].score;
+    soleBests += tied == 1;
+  }
+  EXPECT_GT(soleBests, 1000);
+  EXPECT_LT(soleBests, 3900);
+}
