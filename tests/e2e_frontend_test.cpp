@@ -61,7 +61,8 @@ TEST(FrontendEndToEnd, ProtocolModeHasNoPromptAndNoFarewell) {
   const std::string& out = k.output();
   EXPECT_EQ(count(out, Prompt), 1u) << out;
   EXPECT_EQ(out.find("Thanks for playing"), std::string::npos) << out;
-  EXPECT_NE(out.find("feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=normal random=0 setboard=1 "
+  // The interface reads the feature line only at the start of a line, also after the prompt.
+  EXPECT_NE(out.find("\nfeature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=normal random=0 setboard=1 "
                      "pause=0 reuse=0 done=1\n"),
             std::string::npos)
       << out;

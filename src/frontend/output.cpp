@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 namespace {
 
 std::mutex outputLock;  // guards standard output and the debug file
+std::atomic<bool> stdoutLineOpen{false};  // the last byte written to stdout was not a line end
 
 // One write call for the whole text, so lines never interleave on a pipe.
 void writeAll(int fd, std::string_view text) {
@@ -50,9 +52,25 @@ std::string format(const char* fmt, ...) {
 void ConsolePrint(std::string_view text) {
   std::lock_guard<std::mutex> hold(outputLock);
   writeAll(STDOUT_FILENO, text);
+  if (!text.empty()) stdoutLineOpen = text.back() != '\n';
 }
 
-void RawPrint(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+void RawPrint(std::string_view text) {
+  writeAll(STDOUT_FILENO, text);
+  if (!text.empty()) stdoutLineOpen = text.back() != '\n';
+}
+
+void RawPrintLine(std::string_view text) {
+  if (stdoutLineOpen) {
+    std::string fresh;
+    fresh.reserve(text.size() + 1);
+    fresh += '\n';
+    fresh += text;
+    RawPrint(fresh);
+  } else {
+    RawPrint(text);
+  }
+}
 
 void DebugLog(const char* tag, std::string_view text, std::string_view end) {
   if (!settings.debugOn) return;

@@ -11,6 +11,9 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void ConsolePrint(std::string_view text);
 // Standard output without the lock (feature line, resignation lines): one write call.
 void RawPrint(std::string_view text);
+// As RawPrint, but starts on a fresh line when stdout was left inside one (a prompt),
+// so an interface reading line by line sees the text at the start of a line.
+void RawPrintLine(std::string_view text);
 
 // "[%9d]%10s: %s" or "[%9d]%10s: %s %s" to the debug file, unless the tag is excluded.
 void DebugLog(const char* tag, std::string_view text, std::string_view end);

@@ -324,7 +324,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
   }
   if (postWord(lower, std::begin(EarlyWords), std::end(EarlyWords))) return true;
   if (contains(lower, "protover 2")) {
-    RawPrint(FeatureLine);
+    RawPrintLine(FeatureLine);
     return true;
   }
   if (postWord(lower, std::begin(LateWords), std::end(LateWords))) return true;
