@@ -61,8 +61,20 @@ constexpr int DifferenceCount = 2 * MaxDifference + 1;
 
 constexpr uint8_t kindBit(int kind) { return static_cast<uint8_t>(1u << kind); }
 
+// Pawns attack one way only: bits of their own beside the kinds (a pawn's
+// capture steps never wrap on the mailbox, as its file test never lets them).
+constexpr uint8_t LightPawnBit = 1u << 6;
+constexpr uint8_t DarkPawnBit = 1u << 7;
+
+// The table bit of a listed piece by side and kind; an empty entry has none.
+constexpr uint8_t AttackerBits[2][Empty + 1] = {
+    {LightPawnBit, kindBit(Knight), kindBit(Bishop), kindBit(Rook), kindBit(Queen), kindBit(King), 0},
+    {DarkPawnBit, kindBit(Knight), kindBit(Bishop), kindBit(Rook), kindBit(Queen), kindBit(King), 0},
+};
+
 struct AttackTable {
-  uint8_t kinds[DifferenceCount];  // kindBit of every kind that can attack across the difference
+  uint8_t kinds[DifferenceCount];  // attacker bits of every piece that can attack across the difference
+  int mailbox[OffBoard + 1];       // SquareTo120, with OffBoard read as a8 (its entry is empty)
   int8_t step[DifferenceCount];    // the mailbox step along the line, 0 off any line
 };
 
@@ -71,7 +83,12 @@ constexpr AttackTable makeAttackTable() {
   constexpr int Diagonal[4] = {-11, -9, 9, 11};
   constexpr int Straight[4] = {-10, -1, 1, 10};
   AttackTable t{};
+  for (int sq = 0; sq <= OffBoard; ++sq) t.mailbox[sq] = sq == OffBoard ? 21 : 21 + MailboxWidth * rowOf(sq) + fileOf(sq);
   for (int d : KnightSteps) t.kinds[d + MaxDifference] |= kindBit(Knight);
+  t.kinds[-11 + MaxDifference] |= LightPawnBit;
+  t.kinds[-9 + MaxDifference] |= LightPawnBit;
+  t.kinds[9 + MaxDifference] |= DarkPawnBit;
+  t.kinds[11 + MaxDifference] |= DarkPawnBit;
   for (int line = 0; line < 2; ++line) {
     const int* steps = line == 0 ? Diagonal : Straight;
     const int slider = line == 0 ? Bishop : Rook;
@@ -171,16 +188,12 @@ bool isAttacked(int square, int bySide) {
   const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
   if (square < 0 || square >= OffBoard) return isAttackedByWalk(square, bySide, begin, end);
   const int target = SquareTo120[square] + MaxDifference;
+  const uint8_t* bits = AttackerBits[bySide == Light ? Light : Dark];
   for (int p = begin; p < end; ++p) {
     const int s = board.PieceAr[p];
     const int kind = board.piece[s];
-    if (kind == Empty) continue;
-    if (kind == Pawn) {
-      if (pawnAttacks(s, square, bySide)) return true;
-      continue;
-    }
-    const int difference = target - SquareTo120[s];
-    if (!(Attacks.kinds[difference] & kindBit(kind))) continue;
+    const int difference = target - Attacks.mailbox[s];
+    if (!(Attacks.kinds[difference] & bits[kind])) continue;
     if (!SlidingKind[kind] || rayIsOpen(s, square, Attacks.step[difference])) return true;
   }
   return false;
