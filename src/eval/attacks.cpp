@@ -136,19 +136,20 @@ int kingAttackValue(int square, int side) {
 }
 
 int hotSpotValue() {
-  const int kingSquare[2] = {kingSquareOf(Light), kingSquareOf(Dark)};
+  const unsigned char* nearLightKing = NearKing.factor[kingSquareOf(Light)];
+  const unsigned char* nearDarkKing = NearKing.factor[kingSquareOf(Dark)];
   const int* white = attackMaps.count[Light];
   const int* black = attackMaps.count[Dark];
   int value = 0;
   for (int q = 0; q < 64; ++q) {
-    int d = white[q] - black[q];
-    if (d == 0) continue;
-    int sign = d > 0 ? 1 : -1;
-    int other = d > 0 ? Dark : Light;
-    if (board.color[q] == other) value += sign * HotSpotPieceValue[board.piece[q]];
-    int count = d * sign;
-    if (count > HotSpotMaxCount) count = HotSpotMaxCount;
-    value += sign * HotSpotUnit * count * NearKing.factor[kingSquare[other]][q];
+    const int d = white[q] - black[q];
+    if (d > 0) {  // white controls q
+      if (board.color[q] == Dark) value += HotSpotPieceValue[board.piece[q]];
+      value += HotSpotUnit * (d < HotSpotMaxCount ? d : HotSpotMaxCount) * nearDarkKing[q];
+    } else if (d < 0) {
+      if (board.color[q] == Light) value -= HotSpotPieceValue[board.piece[q]];
+      value -= HotSpotUnit * (-d < HotSpotMaxCount ? -d : HotSpotMaxCount) * nearLightKing[q];
+    }
   }
   return value;
 }
