@@ -65,7 +65,17 @@ TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
   EXPECT_TRUE(PostMode);
   EXPECT_EQ(poll(message(NoPost)), PollResult::Continue);
   EXPECT_FALSE(PostMode);
+  // "?" before the root has any move: consumed, and the time runs out at once.
   EngineActive = false;
+  searcher.allocatedTime = 500;
+  searcher.prevPvLength = -1;
+  searcher.pvLength[0] = 0;
+  EXPECT_EQ(poll(message(MoveNow)), PollResult::Continue);
+  EXPECT_TRUE(EngineActive);
+  EXPECT_EQ(searcher.allocatedTime, 0);
+  // With a move to play it wraps the search up.
+  EngineActive = false;
+  searcher.prevPvLength = 1;
   EXPECT_EQ(poll(message(MoveNow)), PollResult::WrapUp);
   EXPECT_TRUE(EngineActive);
   for (int type : {NewGame, Quit, Force, Level, Go, DrawOffer, Undo, Remove, Analyze, ExitAnalysis,

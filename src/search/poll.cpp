@@ -11,6 +11,9 @@
 
 namespace {
 
+// The search has a move to play: a completed iteration or a root move of this one.
+bool rootHasMove() { return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0; }
+
 constexpr int MinimumClock = 5;          // centiseconds; below this nothing is allocated
 constexpr int SuddenDeathMoves = 60;     // moves to go at the start of a game on one clock
 constexpr int SuddenDeathFloor = 40;     // at or below this the estimate drops to...
@@ -75,7 +78,7 @@ void Heartbeat(bool fromAlphaBeta) {
   const bool overdue =
       elapsed >= searcher.allocatedTime ||
       static_cast<int64_t>(searcher.prevIterationTime) * searcher.branchFactor > searcher.allocatedTime;
-  if (overdue && (searcher.prevPvLength > 0 || searcher.pvLength[0] > 0)) {
+  if (overdue && rootHasMove()) {
     searcher.stopSearch = true;
     DebugLog("Heartbeat", "RUN OUT of TIME", "\n");
   }
@@ -97,7 +100,11 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
       return PollResult::Continue;
     case MoveNow:
       EngineActive = true;
-      return PollResult::WrapUp;
+      if (rootHasMove()) return PollResult::WrapUp;
+      // Nothing to play yet: spend no more time, so the first heartbeat that
+      // has a root move stops the search.
+      searcher.allocatedTime = 0;
+      return PollResult::Continue;
     case Hint: {
       const Move m = HintMove();
       if (m.from != NoSquare) ConsolePrint("Hint: " + moveToProtocolText(m) + "\n");
