@@ -153,3 +153,29 @@ TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   EXPECT_EQ(r.score, bestStatic);
   searchLimits = SearchLimits{};
 }
+
+// A fail-high re-search that returns its bound exactly leaves the iteration
+// without a line; the move of the last iteration that had one is still played,
+// and PV following goes on as before (no node count changes).
+TEST(SearchThink, IterationWithoutALineKeepsTheMoveToPlay) {
+  setUpPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  playGameMoves({
+      "d2d4", "g8f6", "g1f3", "d7d6", "b1c3", "c8f5", "c1f4", "f6h5", "f4g5", "h5f6", "g5f6",
+      "e7f6", "e2e4", "f5d7", "f1c4", "f8e7", "d4d5", "e8g8", "e1g1", "b8a6", "f3d4", "a6c5",
+      "b2b4", "c5a6", "a2a3", "d8c8", "d1d3", "g7g6", "f2f4", "g8g7", "f4f5", "f8h8", "f1f3",
+      "g6g5", "a1f1", "h7h5", "d4c6", "b7c6", "c4a6", "c8e8", "d5c6", "d7c6", "c3d5", "e8d7",
+      "d3c4", "c6d5", "e4d5", "h8b8", "f3c3", "b8b6", "b4b5", "e7d8", "c4e2", "h5h4", "c3e3",
+      "g7g8", "a3a4", "g8g7", "e2d3", "d8e7", "f1e1", "e7f8", "d3f1", "b6b8", "f1f2", "g7h7",
+      "e3e4", "h7h8", "c2c3", "h8h7", "e1e2", "h7h8", "e2e1", "h8h7", "g2g3", "h4g3", "h2g3",
+      "h7g8", "g3g4", "g8h8", "f2d4", "h8g7", "e4e2", "b8b6", "c3c4", "b6b8", "g1g2", "b8b6",
+      "a4a5", "b6b8", "e2e4", "b8e8", "a6b7", "e8e4", "d4e4", "a8b8", "a5a6", "b8d8", "e4d4",
+      "c7c5", "b5c6", "d7c7", "d4a7", "g7g8", "a7d4", "c7a5", "e1a1", "a5c7", "d4e3", "f8e7",
+      "a6a7", "g8g7", "a7a8q", "d8a8"});
+  searcher.lastScore = 0;
+  const SearchResult result = searchToDepth(8);  // depth 8 re-searches to exactly 11293
+  EXPECT_EQ(searcher.prevPvLength, 0);
+  ASSERT_GT(searcher.pvLength[0], 0);
+  EXPECT_NE(result.move.from, 255);
+  EXPECT_EQ(moveToText(result.move), "a1a8");
+  EXPECT_EQ(result.score, 11293);
+}

@@ -35,7 +35,11 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
       {600, 607, 0, 0, 40, 29},       // -7 / 6 = -1 (toward zero)
       {5, 0, 0, 0, 1, 0},             // nothing left to spend
       {6, 6, 0, 0, 1, 0},             // 6 / 60 = 0
-      {600, 600, -3, 0, 1, 660},      // a negative level never divides by zero
+      {600, 600, -3, 0, 1, 540},      // a negative level never divides by zero
+      {4000, 4000, 40, 0, 39, 3600},  // one move to go: a tenth of the clock stays in reserve
+      {6000, 600, 40, 0, 39, 5400},   // nor does a lead plan past the clock
+      {300, 300, 40, 0, 39, 250},     // the reserve is at least half a second
+      {40, 40, 40, 0, 39, 0},         // below that nothing is planned at all
   };
   for (const AllocationCase& c : cases) {
     EngineClock = c.engineClock;

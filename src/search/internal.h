@@ -20,6 +20,9 @@ inline int matedScore(int ply) { return (ply - 101) * 1024; }
 // from an AlphaBeta node.
 [[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
 
+// The search has a move to play: from a completed iteration or this one's root.
+bool rootHasMove();
+
 // Quiesce with the record of its entry evaluation: an unknown record is filled
 // in, a known one of the same position is repeated instead of evaluated again.
 int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval);

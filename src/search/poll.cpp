@@ -1,5 +1,6 @@
 // What the search does with a queued command, the time budget of a move, the
 // hint and the analysis status line.
+#include <algorithm>
 #include <cmath>
 
 #include "board/board.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-// The search has a move to play: a completed iteration or a root move of this one.
-bool rootHasMove() { return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0; }
-
 constexpr int MinimumClock = 5;          // centiseconds; below this nothing is allocated
 constexpr int SuddenDeathMoves = 60;     // moves to go at the start of a game on one clock
 constexpr int SuddenDeathFloor = 40;     // at or below this the estimate drops to...
@@ -21,6 +19,8 @@ constexpr int SuddenDeathLate = 20;      // ...this many moves
 constexpr int EarlyGameMoves = 12;       // moves before this get 10 % more time
 constexpr double EarlyGameFactor = 1.1;
 constexpr int ClockLeadShare = 6;        // a sixth of the clock difference is spent or saved
+constexpr int ClockReserveShare = 10;    // a tenth of the clock is never planned for one move...
+constexpr int MinimumReserve = 50;       // ...and never less than half a second
 
 int sinceSearchStart() { return static_cast<int>((elapsedMs() - SearchStartClock) / 10); }
 
@@ -146,6 +146,10 @@ int AllocateTime() {
   int a = EngineClock / m + LevelIncrement;
   if (MoveNumber < EarlyGameMoves) a = static_cast<int>(std::lround(a * EarlyGameFactor));
   a += (EngineClock - OpponentClock) / ClockLeadShare;
+  // Never plan past the clock: one move before a time control the divisor is 1,
+  // and a lead can add more than the clock holds.
+  const int reserve = std::max(EngineClock / ClockReserveShare, MinimumReserve);
+  a = std::min(a, std::max(EngineClock - reserve, 0));
   DebugLog("Engine",
            format("Allocated time: %d - Calc MPS: %d - MPS/BASE/INC: %d/%d/%d", a, m, LevelMoves,
                   LevelBase, LevelIncrement),

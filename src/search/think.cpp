@@ -16,6 +16,23 @@ constexpr int InitialBranchFactor = 12;
 constexpr int MaxBranchRatio = 12;
 constexpr int HashTableEntries = 3800000;  // fixed log field: there is no position table
 
+// The last complete iteration's line that holds a move. A re-search that returns
+// its bound exactly leaves an empty line, which must not cost the move to play.
+PvEntry playablePv[MaxPly];
+int playablePvLength = 0;
+
+void keepPlayablePv() {
+  if (searcher.pvLength[0] <= 0) return;
+  for (int k = 0; k < searcher.pvLength[0]; ++k) playablePv[k] = searcher.pv[0][k];
+  playablePvLength = searcher.pvLength[0];
+}
+
+void restorePlayablePv() {
+  if (searcher.pvLength[0] != 0 || playablePvLength <= 0) return;
+  for (int k = 0; k < playablePvLength; ++k) searcher.pv[0][k] = playablePv[k];
+  searcher.pvLength[0] = playablePvLength;
+}
+
 void clearPvTables() {
   const PvEntry filler{Move{}, -InfiniteScore};
   for (int p = 0; p < MaxPly; ++p) {
@@ -25,6 +42,7 @@ void clearPvTables() {
   }
   searcher.pv[0][0].move.from = NoSquare;
   searcher.printedPvLength = 0;
+  playablePvLength = 0;
 }
 
 void logWindow(const char* what, int low, int centre, int high, int score) {
@@ -51,6 +69,10 @@ int searchIteration(int depth, bool nullAllowed) {
 }
 
 }  // namespace
+
+bool rootHasMove() {
+  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playablePvLength > 0;
+}
 
 // After a stop, an interrupted iteration that found no line, or that has fewer than
 // half of its root moves left, gives way to the previous complete one.
@@ -90,6 +112,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
     if (!searcher.stopSearch) {
       for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
       searcher.prevPvLength = searcher.pvLength[0];
+      keepPlayablePv();
     }
     elapsed = thinkElapsed();
     if (elapsed != 0 && searcher.prevIterationTime != 0) {
@@ -106,6 +129,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   }
 
   restorePvAfterStop();
+  restorePlayablePv();
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");
   DebugLog("Think",
