@@ -5,31 +5,12 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "eval_test_helpers.h"
 #include "frontend/settings.h"
 
 namespace {
 
-class EvalAttacksTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedSettings = settings;
-    savedStage = gameStage;
-    resetBoard();
-  }
-  void TearDown() override {
-    settings = savedSettings;
-    gameStage = savedStage;
-  }
-  void run(const char* fen, int game) {
-    ASSERT_TRUE(loadFen(fen)) << fen;
-    gameStage = game;
-    evaluate(Complete);
-  }
-  Settings savedSettings;
-  int savedStage = Opening;
-};
-
-class EvalAttacks : public EvalAttacksTest {};
+class EvalAttacks : public evaltest::EvalTest {};
 
 TEST_F(EvalAttacks, InitialPosition) {
   run("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", Opening);

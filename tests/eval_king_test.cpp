@@ -3,38 +3,14 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "eval_test_helpers.h"
 #include "frontend/settings.h"
 
 namespace {
 
-class EvalKingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedSettings = settings;
-    savedStage = gameStage;
-    resetBoard();
-  }
-  void TearDown() override {
-    settings = savedSettings;
-    gameStage = savedStage;
-  }
-  void run(const char* fen, int stage, int game) {
-    ASSERT_TRUE(loadFen(fen)) << fen;
-    gameStage = game;
-    evaluate(stage);
-  }
-  Settings savedSettings;
-  int savedStage = Opening;
-};
+using evaltest::SideCase;
 
-struct SideCase {
-  const char* fen;
-  int gameStage;
-  int side;
-  int expected;
-};
-
-class EvalKing : public EvalKingTest {};
+class EvalKing : public evaltest::EvalTest {};
 
 TEST_F(EvalKing, PositionShelterAndStorm) {
   const SideCase cases[] = {

@@ -3,39 +3,14 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "eval_test_helpers.h"
 #include "frontend/settings.h"
 
 namespace {
 
-class EvalTermsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    savedSettings = settings;
-    savedStage = gameStage;
-    resetBoard();
-  }
-  void TearDown() override {
-    settings = savedSettings;
-    gameStage = savedStage;
-  }
-  // Loads the position and runs one evaluation of the stage.
-  void run(const char* fen, int stage, int game) {
-    ASSERT_TRUE(loadFen(fen)) << fen;
-    gameStage = game;
-    evaluate(stage);
-  }
-  Settings savedSettings;
-  int savedStage = Opening;
-};
+using evaltest::SideCase;
 
-struct SideCase {
-  const char* fen;
-  int gameStage;
-  int side;
-  int expected;
-};
-
-class EvalPawns : public EvalTermsTest {};
+class EvalPawns : public evaltest::EvalTest {};
 
 TEST_F(EvalPawns, StructureValues) {
   const SideCase cases[] = {
@@ -83,7 +58,7 @@ TEST_F(EvalPawns, MaterialOfFullArmies) {
   }
 }
 
-class EvalPieces : public EvalTermsTest {};
+class EvalPieces : public evaltest::EvalTest {};
 
 TEST_F(EvalPieces, RookPair) {
   const SideCase cases[] = {

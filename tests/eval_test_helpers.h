@@ -1,0 +1,43 @@
+// Shared fixture of the evaluation tests: settings and game stage restored after
+// each test, positions loaded from FEN and evaluated once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "frontend/settings.h"
+
+namespace evaltest {
+
+class EvalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSettings = settings;
+    savedStage = gameStage;
+    resetBoard();
+  }
+  void TearDown() override {
+    settings = savedSettings;
+    gameStage = savedStage;
+  }
+  // Loads the position and runs one evaluation of the stage.
+  void run(const char* fen, int stage, int game) {
+    ASSERT_TRUE(loadFen(fen)) << fen;
+    gameStage = game;
+    evaluate(stage);
+  }
+  void run(const char* fen, int game) { run(fen, Complete, game); }
+  Settings savedSettings;
+  int savedStage = Opening;
+};
+
+// One term value of one side in a position and game stage.
+struct SideCase {
+  const char* fen;
+  int gameStage;
+  int side;
+  int expected;
+};
+
+}  // namespace evaltest
