@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/state.h"
-#include "frontend/platform.h"
+#include "base/platform.h"
 #include "search/benchsearch.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "board/board.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 

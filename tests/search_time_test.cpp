@@ -1,5 +1,5 @@
 // Time allocation and the messages a running search handles itself.
-#include "frontend/platform.h"
+#include "base/platform.h"
 #include "search_fixture.h"
 
 using namespace searchtest;

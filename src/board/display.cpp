@@ -1,6 +1,6 @@
 // Board diagram and the audit of the square arrays against the piece lists.
 #include "board/board.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "board/record.h"
 #include "book/book.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 

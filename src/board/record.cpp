@@ -2,7 +2,7 @@
 #include "board/record.h"
 
 #include "book/book.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "board/board.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
-#include "frontend/settings.h"
+#include "base/output.h"
+#include "base/platform.h"
+#include "base/settings.h"
 
 OpeningBook book;
 

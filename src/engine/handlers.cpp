@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/state.h"
-#include "frontend/output.h"
+#include "base/output.h"
 #include "search/search.h"
 
 namespace {

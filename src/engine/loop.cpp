@@ -5,8 +5,8 @@
 #include "engine/message.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 #include "search/search.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include "engine/engine.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 #include "search/search.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/terms.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 EvalTerms evalTerms;
 EvalCounters evalCounters;

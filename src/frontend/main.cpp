@@ -8,10 +8,10 @@
 
 #include "engine/engine.h"
 #include "engine/message.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 #include "frontend/reader.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "board/board.h"
 #include "engine/message.h"
-#include "frontend/output.h"
-#include "frontend/settings.h"
+#include "base/output.h"
+#include "base/settings.h"
 
 bool ConsoleMode = true;
 bool readerEditMode = false;

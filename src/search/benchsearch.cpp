@@ -5,7 +5,7 @@
 #include "board/board.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "frontend/platform.h"
+#include "base/platform.h"
 
 namespace {
 constexpr int UnlimitedBudget = 1 << 30;  // centiseconds; never reached

@@ -2,8 +2,8 @@
 // the statistics of the decision.
 #include "board/board.h"
 #include "engine/state.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 #include "search/internal.h"
 
 int ResignCounter = 0;

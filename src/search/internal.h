@@ -3,7 +3,7 @@
 #pragma once
 
 #include "eval/eval.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 #include "search/search.h"
 
 constexpr int PvMoveScore = 9999999;   // ordering score of the previous PV's move

@@ -6,8 +6,8 @@
 #include "board/board.h"
 #include "engine/message.h"
 #include "engine/state.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 #include "search/internal.h"
 
 namespace {

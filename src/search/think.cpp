@@ -4,8 +4,8 @@
 
 #include "board/board.h"
 #include "engine/state.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "base/output.h"
+#include "base/platform.h"
 #include "search/internal.h"
 
 int rootSideToMove = Light;

@@ -3,7 +3,7 @@
 
 #include "board/board.h"
 #include "engine/state.h"
-#include "frontend/output.h"
+#include "base/output.h"
 #include "search/internal.h"
 
 namespace {

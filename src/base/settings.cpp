@@ -1,10 +1,10 @@
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 #include <string>
 #include <vector>
 
-#include "frontend/ini.h"
-#include "frontend/output.h"
+#include "base/ini.h"
+#include "base/output.h"
 
 Settings settings;
 
