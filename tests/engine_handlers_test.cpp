@@ -86,7 +86,7 @@ TEST_F(EngineHandlers, TypedMovesRaiseTheMoveNumberAfterBlack) {
   EXPECT_EQ(MoveNumber, 2);
   EXPECT_FALSE(AnalysisDone);
   EXPECT_EQ(board.gameRecordCount, 3);
-  EXPECT_EQ(book.gameMoveText, "e2e4e7e5");
+  EXPECT_EQ(board.gameMoveText, "e2e4e7e5");
 }
 
 TEST_F(EngineHandlers, TypedMoveErrorsChangeNothing) {

@@ -81,7 +81,7 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     EvalRecord record;
     const int value = evaluate(stage, record);
     const EvalCounters afterFirst = evalCounters;
-    const int material[2] = {board.lastPieceMaterial[Light], board.lastPieceMaterial[Dark]};
+    const int material[2] = {evalTerms.lastPieceMaterial[Light], evalTerms.lastPieceMaterial[Dark]};
     evaluate(stage);
     const EvalCounters afterFresh = evalCounters;
 
@@ -94,8 +94,7 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     EXPECT_EQ(evalCounters.Complete - beforeRepeat.Complete, afterFresh.Complete - afterFirst.Complete);
     EXPECT_EQ(evalCounters.Medium - beforeRepeat.Medium, afterFresh.Medium - afterFirst.Medium);
     EXPECT_EQ(evalCounters.Fast - beforeRepeat.Fast, afterFresh.Fast - afterFirst.Fast);
-    EXPECT_EQ(board.lastPieceMaterial[Light], material[Light]);
-    EXPECT_EQ(board.lastPieceMaterial[Dark], material[Dark]);
+    EXPECT_EQ(evalTerms.lastPieceMaterial[Light], material[Light]);
     EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
   }
   resetBoard();

@@ -1,11 +1,12 @@
 // A fresh game: engine state, searcher, board and book, and the poll interval.
+#include "base/output.h"
+#include "base/platform.h"
+#include "base/settings.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "base/output.h"
-#include "base/platform.h"
 #include "search/search.h"
 
 namespace {
@@ -88,7 +89,8 @@ void newGameReset() {
 
   ResetSearcher();
   resetBoard();
-  loadBook();
+  resetEvalState();
+  loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {
     moveStart[p] = 0;
     moveEnd[p] = 0;

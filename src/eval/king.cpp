@@ -79,6 +79,25 @@ inline bool fileWithoutPawns(int file) {
   return pawnFiles.count[Light][file + 1] == 0 && pawnFiles.count[Dark][file + 1] == 0;
 }
 
+// The material ratio by the two sides' material buckets: the side ahead gains
+// more the less material is left on the board.
+constexpr int TradeSize = 40;
+constexpr int TradeStep = 64;
+
+struct TradeTableData {
+  int value[TradeSize][TradeSize];
+};
+
+constexpr TradeTableData makeTradeTable() {
+  TradeTableData t{};
+  for (int a = 0; a < TradeSize; ++a)
+    for (int b = 0; b < TradeSize; ++b)
+      t.value[a][b] = a == b ? 0 : b < a ? (TradeSize - a) * TradeStep : -(TradeSize - 1 - a) * TradeStep;
+  return t;
+}
+
+constexpr TradeTableData TradeTable = makeTradeTable();
+
 inline int bucketOf(int total) {
   int bucket = total >> BucketShift;
   if (bucket > MaxBucket) bucket = MaxBucket;
@@ -135,7 +154,7 @@ int kingPositionValue(int square, int side) {
 int castlingValue() { return castleScore(Light) - castleScore(Dark); }
 
 int materialRatioValue(int whiteTotal, int blackTotal) {
-  return board.TradeTable[bucketOf(whiteTotal)][bucketOf(blackTotal)];
+  return TradeTable.value[bucketOf(whiteTotal)][bucketOf(blackTotal)];
 }
 
 int bishopTrapValue(int square, int side) {

@@ -6,12 +6,14 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/engine.h"
-#include "engine/message.h"
 #include "base/output.h"
 #include "base/platform.h"
-#include "frontend/reader.h"
 #include "base/settings.h"
+#include "engine/engine.h"
+#include "engine/message.h"
+#include "engine/reporter.h"
+#include "frontend/reader.h"
+#include "protocol/xboard.h"
 
 namespace {
 
@@ -36,19 +38,20 @@ int main() {
   executableLocation(settings.exeDir, settings.exeBase);
   int exitCode = ExitNormal;
   if (!loadSettings(settings.exeDir + settings.exeBase + ".ini")) {
-    std::fputs("Fatal Error: Debug file initialization failed\n", stderr);
+    printDebugFileFailed();
     exitCode = ExitDebugFile;
   }
 
+  setReporter(&xboardReporter());
   std::thread engine;
   try {
     engine = std::thread(engineThreadBody);
   } catch (const std::system_error&) {
-    ConsolePrint("Engine could not be started\n");
+    printEngineNotStarted();
     commandQueue.clear();
     return ExitEngineThread;
   }
-  ConsolePrint("Engine started\n");
+  printEngineStarted();
 
   if (exitCode == ExitNormal) exitCode = runCommandReader(STDIN_FILENO);
   // The shutdown sequence has already posted Quit; the fatal ends post it silently.

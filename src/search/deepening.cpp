@@ -2,13 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "board/board.h"
-#include "engine/state.h"
 #include "base/output.h"
 #include "base/platform.h"
+#include "board/board.h"
 #include "search/internal.h"
-
-int rootSideToMove = Light;
 
 namespace {
 
@@ -99,7 +96,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   DebugLog("Think", "HashCleaned: 0", "\n");
   computeGameStage();
   DebugLog("Think", format("GameStage: %d", gameStage), "\n");
-  std::memset(board.historyTable, 0, sizeof board.historyTable);
+  std::memset(historyTable, 0, sizeof historyTable);
 
   int score = -InfiniteScore;
   int elapsed = 0;
