@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "support.h"
 
 namespace {
 
@@ -50,21 +51,13 @@ void addTree(int depth, Signature& sig) {
 TEST(EvalSignature, PerftTreesAndEditedPositions) {
   const int savedStage = gameStage;
   Signature sig;
-  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    ASSERT_TRUE(loadFen(line.substr(0, line.find(';'))));
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen));
     addTree(2, sig);
   }
   std::mt19937 rng(4242);
-  auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int n = 0; n < 400; ++n) {
-    resetBoard();
-    clearBoard();
-    const int pieces = roll(40);
-    for (int i = 0; i < pieces; ++i) putPiece(roll(6), roll(64), roll(2));
-    board.sideToMove = roll(2);
+    testsupport::randomEditedPosition(rng);
     addTree(1, sig);
   }
   gameStage = savedStage;

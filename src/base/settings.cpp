@@ -20,44 +20,43 @@ struct IntKey {
   const char* section;
   const char* key;
   int Settings::*field;
-  int fallback;
   Kind kind;
 };
 
-// Read in this order, each with its default.
+// Read in this order; the defaults are the initialisers of Settings.
 const IntKey IntKeys[] = {
-    {"Engine", "NormalizeS", &Settings::NormalizeS, 10, Kind::Shift},
-    {"Engine", "MaterialFactorS", &Settings::MaterialFactorS, 10, Kind::Shift},
-    {"Engine", "RandomFactorS", &Settings::RandomFactorS, 9, Kind::Shift},
-    {"Engine", "PosPawnFactorS", &Settings::PosPawnFactorS, 8, Kind::Shift},
-    {"Engine", "PosBishopFactorS", &Settings::PosBishopFactorS, 8, Kind::Shift},
-    {"Engine", "PosKnightFactorS", &Settings::PosKnightFactorS, 8, Kind::Shift},
-    {"Engine", "PosRookFactorS", &Settings::PosRookFactorS, 8, Kind::Shift},
-    {"Engine", "PosKingFactorS", &Settings::PosKingFactorS, 8, Kind::Shift},
-    {"Engine", "TwoBishopFactorS", &Settings::TwoBishopFactorS, 10, Kind::Shift},
-    {"Engine", "RatioFactorS", &Settings::RatioFactorS, 10, Kind::Shift},
-    {"Engine", "RookPairFactorS", &Settings::RookPairFactorS, 10, Kind::Shift},
-    {"Engine", "CastlesFactorS ", &Settings::CastlesFactorS, 10, Kind::Shift},
-    {"Engine", "BishopTrapFactorS", &Settings::BishopTrapFactorS, 10, Kind::Shift},
-    {"Engine", "KnightOutpostFactorS", &Settings::KnightOutpostFactorS, 10, Kind::Shift},
-    {"Engine", "BishopOutpostFactorS", &Settings::BishopOutpostFactorS, 10, Kind::Shift},
-    {"Engine", "DevFactorS", &Settings::DevFactorS, 10, Kind::Shift},
-    {"Engine", "KnightMobFactorS", &Settings::KnightMobFactorS, 10, Kind::Shift},
-    {"Engine", "BishopMobFactorS", &Settings::BishopMobFactorS, 10, Kind::Shift},
-    {"Engine", "RookMobFactorS", &Settings::RookMobFactorS, 10, Kind::Shift},
-    {"Engine", "QueenMobFactorS", &Settings::QueenMobFactorS, 10, Kind::Shift},
-    {"Engine", "KingAttackFactorS", &Settings::KingAttackFactorS, 10, Kind::Shift},
-    {"Engine", "HotSpotFactorS", &Settings::HotSpotFactorS, 10, Kind::Shift},
-    {"Engine", "SoloQueenFactorS", &Settings::SoloQueenFactorS, 10, Kind::Shift},
-    {"GameStage", "OpeningCount", &Settings::OpeningCount, 7, Kind::Plain},
-    {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, 20, Kind::Scaled},
-    {"GameStage", "LateEndingCount", &Settings::LateEndingCount, 12, Kind::Scaled},
-    {"Search", "NullDepthStart", &Settings::NullDepthStart, 0, Kind::Plain},
-    {"Search", "NullDepthEnd", &Settings::NullDepthEnd, 3, Kind::Plain},
-    {"Search", "FastEvalDepth", &Settings::FastEvalDepth, -4, Kind::Plain},
-    {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, -2, Kind::Plain},
-    {"Search", "QSkipMargin", &Settings::QSkipMargin, 512, Kind::Plain},
-    {"Search", "AspirationWindow", &Settings::AspirationWindow, 1024, Kind::Plain},
+    {"Engine", "NormalizeS", &Settings::NormalizeS, Kind::Shift},
+    {"Engine", "MaterialFactorS", &Settings::MaterialFactorS, Kind::Shift},
+    {"Engine", "RandomFactorS", &Settings::RandomFactorS, Kind::Shift},
+    {"Engine", "PosPawnFactorS", &Settings::PosPawnFactorS, Kind::Shift},
+    {"Engine", "PosBishopFactorS", &Settings::PosBishopFactorS, Kind::Shift},
+    {"Engine", "PosKnightFactorS", &Settings::PosKnightFactorS, Kind::Shift},
+    {"Engine", "PosRookFactorS", &Settings::PosRookFactorS, Kind::Shift},
+    {"Engine", "PosKingFactorS", &Settings::PosKingFactorS, Kind::Shift},
+    {"Engine", "TwoBishopFactorS", &Settings::TwoBishopFactorS, Kind::Shift},
+    {"Engine", "RatioFactorS", &Settings::RatioFactorS, Kind::Shift},
+    {"Engine", "RookPairFactorS", &Settings::RookPairFactorS, Kind::Shift},
+    {"Engine", "CastlesFactorS ", &Settings::CastlesFactorS, Kind::Shift},
+    {"Engine", "BishopTrapFactorS", &Settings::BishopTrapFactorS, Kind::Shift},
+    {"Engine", "KnightOutpostFactorS", &Settings::KnightOutpostFactorS, Kind::Shift},
+    {"Engine", "BishopOutpostFactorS", &Settings::BishopOutpostFactorS, Kind::Shift},
+    {"Engine", "DevFactorS", &Settings::DevFactorS, Kind::Shift},
+    {"Engine", "KnightMobFactorS", &Settings::KnightMobFactorS, Kind::Shift},
+    {"Engine", "BishopMobFactorS", &Settings::BishopMobFactorS, Kind::Shift},
+    {"Engine", "RookMobFactorS", &Settings::RookMobFactorS, Kind::Shift},
+    {"Engine", "QueenMobFactorS", &Settings::QueenMobFactorS, Kind::Shift},
+    {"Engine", "KingAttackFactorS", &Settings::KingAttackFactorS, Kind::Shift},
+    {"Engine", "HotSpotFactorS", &Settings::HotSpotFactorS, Kind::Shift},
+    {"Engine", "SoloQueenFactorS", &Settings::SoloQueenFactorS, Kind::Shift},
+    {"GameStage", "OpeningCount", &Settings::OpeningCount, Kind::Plain},
+    {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, Kind::Scaled},
+    {"GameStage", "LateEndingCount", &Settings::LateEndingCount, Kind::Scaled},
+    {"Search", "NullDepthStart", &Settings::NullDepthStart, Kind::Plain},
+    {"Search", "NullDepthEnd", &Settings::NullDepthEnd, Kind::Plain},
+    {"Search", "FastEvalDepth", &Settings::FastEvalDepth, Kind::Plain},
+    {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, Kind::Plain},
+    {"Search", "QSkipMargin", &Settings::QSkipMargin, Kind::Plain},
+    {"Search", "AspirationWindow", &Settings::AspirationWindow, Kind::Plain},
 };
 
 constexpr int ExclusionCount = 10;
@@ -98,15 +97,17 @@ bool loadSettings(const std::string& iniPath) {
   settings.bookPath = settings.exeDir + bookName;
 
   std::vector<std::string> clamped;
+  const Settings defaults;
   for (const IntKey& k : IntKeys) {
-    int value = ini.getInt(k.section, k.key, k.fallback);
+    const int fallback = k.kind == Kind::Scaled ? defaults.*k.field / GameStageScale : defaults.*k.field;
+    int value = ini.getInt(k.section, k.key, fallback);
     if (k.kind == Kind::Shift && (value < MinShift || value > MaxShift)) {
       value = value < MinShift ? MinShift : MaxShift;
       std::string name = k.key;
       while (!name.empty() && name.back() == ' ') name.pop_back();
       clamped.push_back(format("Setting %s clamped to %d", name.c_str(), value));
     } else if (k.kind == Kind::Scaled) {
-      value = scaledCount(value, k.fallback);
+      value = scaledCount(value, fallback);
     }
     settings.*k.field = value;
   }

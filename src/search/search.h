@@ -52,6 +52,8 @@ struct SearchStats {
   int64_t NullSkips = 0;
   int64_t MovesSearched = 0;
   int64_t NodesExpanded = 1;
+  // Logged in the decision's statistics line, whose format is fixed, but never
+  // counted: the search has no static pruning and no position table.
   int64_t StaticSkips = 0;
   int64_t HashNodes = 0;
   int64_t Hits = 0;
