@@ -121,7 +121,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
                     searcher.iterationDepth, searcher.allocatedTime, elapsed, 0, HashTableEntries,
                     searcher.branchFactor),
              "\n");
-    if (static_cast<int64_t>(searcher.branchFactor) * elapsed > searcher.allocatedTime) break;
+    if (!searchLimit.exactTime && static_cast<int64_t>(searcher.branchFactor) * elapsed > searcher.allocatedTime)
+      break;
     searcher.prevIterationTime = elapsed;
   }
 
@@ -146,7 +147,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
 }
 
 void Think(SearchResult& result, int allocatedTime) {
-  ThinkToDepth(result, allocatedTime, MaxIterationDepth);
+  const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxIterationDepth;
+  ThinkToDepth(result, allocatedTime, depth);
 }
 
 void ResetSearcher() {

@@ -15,9 +15,11 @@ void Heartbeat(bool fromAlphaBeta) {
     searchAborted = true;
   }
   const int elapsed = thinkElapsed();
-  const bool overdue =
-      elapsed >= searcher.allocatedTime ||
+  const bool predictedOverdue =
+      !searchLimit.exactTime &&
       static_cast<int64_t>(searcher.prevIterationTime) * searcher.branchFactor > searcher.allocatedTime;
+  const bool overNodes = searchLimit.nodes > 0 && stats.Nodes >= searchLimit.nodes;
+  const bool overdue = elapsed >= searcher.allocatedTime || predictedOverdue || overNodes;
   if (overdue && rootHasMove()) {
     searcher.stopSearch = true;
     DebugLog("Heartbeat", "RUN OUT of TIME", "\n");

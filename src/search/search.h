@@ -137,6 +137,17 @@ extern int rootSideToMove;
 void MakeNullMove(UndoRecord& undo);
 void TakeBackNullMove(const UndoRecord& undo);
 
+// Limits a caller may set on top of the time budget (0: none). depth caps the
+// iterations; exactTime spends the whole budget (no iteration is skipped for
+// want of time, only the clock stops the search); nodes stops the search at
+// the first heartbeat past that count once it has a move.
+struct SearchLimit {
+  int depth = 0;
+  bool exactTime = false;
+  int64_t nodes = 0;
+};
+extern SearchLimit searchLimit;
+
 // Think with an iteration cap (Think searches to MaxIterationDepth); used by the bench.
 void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth);
 

@@ -12,6 +12,7 @@ int moveEnd[MaxPly];
 HistoryTable historyTable;
 SearchLimits searchLimits;
 SearchHooks searchHooks;
+SearchLimit searchLimit;
 int rootSideToMove = Light;
 
 bool PostMode = true;
