@@ -31,6 +31,11 @@ void analyse() {
 }
 
 void playOwnMove() {
+  if (gameRecordFull()) {  // the move could not be recorded: wait for a take-back or a new game
+    DebugLog("Engine", "Game record full, no move", "\n");
+    EngineActive = false;
+    return;
+  }
   evaluateRoot();
   SearchResult result{};
   int from = 0, to = 0;
@@ -50,6 +55,7 @@ void playOwnMove() {
 // Ponders on the expected reply; false when there is none to make in this position.
 bool ponder() {
   if (searcher.pvLength[0] < 2) return false;
+  if (board.gameRecordCount + 2 > GameRecordSize) return false;  // room for the reply and the answer
   const Move expected = searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
