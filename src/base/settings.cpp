@@ -62,15 +62,6 @@ const IntKey IntKeys[] = {
 constexpr int ExclusionCount = 10;
 constexpr const char* DefaultPrompt = "Kelvo > ";
 
-// Truncates and opens for writing: the name as given, then with "2" appended.
-bool openDebugFile(const std::string& value) {
-  std::string path = settings.exeDir + value;
-  settings.debugFile = std::fopen(path.c_str(), "wb");
-  if (!settings.debugFile) settings.debugFile = std::fopen((path + "2").c_str(), "wb");
-  settings.debugOn = settings.debugFile != nullptr;
-  return settings.debugOn;
-}
-
 // A value that would overflow when scaled keeps the default.
 int scaledCount(int value, int fallback) {
   constexpr int Limit = 2147483647 / GameStageScale;
@@ -85,12 +76,11 @@ bool loadSettings(const std::string& iniPath) {
   ini.load(iniPath);  // a missing file leaves every value at its default
   settings.iniPath = iniPath;
 
-  bool logOpened = true;
-  if (settings.debugFile) std::fclose(settings.debugFile);
-  settings.debugFile = nullptr;
-  settings.debugOn = false;
+  closeDebugLog();
+  settings.debugFailure.clear();
   std::string debugName = ini.getString("Main", "DebugFile", "");
-  if (!debugName.empty() && debugName != "none") logOpened = openDebugFile(debugName);
+  if (!debugName.empty() && debugName != "none") settings.debugFailure = openDebugLog(settings.exeDir + debugName);
+  const bool logOpened = settings.debugFailure.empty();
 
   std::string bookName = ini.getString("Main", "Book", "");
   if (bookName.empty()) bookName = settings.exeBase + ".book";

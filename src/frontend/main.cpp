@@ -38,7 +38,7 @@ int main() {
   executableLocation(settings.exeDir, settings.exeBase);
   int exitCode = ExitNormal;
   if (!loadSettings(settings.exeDir + settings.exeBase + ".ini")) {
-    printDebugFileFailed();
+    printDebugFileFailed(settings.debugFailure);
     exitCode = ExitDebugFile;
   }
 
