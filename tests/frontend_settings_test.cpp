@@ -121,7 +121,7 @@ TEST_F(FrontendSettings, OverridesCommentsAndBlanks) {
   EXPECT_EQ(settings.CastlesFactorS, 11);
   EXPECT_EQ(settings.PosPawnFactorS, 3);
   EXPECT_EQ(settings.EarlyEndingCount, 30720);
-  EXPECT_EQ(settings.LateEndingCount, -2048);
+  EXPECT_EQ(settings.LateEndingCount, 0);  // below its range: clamped
   EXPECT_EQ(settings.FastEvalDepth, -6);
   EXPECT_EQ(settings.QSkipMargin, 512);  // not a number: the default
   EXPECT_EQ(settings.AspirationWindow, 1024);
@@ -158,6 +158,44 @@ TEST_F(FrontendSettings, WeightsAreClampedAndLogged) {
   EXPECT_NE(log.find("  Main-out: Setting MaterialFactorS clamped to 31 \n"), std::string::npos) << log;
   EXPECT_NE(log.find("  Main-out: Setting CastlesFactorS clamped to 31 \n"), std::string::npos) << log;
   EXPECT_EQ(log.find("HotSpotFactorS"), std::string::npos) << log;
+}
+
+TEST_F(FrontendSettings, SearchAndGameStageKeysAreClampedToTheirRanges) {
+  const struct {
+    const char* section;
+    const char* key;
+    int Settings::*field;
+    int low, high;  // as stored
+  } keys[] = {
+      {"GameStage", "OpeningCount", &Settings::OpeningCount, 0, 16},
+      {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, 0, 128 * 1024},
+      {"GameStage", "LateEndingCount", &Settings::LateEndingCount, 0, 128 * 1024},
+      {"Search", "NullDepthStart", &Settings::NullDepthStart, 0, 128},
+      {"Search", "NullDepthEnd", &Settings::NullDepthEnd, 0, 32},
+      {"Search", "FastEvalDepth", &Settings::FastEvalDepth, -128, 0},
+      {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, -128, 0},
+      {"Search", "QSkipMargin", &Settings::QSkipMargin, 0, 131072},
+      {"Search", "AspirationWindow", &Settings::AspirationWindow, 1, 131072},
+  };
+  for (const char* extreme : {"2147483647", "-2147483648"}) {
+    std::string ini = "[Main]\nDebugFile=ranges.log\n";
+    for (const auto& k : keys) ini += std::string("[") + k.section + "]\n" + k.key + "=" + extreme + "\n";
+    load(ini);
+    closeDebugLog();
+    const std::string log = readText(dir_ + "/ranges.log");
+    const bool high = extreme[0] != '-';
+    for (const auto& k : keys) {
+      const int stored = high ? k.high : k.low;
+      EXPECT_EQ(settings.*k.field, stored) << k.key << " " << extreme;
+      const int written = std::string(k.key).find("EndingCount") != std::string::npos ? stored / 1024 : stored;
+      EXPECT_NE(log.find(format("  Main-out: Setting %s clamped to %d \n", k.key, written)), std::string::npos)
+          << k.key << "\n" << log;
+    }
+  }
+  load("[Search]\nAspirationWindow=1\nQSkipMargin=0\n[GameStage]\nLateEndingCount=128\n");  // the ends are inside
+  EXPECT_EQ(settings.AspirationWindow, 1);
+  EXPECT_EQ(settings.QSkipMargin, 0);
+  EXPECT_EQ(settings.LateEndingCount, 131072);
 }
 
 TEST_F(FrontendSettings, DebugFileNamesAndFallback) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -63,6 +64,8 @@ class KelvoProcess {
     // The child's standard error (sanitizer reports among it) goes on to ours.
     const std::string errors = errorOutput();
     if (!errors.empty()) std::fwrite(errors.data(), 1, errors.size(), stderr);
+    for (const char* report : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"})
+      if (errors.find(report) != std::string::npos) ADD_FAILURE() << "sanitizer report from kelvo: " << report;
     if (outFd_ >= 0) ::close(outFd_);
     if (!dir_.empty()) {
       std::error_code ignored;
