@@ -224,7 +224,7 @@ def diagram_rows(pos):
 
 def classify(line, reader_edit, console):
     """(kind, argument) of an input line, following the order of Kelvo's command table."""
-    lower = line.strip().lower()
+    lower = line.lstrip(" \t\r\n\v\f").lower()
     words = {"new": "new", "random": "random", "force": "force", "white": "white", "black": "black",
              "go": "go", "?": "movenow", "draw": "draw", "hint": "hint", "bk": "bk", "undo": "undo",
              "remove": "remove", "hard": "hard", "easy": "easy", "post": "post", "nopost": "nopost",
@@ -246,7 +246,7 @@ def classify(line, reader_edit, console):
     if lower == "edit":
         return "edit", None
     if lower.startswith("setboard "):
-        return "setboard", line.strip()[len("setboard "):].strip()
+        return "setboard", line.lstrip()[len("setboard "):].strip()
     if "level" in lower and lower.startswith("level") and re.search(r"\d", lower):
         return "level", lower
     if lower.startswith("time") and re.search(r"\d", lower):
@@ -326,14 +326,16 @@ class Session:
         self.searched = False
         self.query_in_force = False
         # Checking state.
-        self.roots = [self.pos]
+        self.roots = [(0, self.pos)]  # (barriers sent when set, position a search may start from)
         self.pending = None  # (kind, arg, line): a game change sent while the engine may think
         self.marks = []  # barrier commands sent, in order: "stat" or "bk"
         self.answers = 0  # barrier answers read
         self.pending_mark = None  # the barrier whose answer settles the pending command
+        self.settling = False  # the pending command is being carried out
+        self.long_game = False  # the game record passed 255 positions
         self.expect = []  # (what, mark index it is owed before)
         self.seen = collections.Counter()  # answers read since the last settled barrier
-        self.tainted = False  # the position was regained: lines from the unknown one may follow
+        self.tainted = None  # barrier index after which lines from an unknown position end
         self.hint_positions = []
         self.diagrams = collections.deque()  # positions "d" must show
         self.diagram_lines = None
@@ -357,6 +359,9 @@ class Session:
         self.transcript.append("# " + text)
 
     def fault(self, cls, detail):
+        if self.long_game and cls in ("illegal-move", "legal-move-refused", "pv-illegal", "hint-illegal",
+                                      "diagram", "unexpected-move", "illegal-move-accepted"):
+            cls += " (game past 255 plies)"
         self.faults.append((cls, detail))
         self.note(f"FAULT {cls}: {detail}")
 
@@ -406,10 +411,10 @@ class Session:
 
     def set_pos(self, pos):
         if self.pos is None and pos is not None:
-            self.tainted = True
+            self.tainted = len(self.marks)
         self.pos = pos
         if pos is not None:
-            self.roots.append(pos)
+            self.roots.append((len(self.marks), pos))
 
     # ---------------------------------------------------------- what a line does
 
@@ -428,9 +433,9 @@ class Session:
         elif kind == "ping":
             self.pings.append(arg)
         if kind == "hint" and self.pos is not None:
-            self.hint_positions.append(self.pos)
+            self.hint_positions.append((len(self.marks), self.pos))
         if kind == "print":
-            certain = self.pos is not None and self.pending is None and not self.tainted and not self.analysis \
+            certain = self.pos is not None and self.pending is None and self.tainted is None and not self.analysis \
                 and (self.active is False or self.must_move()
                      or (self.engine_side is not None and self.engine_side != self.pos.white_to_move))
             self.diagrams.append((self.pos, self.must_move()) if certain else None)
@@ -442,6 +447,7 @@ class Session:
         elif self.may_think() and self.pos is not None:
             self.pending = (kind, arg, line)
             self.pending_mark = len(self.marks)
+            self.long_game = self.long_game
             self.deadline = None
         else:
             self.apply(kind, arg, line)
@@ -520,7 +526,8 @@ class Session:
                 self.game_move(after)
 
     def owe(self, what):
-        self.expect.append((what, len(self.marks)))
+        due = self.pending_mark if self.settling else len(self.marks)
+        self.expect.append((what, due))
 
     def count(self, white):
         return sum(1 for p in self.pos.board if p != "." and p.isupper() == white and p not in "Kk")
@@ -532,6 +539,8 @@ class Session:
                              for c, w in zip(self.cap, (True, False)))
         self.set_pos(after)
         self.record.append(after)
+        if len(self.record) > 255:
+            self.long_game = True
 
     def edit_command(self, kind, arg):
         if not self.edit:
@@ -586,8 +595,9 @@ class Session:
                     else ""
                 polled = ("time", "otim", "post", "nopost", "hint", ".", "?", "d", "name", "rating", "random", "ping")
                 words = [c.split()[0] for c in self.think_commands]
-                first = next((w for w in words if w not in polled and classify(w, False, self.console)[0]
-                              not in ("unknown", "ignored")), words[0] if words else None)
+                first = next((w for w, c in zip(words, self.think_commands) if w not in polled and
+                              classify(c, False, self.console)[0] not in ("unknown", "ignored")),
+                             words[0] if words else None)
                 self.fault("no-move" + (f" after {first}" if first else ""),
                            "the engine owes a move and sent none within its time" + cause)
                 self.active = None
@@ -655,7 +665,7 @@ class Session:
         if text.startswith("Illegal Move"):
             self.seen["illegal"] += 1
             owed = sum(1 for w, _ in self.expect if w == "illegal")
-            if self.seen["illegal"] > owed and self.pending is None and self.pos is not None and not self.tainted:
+            if self.seen["illegal"] > owed and self.pending is None and self.pos is not None and self.tainted is None:
                 self.fault("legal-move-refused", f"a legal move was refused in {self.fen()} (or just before)")
                 self.lose_position()
                 self.seen["illegal"] -= 1
@@ -717,7 +727,7 @@ class Session:
     def engine_move(self, text, number):
         if number is not None and int(number) < 1:
             self.fault("move-number", f"move line numbered {number}")
-        if self.pos is None or self.tainted:
+        if self.pos is None or self.tainted is not None:
             return
         if self.pending is not None:
             # Either the search ended before the pending command was read (the move
@@ -732,23 +742,32 @@ class Session:
                 self.note(f"move {text} fits before and after {line!r}: position given up")
                 self.lose_position()
             elif after_ok and not before_ok:
-                self.apply(kind, arg, line)
+                self.settle(kind, arg, line)
                 self.checked_move(text)
             else:
                 self.checked_move(text)
                 if self.pos is not None:
-                    self.apply(kind, arg, line)
+                    self.settle(kind, arg, line)
             self.refresh()
             return
         if self.active is False:
             why = " after '?' in force mode" if self.query_in_force else ""
             self.fault("unexpected-move", f"engine played {text} while in force mode{why}")
-            self.active = None
+            self.lose_position()
+            return
         elif self.engine_side is not None and self.engine_side != self.pos.white_to_move and not self.analysis:
             self.fault("unexpected-move", f"engine played {text} for the side it does not play")
-            self.engine_side = None
+            self.lose_position()
+            return
         self.checked_move(text)
         self.refresh()
+
+    def settle(self, kind, arg, line):
+        self.settling = True
+        try:
+            self.apply(kind, arg, line)
+        finally:
+            self.settling = False
 
     def after_pending(self, kind, arg):
         """The position a pending command leaves when the engine may move straight after it."""
@@ -791,25 +810,32 @@ class Session:
 
     def thinking(self, moves, text):
         self.searched = True
-        if self.pos is None or not self.roots or self.tainted:
+        if self.pos is None or not self.roots or self.tainted is not None:
             return
-        best = max(playable(r, moves) for r in self.roots)
+        roots = [r for _, r in self.roots]
+        best = max(playable(r, moves) for r in roots)
         if best < len(moves):
-            root = max(self.roots, key=lambda r: playable(r, moves))
+            root = max(roots, key=lambda r: playable(r, moves))
             self.fault("pv-illegal", f"thinking line '{text}': move {best + 1} ({moves[best]}) is not legal "
                                      f"after the moves before it, from {self.fen(root)}")
 
     def hint(self, text):
-        if self.pos is None or self.tainted:
+        if self.pos is None or self.tainted is not None:
             return
-        candidates = self.hint_positions + [self.pos]
+        candidates = [p for _, p in self.hint_positions] + [self.pos]
         if not any(play(c, text) is not None for c in candidates):
             during = " (asked during a search)" if self.must_move() or self.analysis else ""
             self.fault("hint-illegal" + during, f"'Hint: {text}' is not a legal move of {self.fen()}")
 
     def claim(self, text):
+        if self.active is False and self.pos is not None and self.pending is None and self.tainted is None \
+                and not self.analysis:
+            why = " after '?' in force mode" if self.query_in_force else ""
+            self.fault("unexpected-move", f"engine claimed '{text}' while in force mode{why}")
+            self.lose_position()
+            return
         self.active = False
-        if self.pos is not None and self.pending is None:
+        if self.pos is not None and self.pending is None and self.tainted is None:
             no_moves = not legal_map(self.pos)
             check = self.pos.in_check()
             ok = no_moves and (check if "mates" in text else not check)
@@ -833,7 +859,7 @@ class Session:
             kind, arg, line = self.pending
             self.pending = None
             self.active = None
-            self.apply(kind, arg, line)
+            self.settle(kind, arg, line)
         due = [w for w, m in self.expect if m <= index]
         self.expect = [(w, m) for w, m in self.expect if m > index]
         owed = collections.Counter(due)
@@ -841,10 +867,13 @@ class Session:
             if self.seen[what] != owed[what]:
                 self.answer_mismatch(what, owed, self.seen[what])
         self.seen.clear()
-        if self.answers == len(self.marks):  # everything sent has been read
-            self.hint_positions = []
-            self.roots = [self.pos] if self.pos is not None else []
-            self.tainted = False
+        # Searches begun before this barrier's command was read have ended, except
+        # the one on the position that stood at that time.
+        older = [r for r in self.roots if r[0] <= index]
+        self.roots = older[-1:] + [r for r in self.roots if r[0] > index]
+        self.hint_positions = [h for h in self.hint_positions if h[0] > index]
+        if self.tainted is not None and index >= self.tainted:
+            self.tainted = None
         self.refresh()
 
     def answer_mismatch(self, what, owed, got):
@@ -860,7 +889,7 @@ class Session:
             "editerror": ("edit-error", "edit-error", "'not in Edit mode' answers"),
         }
         few, many, name = texts.get(what, (what, what, what))
-        if self.tainted:
+        if self.tainted is not None:
             return
         self.fault(few if got < n else many, f"{n} {name} owed, {got} given")
         if what in ("illegal", "tellusererror"):
