@@ -333,6 +333,8 @@ class Session:
         self.pending_mark = None  # the barrier whose answer settles the pending command
         self.settling = False  # the pending command is being carried out
         self.long_game = False  # the game record passed 255 positions
+        self.moved_to = None  # the position the engine's last move line left, until the next line
+        self.activity_sent = []  # barrier indexes owed for commands that set whether the engine plays
         self.expect = []  # (what, mark index it is owed before)
         self.seen = collections.Counter()  # answers read since the last settled barrier
         self.tainted = None  # barrier index after which lines from an unknown position end
@@ -426,6 +428,8 @@ class Session:
             self.reader_edit = True
         elif kind == "leave":
             self.reader_edit = False
+        if kind in ("go", "new", "force", "movenow", "result", "analyze", "exit"):
+            self.activity_sent.append((len(self.marks), kind))
         if kind in ("stat", "bk"):
             self.marks.append(kind)
         elif kind == "feature":
@@ -444,10 +448,15 @@ class Session:
                 self.think_commands.append(line)
                 self.deadline = max(self.deadline, time.monotonic() + self.bound())
             self.apply(kind, arg, line)
+        elif self.pending is not None:
+            self.note(f"{line!r} sent before the barrier of {self.pending[2]!r}: position given up")
+            self.lose_position()
         elif self.may_think() and self.pos is not None:
             self.pending = (kind, arg, line)
             self.pending_mark = len(self.marks)
-            self.long_game = self.long_game
+            ahead = self.after_pending(kind, arg)
+            if ahead is not None:  # read before the search began, it may start one at once
+                self.roots.append((len(self.marks), ahead))
             self.deadline = None
         else:
             self.apply(kind, arg, line)
@@ -528,6 +537,11 @@ class Session:
     def owe(self, what):
         due = self.pending_mark if self.settling else len(self.marks)
         self.expect.append((what, due))
+
+    def deactivate(self):
+        """The engine stopped playing by itself; a later command may already have started it again."""
+        last = self.activity_sent[-1][1] if self.activity_sent else "force"
+        self.active = False if last in ("force", "result", "analyze") else None
 
     def count(self, white):
         return sum(1 for p in self.pos.board if p != "." and p.isupper() == white and p not in "Kk")
@@ -641,8 +655,13 @@ class Session:
             return
         m = MOVE_RE.match(text)
         if m:
-            self.engine_move(m.group(2) or m.group(3), m.group(1))
+            self.moved_to = None
+            self.engine_move(m.group(2) or m.group(3), m.group(1))  # sets moved_to: a mate announcement follows
             return
+        if text in ("1-0 {White mates}", "0-1 {Black mates}", "1/2-1/2 {Stalemate}"):
+            self.claim(text)
+            return
+        self.moved_to = None
         m = THINK_RE.match(text)
         if m and all(MOVE_TEXT.match(t) for t in m.group(5).split()):
             self.thinking(m.group(5).split(), text)
@@ -682,15 +701,12 @@ class Session:
         if text == "offer draw":
             if not self.searched:
                 self.fault("draw-before-search", "a draw was accepted with no search of the position")
-            self.active = False
+            self.deactivate()
             self.refresh()
             return
         if text in ("resign",) or text.startswith("1/2-1/2 {Draw by repetition"):
-            self.active = False
+            self.deactivate()
             self.refresh()
-            return
-        if text in ("1-0 {White mates}", "0-1 {Black mates}", "1/2-1/2 {Stalemate}"):
-            self.claim(text)
             return
         if text.startswith("feature "):
             self.feature_owed = False
@@ -773,6 +789,8 @@ class Session:
         """The position a pending command leaves when the engine may move straight after it."""
         if kind == "setboard":
             return fen_verdict(arg) or self.pos
+        if kind == "usermove":
+            return play(self.pos, arg) or self.pos
         if kind == "remove":
             record = list(self.record)
             for _ in range(2):
@@ -788,6 +806,7 @@ class Session:
             self.lose_position()
             return
         self.game_move(after)
+        self.moved_to = after
         self.engine_side = not after.white_to_move if not self.analysis else self.engine_side
         self.deadline = None
 
@@ -829,20 +848,22 @@ class Session:
 
     def claim(self, text):
         if self.active is False and self.pos is not None and self.pending is None and self.tainted is None \
-                and not self.analysis:
+                and not self.analysis and self.moved_to is None:
             why = " after '?' in force mode" if self.query_in_force else ""
             self.fault("unexpected-move", f"engine claimed '{text}' while in force mode{why}")
             self.lose_position()
             return
-        self.active = False
-        if self.pos is not None and self.pending is None and self.tainted is None:
-            no_moves = not legal_map(self.pos)
-            check = self.pos.in_check()
+        self.deactivate()
+        pos = self.moved_to or self.pos
+        self.moved_to = None
+        if pos is not None and self.pending is None and self.tainted is None:
+            no_moves = not legal_map(pos)
+            check = pos.in_check()
             ok = no_moves and (check if "mates" in text else not check)
             if ok and "mates" in text:
-                ok = (text.startswith("1-0")) == (not self.pos.white_to_move)
+                ok = (text.startswith("1-0")) == (not pos.white_to_move)
             if not ok:
-                self.fault("wrong-claim", f"'{text}' in {self.fen()}")
+                self.fault("wrong-claim", f"'{text}' in {self.fen(pos)}")
         self.refresh()
 
     def barrier_answer(self, which):
@@ -872,6 +893,7 @@ class Session:
         older = [r for r in self.roots if r[0] <= index]
         self.roots = older[-1:] + [r for r in self.roots if r[0] > index]
         self.hint_positions = [h for h in self.hint_positions if h[0] > index]
+        self.activity_sent = [m for m in self.activity_sent if m[0] > index]
         if self.tainted is not None and index >= self.tainted:
             self.tainted = None
         self.refresh()
@@ -889,7 +911,7 @@ class Session:
             "editerror": ("edit-error", "edit-error", "'not in Edit mode' answers"),
         }
         few, many, name = texts.get(what, (what, what, what))
-        if self.tainted is not None:
+        if self.tainted is not None or self.pos is None:
             return
         self.fault(few if got < n else many, f"{n} {name} owed, {got} given")
         if what in ("illegal", "tellusererror"):
