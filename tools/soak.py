@@ -325,6 +325,8 @@ class Session:
         self.clock = 0
         self.searched = False
         self.query_in_force = False
+        self.forced_query = False  # some '?' was sent in force mode
+        self.searched_in_edit = False
         # Checking state.
         self.roots = [(0, self.pos)]  # (barriers sent when set, position a search may start from)
         self.pending = None  # (kind, arg, line): a game change sent while the engine may think
@@ -361,9 +363,13 @@ class Session:
         self.transcript.append("# " + text)
 
     def fault(self, cls, detail):
-        if self.long_game and cls in ("illegal-move", "legal-move-refused", "pv-illegal", "hint-illegal",
-                                      "diagram", "unexpected-move", "illegal-move-accepted"):
+        follow_on = ("illegal-move", "legal-move-refused", "pv-illegal", "hint-illegal", "diagram",
+                     "unexpected-move", "illegal-move-accepted", "wrong-claim", "search-in-edit-mode")
+        if self.long_game and cls in follow_on:
             cls += " (game past 255 plies)"
+        elif self.forced_query and cls in follow_on and cls != "unexpected-move":
+            # '?' in force mode may have set the engine playing behind the session's back.
+            cls += " (after '?' in force mode)"
         self.faults.append((cls, detail))
         self.note(f"FAULT {cls}: {detail}")
 
@@ -487,7 +493,7 @@ class Session:
             self.query_in_force = False
         elif kind == "movenow":
             if self.active is False:
-                self.query_in_force = True
+                self.query_in_force = self.forced_query = True
         elif kind == "hard":
             self.ponder = True
         elif kind == "easy":
@@ -513,6 +519,7 @@ class Session:
                         self.set_pos(self.record[-1])
         elif kind == "edit":
             self.edit, self.edit_white, self.record = True, True, []
+            self.searched_in_edit = False
             if self.pos is not None:
                 self.cap = tuple(min(c, self.count(w)) for c, w in zip(self.cap, (True, False)))
         elif kind in ("colour", "clear", "place", "castle", "epsquare", "leave"):
@@ -835,6 +842,11 @@ class Session:
         best = max(playable(r, moves) for r in roots)
         if best < len(moves):
             root = max(roots, key=lambda r: playable(r, moves))
+            if self.edit:
+                if not self.searched_in_edit:
+                    self.searched_in_edit = True
+                    self.fault("search-in-edit-mode", f"thinking line '{text}' while the board is being edited")
+                return
             self.fault("pv-illegal", f"thinking line '{text}': move {best + 1} ({moves[best]}) is not legal "
                                      f"after the moves before it, from {self.fen(root)}")
 
@@ -1012,7 +1024,8 @@ class Player:
             s.send("xboard")
             if self.rng.random() < 0.8:
                 s.send("protover 2")
-            s.send("new")
+            if self.rng.random() < 0.4:
+                s.send("new")
             if self.rng.random() < 0.5:
                 s.send(self.rng.choice(LEVELS))
             s.send(self.rng.choice(["post", "post", "nopost"]))
@@ -1028,8 +1041,10 @@ class Player:
         if s.reader_edit:
             s.send(".")
         if s.pos is None:
-            s.send("new")
-            if r.random() < 0.5:
+            # Each "new" costs the engine a 0.3 s timing run: mostly force mode and a set-up.
+            if r.random() < 0.25:
+                s.send("new")
+            else:
                 s.send("force")
                 s.send("setboard " + r.choice(GOOD_FENS))
         elif s.active is None or s.engine_side is None:
@@ -1125,7 +1140,7 @@ class Player:
             s.barrier()
             return
         choice = self.pick([("move", 30), ("illegal", 2), ("garbage", 2), ("undo", 4), ("remove", 2),
-                            ("go", 4), ("force", 4), ("new", 2), ("setboard", 4), ("edit", 3),
+                            ("go", 4), ("force", 4), ("new", 1), ("setboard", 4), ("edit", 3),
                             ("analyze", 2), ("colour", 2 if s.pos.ep is None else 0), ("harmless", 10),
                             ("barrier", 6), ("movenow", 1), ("shuffle", self.args.long_games)])
         if choice == "move":
