@@ -255,6 +255,14 @@ TEST_F(EngineHandlers, RemoveTakesBackTwoMovesAndUndoOne) {
   EXPECT_EQ(board.sideToMove, Dark);
 }
 
+TEST_F(EngineHandlers, UndoAfterBlackRestoresBlackToMove) {
+  handle(message(SetBlack));
+  handle(userMove("e7e5"));
+  handle(message(Undo));
+  EXPECT_EQ(board.sideToMove, Dark);
+  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+}
+
 TEST_F(EngineHandlers, MoveNowWhenIdleKeepsForceMode) {
   handle(message(Force));
   handle(message(MoveNow));

@@ -243,8 +243,15 @@ HandleOutcome forceMode(const EngineMessage&) {
   return reply("Force set");
 }
 
+// The side to move set by "white" or "black" is the current record entry's too,
+// so that a take-back to this position restores it.
+void recordSideToMove() {
+  if (board.gameRecordCount > 0) board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
+}
+
 HandleOutcome setWhite(const EngineMessage&) {
   board.sideToMove = Light;
+  recordSideToMove();
   EngineSide = Dark;
   AnalysisDone = false;
   consoleTurnStarts();
@@ -253,6 +260,7 @@ HandleOutcome setWhite(const EngineMessage&) {
 
 HandleOutcome setBlack(const EngineMessage&) {
   board.sideToMove = Dark;
+  recordSideToMove();
   EngineSide = Light;
   AnalysisDone = false;
   consoleTurnStarts();
