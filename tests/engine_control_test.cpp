@@ -161,7 +161,12 @@ TEST(EngineControl, AnalysisFollowsEveryChangeOfThePosition) {
 
 TEST(EngineControl, ExitFromAnalysisGivesBackTheEnginesSide) {
   KelvoProcess k(Ini, nullptr);
-  sendAll(k, {"xboard", "analyze", "new", "exit", "time 100", "otim 100", "e2e4"});
+  sendAll(k, {"xboard", "analyze"});
+  ASSERT_TRUE(k.readUntil("\n 2 ", Timeout)) << k.output();
+  size_t from = k.output().size();
+  k.send("new");  // analysis of White's first move again
+  ASSERT_TRUE(k.readUntil("\n 2 ", Timeout, from)) << k.output();
+  sendAll(k, {"exit", "time 100", "otim 100", "e2e4"});
   ASSERT_TRUE(k.readUntil("1. ... ", Timeout)) << "the engine plays Black again\n" << k.output();
   quit(k);
 }
