@@ -12,6 +12,7 @@
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/state.h"
+#include "engine/uci.h"
 #include "search/search.h"
 
 namespace {
@@ -451,6 +452,14 @@ constexpr CommandRow CommandTable[] = {
     {EditEnPassant, DuringSearch::Abort, editCommand},
     {UserMove, DuringSearch::PonderCheck, userMove},
     {SetBoard, DuringSearch::Abort, setBoard},
+    {UciMode, DuringSearch::Abort, uciMode},
+    {UciNewGame, DuringSearch::Abort, uciNewGame},
+    {UciIsReady, DuringSearch::Carry, uciIsReady},
+    {UciPosition, DuringSearch::Abort, uciPosition},
+    {UciGo, DuringSearch::Abort, uciGo},
+    {UciStop, DuringSearch::MoveNow, uciStop},
+    {UciPonderHit, DuringSearch::Carry, uciPonderHit},
+    {UciSetOption, DuringSearch::Carry, uciSetOption},
 };
 
 constexpr CommandRow UnknownCommand{0, DuringSearch::Abort, notHandled};
@@ -527,10 +536,13 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
     case DuringSearch::Carry:
       return carryWhileThinking(row, *message) ? PollResult::Continue : PollResult::Abort;
     case DuringSearch::MoveNow:
-      moveNowWhileThinking(*message);
+      if (message->type == MoveNow)
+        moveNowWhileThinking(*message);
+      else
+        row.handle(*message);
       if (rootHasMove()) return PollResult::WrapUp;
-      // Nothing to play yet: spend no more time, so the first heartbeat that
-      // has a root move stops the search.
+      // Nothing to play yet: spend no more time, so the next heartbeat stops
+      // the search with the best root move so far (or the first legal one).
       searcher.allocatedTime = 0;
       return PollResult::Continue;
     case DuringSearch::PonderCheck:
@@ -563,7 +575,7 @@ PollResult pollCommands() {
 
 TimeControl timeControl() {
   if (consoleClocksKept()) return consoleTimeControl();
-  return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber};
+  return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
 }
 
 Position searchRootPosition;

@@ -63,5 +63,5 @@ TimeControl consoleTimeControl() {
   const int64_t engine = clocks[EngineSide] - (running == EngineSide ? runningFor() : 0);
   const int64_t opponent = clocks[1 - EngineSide] - (running != EngineSide ? runningFor() : 0);
   return TimeControl{levelMoves, toInt(baseSeconds * LevelScale), toInt(incrementSeconds * LevelScale),
-                     toInt(engine), toInt(opponent), MoveNumber};
+                     toInt(engine), toInt(opponent), MoveNumber, 0};
 }

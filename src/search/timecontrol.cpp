@@ -26,7 +26,9 @@ int AllocateTime(const TimeControl& c) {
   // 64-bit throughout: clocks, increments and move numbers come from the interface.
   const int64_t moveNumber = std::max(c.moveNumber, 1);
   int64_t m;
-  if (c.levelMoves == 0) {
+  if (c.movesToGo > 0) {
+    m = c.movesToGo;
+  } else if (c.levelMoves == 0) {
     m = SuddenDeathMoves - moveNumber / 2;
     if (m <= SuddenDeathFloor) m = SuddenDeathLate;
   } else {
