@@ -88,7 +88,7 @@ TEST(EngineControl, FirstIterationThatCannotFinishStillMoves) {
 
 TEST(EngineControl, HintIsALegalMoveOfTheCurrentPosition) {
   KelvoProcess k(Ini, nullptr);
-  sendAll(k, {"xboard", "new", "time 100", "otim 100", "e2e4"});
+  sendAll(k, {"xboard", "new", "time 3000", "otim 3000", "e2e4"});
   ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
   size_t from = k.output().size();
   k.send("hint");
