@@ -39,7 +39,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    Think(result, AllocateTime(timeControl()));
+    Think(result, moveBudget());
   }
   if (searchAborted)
     EngineActive = false;

@@ -57,6 +57,8 @@ class Reporter {
 
   virtual std::string thinking(const ThinkingLine& line) = 0;
   virtual std::string status(const SearchStatus& status) = 0;
+  // xboard only: the answer to "ping N" once the commands before it are carried out.
+  virtual std::string pong(int) { return {}; }
 };
 
 // The reporter in use; installed before the engine thread starts.

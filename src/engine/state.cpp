@@ -22,3 +22,4 @@ int EngineRating = 1000;
 int OpponentRating = 1000;
 std::string OpponentName;
 int ResignCounter = 0;
+int TimePerMove = 0;

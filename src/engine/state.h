@@ -25,3 +25,5 @@ extern int OpponentRating;
 extern std::string OpponentName;
 // Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
 extern int ResignCounter;
+// Fixed time per move in centiseconds ("st"); 0: the level and the clocks decide.
+extern int TimePerMove;
