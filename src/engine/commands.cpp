@@ -12,6 +12,7 @@
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/state.h"
+#include "engine/uci.h"
 #include "search/search.h"
 
 namespace {
@@ -330,6 +331,14 @@ constexpr CommandRow CommandTable[] = {
     {EditEnPassant, DuringSearch::Abort, editCommand},
     {UserMove, DuringSearch::PonderCheck, userMove},
     {SetBoard, DuringSearch::Abort, setBoard},
+    {UciMode, DuringSearch::Abort, uciMode},
+    {UciNewGame, DuringSearch::Abort, uciNewGame},
+    {UciIsReady, DuringSearch::Carry, uciIsReady},
+    {UciPosition, DuringSearch::Abort, uciPosition},
+    {UciGo, DuringSearch::Abort, uciGo},
+    {UciStop, DuringSearch::MoveNow, uciStop},
+    {UciPonderHit, DuringSearch::Carry, uciPonderHit},
+    {UciSetOption, DuringSearch::Carry, uciSetOption},
     {Ping, DuringSearch::Carry, ping},
     {SetTimePerMove, DuringSearch::Abort, timePerMove},
     {SetDepth, DuringSearch::Abort, depthLimit},
@@ -417,7 +426,7 @@ PollResult pollCommands() {
 }
 
 TimeControl timeControl() {
-  return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber};
+  return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
 }
 
 int moveBudget() {

@@ -6,6 +6,7 @@
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/state.h"
+#include "engine/uci.h"
 #include "search/search.h"
 
 namespace {
@@ -83,6 +84,10 @@ bool ponder() {
 
 // One decision; false when nothing was done, so the thread may wait for a command.
 bool decide() {
+  if (uciSearchPending()) {
+    uciThink();
+    return true;
+  }
   if (AnalysisMode && !AnalysisDone) {
     analyse();
     return true;

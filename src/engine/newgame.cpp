@@ -82,6 +82,7 @@ void newGameReset() {
   LevelIncrement = 0;
   EngineClock = 0;
   OpponentClock = 0;
+  MovesToGo = 0;
   OpponentName.clear();
   EngineRating = DefaultRating;
   OpponentRating = DefaultRating;

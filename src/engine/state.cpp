@@ -18,6 +18,7 @@ int LevelBase = 0;
 int LevelIncrement = 0;
 int EngineClock = 0;
 int OpponentClock = 0;
+int MovesToGo = 0;
 int EngineRating = 1000;
 int OpponentRating = 1000;
 std::string OpponentName;

@@ -20,6 +20,7 @@ extern int LevelBase;       // seconds x 95
 extern int LevelIncrement;  // seconds x 95
 extern int EngineClock;     // centiseconds
 extern int OpponentClock;   // centiseconds
+extern int MovesToGo;       // moves to the next control as the interface counts them; 0: from the level
 extern int EngineRating;
 extern int OpponentRating;
 extern std::string OpponentName;

@@ -13,6 +13,9 @@
 #include "base/settings.h"
 #include "board/board.h"
 #include "engine/message.h"
+#include "engine/uci.h"
+#include "frontend/uci_reader.h"
+#include "protocol/uci.h"
 #include "protocol/xboard.h"
 
 bool ConsoleMode = true;
@@ -446,6 +449,12 @@ ReaderStep processCommandLine(const std::string& raw) {
   const std::string line = trimLeft(raw);
   const std::string lower = lowerCopy(line);
   if (lower == "quit" || lower == "bye") return ReaderStep::Quit;
+  if (ConsoleMode && lower == "uci") {
+    // The engine thread switches its reporter and answers with the handshake.
+    postMessage(new UciModeMessage(&uciReporter()));
+    ConsoleMode = false;
+    return ReaderStep::Uci;
+  }
   if (dispatch(line, lower)) return ReaderStep::GoOn;
   printUnknownCommand(line);
   DebugLog("Main-out", "{uknown command}", line + "\n");
@@ -480,6 +489,8 @@ int runCommandReader(int fd) {
         return runShutdown();
       case ReaderStep::TooLong:
         return ExitTooLong;
+      case ReaderStep::Uci:
+        return runUciReader(fd);
       case ReaderStep::GoOn:
         break;
     }

@@ -118,6 +118,7 @@ struct TimeControl {
   int engineClock;
   int opponentClock;
   int moveNumber;
+  int movesToGo = 0;  // moves to the next control as the interface counts them; 0: from the level
 };
 // The time budget of the next move, in centiseconds.
 int AllocateTime(const TimeControl& clock);

@@ -22,7 +22,9 @@ constexpr int MinimumReserve = 50;       // ...and never less than half a second
 int AllocateTime(const TimeControl& c) {
   if (c.engineClock <= MinimumClock) return 0;
   int m;
-  if (c.levelMoves == 0) {
+  if (c.movesToGo > 0) {
+    m = c.movesToGo;
+  } else if (c.levelMoves == 0) {
     m = SuddenDeathMoves - c.moveNumber / 2;
     if (m <= SuddenDeathFloor) m = SuddenDeathLate;
   } else {
