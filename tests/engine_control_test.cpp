@@ -46,13 +46,13 @@ TEST(EngineControl, DrawOfferDuringThinkingStillGetsAMove) {
   KelvoProcess k(Ini, nullptr);
   sendAll(k, {"xboard", "protover 2", "new", "post", "force",
               "setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", "go"});
-  ASSERT_TRUE(k.readUntil("3. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
   const size_t from = k.output().size();
   sendAll(k, {"time 30000", "otim 30000", "a7a6"});
   sleepMs(500);
   k.send("draw");
-  ASSERT_TRUE(k.readUntil("4. ... ", 30000, from)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", 30000, from)) << k.output();
   EXPECT_EQ(k.output().find("offer draw"), std::string::npos) << k.output();
   quit(k);
 }
@@ -64,7 +64,7 @@ TEST(EngineControl, HarmlessCommandsDuringThinkingLeaveItPlaying) {
   ASSERT_TRUE(k.readUntil("\n 2 ", Timeout)) << k.output();
   sendAll(k, {"draw", "hard", "easy", "bk", "level 40 5 0", "random", "random", "name someone", "rating 2000 1900",
               "hint", ".", "post", "time 3000", "otim 3000"});
-  ASSERT_TRUE(k.readUntil("8. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   const std::string log = quit(k);
   EXPECT_EQ(log.find("Heartbeat: ABORT"), std::string::npos) << log;
 }
@@ -76,7 +76,7 @@ TEST(EngineControl, FirstIterationThatCannotFinishStillMoves) {
     KelvoProcess k(Ini, nullptr);
     sendAll(k, {"xboard", "new", "force", queens, "time 100", "otim 100", "go"});
     if (*trigger) k.send(trigger);
-    ASSERT_TRUE(k.readUntil("1. ... ", 10000)) << trigger << "\n" << k.output();
+    ASSERT_TRUE(k.readUntil("move ", 10000)) << trigger << "\n" << k.output();
     ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
     const std::string& out = k.output();
     EXPECT_EQ(out.find("mates"), std::string::npos) << out;
@@ -109,7 +109,7 @@ TEST(EngineControl, HintIsALegalMoveOfTheCurrentPosition) {
 TEST(EngineControl, HintInBookIsTheBookMove) {
   KelvoProcess k(Ini, "e2e4e7e5g1f3b8c6\n");
   sendAll(k, {"xboard", "new", "e2e4"});
-  ASSERT_TRUE(k.readUntil("1. ... e7e5\n", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move e7e5\n", Timeout)) << k.output();
   const size_t from = k.output().size();
   k.send("hint");
   ASSERT_TRUE(k.readUntil("Hint: g1f3\n", Timeout, from)) << k.output();
@@ -125,7 +125,7 @@ TEST(EngineControl, DrawWithoutASearchedScoreIsDeclined) {
     KelvoProcess k(Ini, "e2e4e7e5g1f3b8c6\n");
     sendAll(k, session);
     if (session.back() == "e2e4") {
-      ASSERT_TRUE(k.readUntil("1. ... e7e5\n", Timeout)) << k.output();
+      ASSERT_TRUE(k.readUntil("move e7e5\n", Timeout)) << k.output();
     }
     k.send("draw");
     ASSERT_TRUE(sync(k));
@@ -148,7 +148,7 @@ TEST(EngineControl, AnalysisFollowsEveryChangeOfThePosition) {
   k.send("setboard 8/5k2/8/8/8/8/3R4/4K3 w - - 0 1");
   ASSERT_TRUE(k.readUntil("\n 3 ", Timeout, from)) << k.output();
   sendAll(k, {"exit", "force", "go"});  // the same rook ending played
-  ASSERT_TRUE(k.readUntil("1. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   const std::string log = quit(k);
   EXPECT_EQ(count(log, "Think: HashCleaned"), 5u) << log;
   // The ending's stage in analysis is the one its play uses.
@@ -167,7 +167,7 @@ TEST(EngineControl, ExitFromAnalysisGivesBackTheEnginesSide) {
   k.send("new");  // analysis of White's first move again
   ASSERT_TRUE(k.readUntil("\n 2 ", Timeout, from)) << k.output();
   sendAll(k, {"exit", "time 100", "otim 100", "e2e4"});
-  ASSERT_TRUE(k.readUntil("1. ... ", Timeout)) << "the engine plays Black again\n" << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout)) << "the engine plays Black again\n" << k.output();
   quit(k);
 }
 
@@ -179,14 +179,14 @@ TEST(EngineControl, EditModeIsLeftOnlyForAPossiblePosition) {
   ASSERT_TRUE(sync(k));
   sleepMs(300);
   EXPECT_NE(k.output().find("Error (Illegal piece placement)\n"), std::string::npos) << k.output();
-  EXPECT_EQ(k.output().find(". ... "), std::string::npos) << "no search of it\n" << k.output();
+  EXPECT_EQ(k.output().find("move "), std::string::npos) << "no search of it\n" << k.output();
   // "go" inside edit mode waits for the position to be finished.
   sendAll(k, {"new", "force", "edit", "#", "Ke1", "Qd1", "go"});
   ASSERT_TRUE(sync(k));
   sleepMs(300);
-  EXPECT_EQ(k.output().find(". ... "), std::string::npos) << k.output();
+  EXPECT_EQ(k.output().find("move "), std::string::npos) << k.output();
   sendAll(k, {"c", "Ke8", "."});
-  ASSERT_TRUE(k.readUntil("1. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   quit(k);
 }
 
@@ -197,15 +197,17 @@ TEST(EngineControl, SmallerStateFaults) {
     sendAll(k, {"xboard", "new", "force", "?", "e2e4"});
     ASSERT_TRUE(sync(k));
     sleepMs(300);
-    EXPECT_EQ(k.output().find(". ... "), std::string::npos) << k.output();
+    EXPECT_EQ(k.output().find("move "), std::string::npos) << k.output();
     quit(k);
   }
   {
     // Removing moves that were never made keeps the move number at 1.
     KelvoProcess k(Ini, nullptr);
-    sendAll(k, {"xboard", "new", "remove", "remove", "remove", "time 100", "otim 100", "e2e4"});
+    // Console mode: its move line shows the move number.
+    sendAll(k, {"new", "remove", "remove", "remove", "time 100", "otim 100", "e2e4"});
     ASSERT_TRUE(k.readUntil(". ... ", Timeout)) << k.output();
     EXPECT_NE(k.output().find("\n1. ... "), std::string::npos) << k.output();
+    EXPECT_EQ(k.output().find("-2. ... "), std::string::npos) << k.output();
     quit(k);
   }
   {
@@ -241,7 +243,7 @@ TEST(EngineControl, ClockInputAtItsLimitsStillGetsAMove) {
     k.send("go");
     sleepMs(1000);
     k.send("?");  // the huge clocks would think for a long time
-    ASSERT_TRUE(k.readUntil(". ... ", Timeout)) << session[0] << "\n" << k.output();
+    ASSERT_TRUE(k.readUntil("move ", Timeout)) << session[0] << "\n" << k.output();
     quit(k);
   }
 }

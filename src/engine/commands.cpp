@@ -393,6 +393,19 @@ HandleOutcome ratings(const EngineMessage& m) {
   return reply(format("Engine: rating %d %d ", m.rating1, m.rating2));
 }
 
+HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.commandValue)); }
+
+HandleOutcome timePerMove(const EngineMessage& m) {
+  TimePerMove = std::max(m.commandValue, 0);
+  searchLimit.exactTime = TimePerMove > 0;
+  return reply(format("Engine: time per move %d", TimePerMove));
+}
+
+HandleOutcome depthLimit(const EngineMessage& m) {
+  searchLimit.depth = std::max(m.commandValue, 0);
+  return reply(format("Engine: depth limit %d", searchLimit.depth));
+}
+
 HandleOutcome notHandled(const EngineMessage& m) {
   return reply(format("Engine: Not handled command: %d", m.type));
 }
@@ -460,6 +473,9 @@ constexpr CommandRow CommandTable[] = {
     {UciStop, DuringSearch::MoveNow, uciStop},
     {UciPonderHit, DuringSearch::Carry, uciPonderHit},
     {UciSetOption, DuringSearch::Carry, uciSetOption},
+    {Ping, DuringSearch::Carry, ping},
+    {SetTimePerMove, DuringSearch::Abort, timePerMove},
+    {SetDepth, DuringSearch::Abort, depthLimit},
 };
 
 constexpr CommandRow UnknownCommand{0, DuringSearch::Abort, notHandled};
@@ -488,7 +504,7 @@ PollResult ponderCheck(const EngineMessage& message) {
   if (rootSideToMove == Light) ++MoveNumber;
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
-  const int a = AllocateTime(timeControl());
+  const int a = moveBudget();
   DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
   searcher.allocatedTime = a + sinceSearchStart();
   PonderHit = true;
@@ -579,6 +595,10 @@ TimeControl timeControl() {
 }
 
 Position searchRootPosition;
+
+int moveBudget() {
+  return TimePerMove > 0 ? FixedTimeBudget(TimePerMove, EngineClock) : AllocateTime(timeControl());
+}
 
 Move HintMove() {
   if (Pondering) return searcher.ponderMove;

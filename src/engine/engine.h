@@ -33,6 +33,9 @@ PollResult pollCommands();
 
 // The clocks and the level of the game as the search's time allocation reads them.
 TimeControl timeControl();
+// The time budget of the engine's move (centiseconds): the fixed time per move
+// when one is set, else the allocation from the level and the clocks.
+int moveBudget();
 // The expected reply of the latest search (the pondered move while pondering);
 // from-square 255 when there is none.
 Move HintMove();

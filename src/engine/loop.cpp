@@ -54,7 +54,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    searchFromHere(result, AllocateTime(timeControl()));
+    searchFromHere(result, moveBudget());
     keepSearchedScore(result);
   }
   if (searchAborted)

@@ -27,3 +27,4 @@ int SideBeforeAnalysis = Dark;
 bool PositionRefused = false;
 bool SearchedScoreKnown = false;
 int SearchedScore = 0;
+int TimePerMove = 0;

@@ -36,3 +36,5 @@ extern bool PositionRefused;
 // undo and remove). A draw offer is judged by it.
 extern bool SearchedScoreKnown;
 extern int SearchedScore;
+// Fixed time per move in centiseconds ("st"); 0: the level and the clocks decide.
+extern int TimePerMove;

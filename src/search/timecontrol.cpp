@@ -51,3 +51,13 @@ int AllocateTime(const TimeControl& c) {
            "\n");
   return allocated;
 }
+
+int FixedTimeBudget(int perMove, int engineClock) {
+  int a = perMove;
+  if (engineClock > 0 && engineClock < perMove) {
+    const int reserve = std::max(engineClock / ClockReserveShare, MinimumReserve);
+    a = std::max(engineClock - reserve, 0);
+  }
+  DebugLog("Engine", format("Allocated time: %d - Time per move: %d - Clock: %d", a, perMove, engineClock), "\n");
+  return a;
+}
