@@ -314,8 +314,9 @@ def clock_fields(clocks, counts, tc, side):
 class Engine:
     """One engine process; a reader thread queues its output lines with their arrival time.
 
-    The protocol subclasses set a game up (start), ask for a move (turn), turn one output
-    line into an event (event) and close the game (finish)."""
+    The protocol subclasses set a game up (start), ask for a move (turn, which returns
+    when the clock started, None when the engine failed), turn one output line into an
+    event (event) and close the game (finish)."""
 
     def __init__(self, command, argv_text, workdir):
         self.command = command
@@ -442,8 +443,9 @@ class XboardEngine(Engine):
     def turn(self, moves, clocks, counts, tc, side):
         self.send(f"time {max(0, int(clocks[side] * 100))}")
         self.send(f"otim {max(0, int(clocks[1 - side] * 100))}")
+        asked = time.monotonic()
         self.send("go" if not moves else self.move_command(moves[-1]))
-        return True
+        return asked
 
     def event(self, text):
         m = MOVE_LINE.match(text)
@@ -491,17 +493,18 @@ class UciEngine(Engine):
 
     def turn(self, moves, clocks, counts, tc, side):
         if self.pondering is not None:
-            if moves[-1] == self.pondering:
-                self.pondering = None
+            hit, self.pondering = moves[-1] == self.pondering, None
+            if hit:
+                asked = time.monotonic()
                 self.send("ponderhit")
-                return True
-            self.pondering = None
+                return asked
             self.send("stop")  # a miss: the ponder search's bestmove is discarded
             if not self.wait_for(lambda t: t.startswith("bestmove"), 5.0):
-                return False
+                return None
         self.send(self.position(moves))
+        asked = time.monotonic()
         self.send("go " + clock_fields(clocks, counts, tc, side))
-        return True
+        return asked
 
     def event(self, text):
         if text.startswith("bestmove"):
@@ -584,11 +587,11 @@ def play_game(number, commands, tc, args):
         while result is None:
             e = engines[side]
             lost = "0-1" if side == 0 else "1-0"
-            if not e.turn(game["moves"], clocks, counts, tc, side):
+            sent = e.turn(game["moves"], clocks, counts, tc, side)  # when the clock started
+            if sent is None:
                 result, reason = lost, f"{e.name} did not answer stop after pondering"
                 game["problems"].append(("forfeit", side, reason))
                 break
-            sent = time.monotonic()
             deadline = sent + clocks[side] + args.tolerance + 5.0
             move = None
             while move is None and result is None:
@@ -679,8 +682,9 @@ def summarise(games, commands, out):
     score = {0: 0.0, 1: 0.0}
     tally = {"1-0": 0, "0-1": 0, "1/2-1/2": 0, "*": 0}
     problems = []
-    worst = None  # (overrun ms, used ms, allocated ms, game, engine side)
-    worst_ratio = None
+    worst = {}  # per engine label: (overrun ms, used ms, allocated ms, game)
+    worst_ratio = {}  # per engine label: (used / allocated, used ms, allocated ms, game)
+    kelvo_moves = {}  # per engine label: timed moves, allocation-free (book) moves
     for g in sorted(games, key=lambda x: x["number"]):
         tally[g["result"]] = tally.get(g["result"], 0) + 1
         a, b = (1, 0) if g["number"] % 2 == 1 else (0, 1)  # which engine played white, black
@@ -701,13 +705,17 @@ def summarise(games, commands, out):
                 if played != logged:
                     problems.append((g["number"], ("log", side, f"move {played} logged as {logged}")))
                     break
+                who = label(g["white"] if side == 0 else g["black"])
+                counted = kelvo_moves.setdefault(who, [0, 0])
                 if cs is None:
+                    counted[1] += 1
                     continue
+                counted[0] += 1
                 over = t * 1000 - max(cs, 0) * 10  # an allocation of 0 or less means "move at once"
-                if worst is None or over > worst[0]:
-                    worst = (over, t * 1000, max(cs, 0) * 10, g["number"], side)
-                if cs > 0 and (worst_ratio is None or t * 100 / cs > worst_ratio[0]):
-                    worst_ratio = (t * 100 / cs, t * 1000, cs * 10, g["number"], side)
+                if who not in worst or over > worst[who][0]:
+                    worst[who] = (over, t * 1000, max(cs, 0) * 10, g["number"])
+                if cs > 0 and (who not in worst_ratio or t * 100 / cs > worst_ratio[who][0]):
+                    worst_ratio[who] = (t * 100 / cs, t * 1000, cs * 10, g["number"])
             if used and len(used) != len(alloc):
                 problems.append((g["number"], ("log", side, f"{len(used)} moves but {len(alloc)} move lines logged")))
     names = [label(c) for c in commands]
@@ -722,11 +730,13 @@ def summarise(games, commands, out):
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
-    if worst is not None:
-        print("Kelvo's largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[:4], file=out)
-    if worst_ratio is not None:
-        print("Kelvo's longest move relative to its allocation: %.2f x (%.0f ms of %.0f ms, game %d)"
-              % worst_ratio[:4], file=out)
+    for who in sorted(kelvo_moves):
+        print("%s: %d moves on an allocation, %d without (book)" % ((who,) + tuple(kelvo_moves[who])), file=out)
+        if who in worst:
+            print("  largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[who], file=out)
+        if who in worst_ratio:
+            print("  longest move relative to its allocation: %.2f x (%.0f ms of %.0f ms, game %d)"
+                  % worst_ratio[who], file=out)
 
 
 def main():
