@@ -531,9 +531,16 @@ class UciEngine(Engine):
 def kelvo_allocations(log):
     """(move text, allocated centiseconds) per played move from Kelvo's log; None without a search.
 
-    The move line is "N. ... move" in xboard mode and "bestmove move" in UCI mode."""
+    The move line is "N. ... move" in xboard mode and "bestmove move" in UCI mode, where
+    the bestmove that answers "stop" to a ponder search was discarded by the referee."""
     result, pending = [], None
+    pondering = discard = False
     for line in log.splitlines():
+        m = re.search(r"Main-in: (go ponder|go|ponderhit|stop)\b", line)
+        if m:
+            discard = discard or (m.group(1) == "stop" and pondering)
+            pondering = m.group(1) == "go ponder"
+            continue
         m = re.search(r"Allocated time: (-?\d+)", line)
         if m:
             pending = int(m.group(1))
@@ -544,8 +551,9 @@ def kelvo_allocations(log):
             continue
         m = re.search(r"Engine: \d+\. \.\.\. (\S+)", line) or re.search(r"(?:Engine: |^)bestmove (\S+)", line)
         if m:
-            result.append((m.group(1), pending))
-            pending = None
+            if not discard:
+                result.append((m.group(1), pending))
+            pending, discard = None, False
     return result
 
 
