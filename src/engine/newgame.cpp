@@ -97,4 +97,7 @@ void newGameReset() {
     moveEnd[p] = 0;
   }
   calibrateHeartbeat();
+  SearchedScoreKnown = false;
+  PositionRefused = false;
+  restartConsoleClocks();  // after the timing run, which is nobody's thinking time
 }
