@@ -58,17 +58,10 @@ void compareAllSquares(Tally& tally) {
 
 // Compares in every position of the pseudo-legal tree, legal or not.
 void compareTree(int depth, Tally& tally) {
-  compareAllSquares(tally);
-  if (depth == 0 || tally.mismatches > 0) return;
-  ScoredMove moves[2 * MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(moves, count);
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(moves[i].move, undo)) continue;
-    compareTree(depth - 1, tally);
-    takeBack(moves[i].move, undo);
-  }
+  testsupport::walkTree(depth, [&tally] {
+    compareAllSquares(tally);
+    return tally.mismatches == 0;
+  });
 }
 
 // Every pseudo-legal move made with the side's check state known gives the

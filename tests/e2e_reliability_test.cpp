@@ -207,7 +207,7 @@ TEST(ReliabilityEndToEnd, FullGameRecordRefusesTheMoveAndKeepsAnswering) {
   k.send("go");  // the engine's turn: it cannot record a move, so it makes none
   ASSERT_TRUE(awaitLog(k, "Game record full, no move")) << k.debugLog();
   ASSERT_TRUE(syncWithEngine(k)) << k.output();
-  EXPECT_NE(k.output().find("Illegal Move: Could not make it\n", from), std::string::npos) << k.output().substr(from);
+  EXPECT_NE(k.output().find("Illegal move: f6g8\n", from), std::string::npos) << k.output().substr(from);
   EXPECT_EQ(k.output().find("... ", from), std::string::npos) << k.output().substr(from);
   EXPECT_EQ(k.output().find("\nmove ", from), std::string::npos) << k.output().substr(from);
   from = k.output().size();

@@ -33,17 +33,10 @@ void addPosition(Signature& sig) {
 }
 
 void addTree(int depth, Signature& sig) {
-  addPosition(sig);
-  if (depth == 0) return;
-  ScoredMove moves[2 * MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(moves, count);
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(moves[i].move, undo)) continue;
-    addTree(depth - 1, sig);
-    takeBack(moves[i].move, undo);
-  }
+  testsupport::walkTree(depth, [&sig] {
+    addPosition(sig);
+    return true;
+  });
 }
 
 }  // namespace

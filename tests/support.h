@@ -87,6 +87,22 @@ inline std::vector<PerftCase> perftCases() {
   return cases;
 }
 
+// Calls visit in every position of the legal move tree to the depth, the root
+// first; a visit that returns false stops the descent below it.
+template <class Fn>
+void walkTree(int depth, Fn&& visit) {
+  if (!visit() || depth == 0) return;
+  ScoredMove moves[2 * MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(moves, count);
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(moves[i].move, undo)) continue;
+    walkTree(depth - 1, visit);
+    takeBack(moves[i].move, undo);
+  }
+}
+
 inline int roll(std::mt19937& rng, int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
 
 // Up to 39 random pieces put through the edit operations (kings may be missing

@@ -99,6 +99,13 @@ std::FILE* redirectDebugLog(std::FILE* file) {
   return previous;
 }
 
+void ConsoleEndLine() {
+  std::lock_guard<std::mutex> hold(outputLock);
+  if (!stdoutLineOpen) return;
+  writeAll(STDOUT_FILENO, "\n");
+  stdoutLineOpen = false;
+}
+
 void DebugLog(const char* tag, std::string_view text, std::string_view end) {
   if (!debugOn) return;
   long long now = calendarSeconds();

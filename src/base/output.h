@@ -15,6 +15,9 @@ void RawPrint(std::string_view text);
 // As RawPrint, but starts on a fresh line when stdout was left inside one (a prompt),
 // so an interface reading line by line sees the text at the start of a line.
 void RawPrintLine(std::string_view text);
+// Ends the line left open on standard output (a prompt), under the output lock;
+// nothing when the last byte written was a line end.
+void ConsoleEndLine();
 
 // The debug log owns its file; every call below is safe from both threads.
 // Opens (creates or truncates) the file, else the name with "2" appended.

@@ -48,6 +48,17 @@ enum MessageType : int {
   EditEnPassant = 38,
   UserMove = 39,
   SetBoard = 40,
+  UciMode = 41,
+  UciNewGame = 42,
+  UciIsReady = 43,
+  UciPosition = 44,
+  UciGo = 45,
+  UciStop = 46,
+  UciPonderHit = 47,
+  UciSetOption = 48,
+  Ping = 49,
+  SetTimePerMove = 50,
+  SetDepth = 51,
 };
 
 struct EngineMessage {
@@ -71,6 +82,7 @@ struct EngineMessage {
   int32_t promote = -1;
   int32_t castleCode = 0;
   std::string fenText;  // SetBoard
+  int32_t commandValue = 0;  // Ping's number, SetTimePerMove's centiseconds, SetDepth's plies
 };
 
 // First-in first-out list of messages; every operation holds the queue lock.

@@ -82,10 +82,15 @@ void newGameReset() {
   LevelIncrement = 0;
   EngineClock = 0;
   OpponentClock = 0;
+  MovesToGo = 0;
   OpponentName.clear();
   EngineRating = DefaultRating;
   OpponentRating = DefaultRating;
   MoveNumber = 1;
+  // A new game drops "st" and "sd" as it drops the level.
+  TimePerMove = 0;
+  searchLimit.exactTime = false;
+  searchLimit.depth = 0;
 
   ResetSearcher();
   resetBoard();
@@ -96,4 +101,7 @@ void newGameReset() {
     moveEnd[p] = 0;
   }
   calibrateHeartbeat();
+  SearchedScoreKnown = false;
+  PositionRefused = false;
+  restartConsoleClocks();  // after the timing run, which is nobody's thinking time
 }

@@ -27,6 +27,9 @@ class SilentReporter : public Reporter {
   std::string statistics(const DecisionStatistics&) override { return {}; }
   std::string thinking(const ThinkingLine&) override { return {}; }
   std::string status(const SearchStatus&) override { return {}; }
+  std::string ready() override { return {}; }
+  std::string bestMove(Move, Move, bool) override { return {}; }
+  std::string refused(Refusal, const std::string&) override { return {}; }
 };
 
 SilentReporter silent;

@@ -11,6 +11,8 @@
 
 enum class IllegalMoveReason { NotGenerated, LeavesKingInCheck, RecordFull };
 enum class GameEnd { WhiteMates, BlackMates, Stalemate, Repetition };
+// What a UCI command asked for that the engine refused.
+enum class Refusal { Position, Move, Option, OptionValue };
 
 // The analysis status line: elapsed centiseconds, nodes, depth, root moves
 // left to search and root moves in all.
@@ -57,6 +59,16 @@ class Reporter {
 
   virtual std::string thinking(const ThinkingLine& line) = 0;
   virtual std::string status(const SearchStatus& status) = 0;
+
+  // UCI only (the xboard texts have no such lines): ready after the commands
+  // before, the move of a "go" with the expected reply (from-square 255: none;
+  // a best move without from-square: no legal move), a refused command.
+  virtual std::string ready() = 0;
+  virtual std::string bestMove(Move move, Move ponder, bool fromBook) = 0;
+  virtual std::string refused(Refusal what, const std::string& detail) = 0;
+
+  // xboard only: the answer to "ping N" once the commands before it are carried out.
+  virtual std::string pong(int) { return {}; }
 };
 
 // The reporter in use; installed before the engine thread starts.
