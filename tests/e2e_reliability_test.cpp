@@ -266,3 +266,48 @@ TEST(ReliabilityEndToEnd, SearchSettingsAtTheLimitsOfAnIntAreClampedAndTheEngine
   }
   resetBoard();
 }
+
+// Right after edit mode the game record is empty, so an expected reply made for
+// pondering could not be taken back: the opponent's real move was refused.
+TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
+  KelvoProcess k(Ini);
+  resetBoard();
+  const char* const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  k.send("xboard");
+  k.send("new");
+  k.send("force");
+  k.send(std::string("setboard ") + fen);
+  k.send("time 300");
+  k.send("otim 300");
+  k.send("go");  // a searched move, so there is an expected reply to ponder on
+  const std::string own = awaitEngineMove(k, 0);
+  ASSERT_FALSE(own.empty()) << k.output();
+  k.send("hard");  // pondering starts once the edit is over
+  k.send("edit");
+  k.send(".");
+  ASSERT_TRUE(syncWithEngine(k)) << k.output();
+  ASSERT_TRUE(loadFen(fen));
+  ASSERT_TRUE(testsupport::playMoves({own}));
+  // Not the expected reply (the second move of the last line), so the pondering misses.
+  const auto lines = thinkingLines(k.output());
+  ASSERT_FALSE(lines.empty() || lines.back().size() < 2) << k.output();
+  const std::string expected = lines.back()[1];
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(list, count);
+  std::string miss;
+  for (int i = 0; i < count && miss.empty(); ++i) {
+    UndoRecord undo;
+    if (!makeMove(list[i].move, undo)) continue;
+    takeBack(list[i].move, undo);
+    if (moveToProtocolText(list[i].move) != expected) miss = moveToProtocolText(list[i].move);
+  }
+  const size_t from = k.output().size();
+  k.send("time 300");
+  k.send(miss);
+  ASSERT_FALSE(awaitEngineMove(k, from).empty()) << k.output().substr(from);
+  EXPECT_EQ(k.output().find("Illegal", from), std::string::npos) << k.output().substr(from);
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+  resetBoard();
+}

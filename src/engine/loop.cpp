@@ -71,7 +71,9 @@ void playOwnMove() {
 // Ponders on the expected reply; false when there is none to make in this position.
 bool ponder() {
   if (searcher.pvLength[0] < 2) return false;
-  if (board.gameRecordCount + 2 > GameRecordSize) return false;  // room for the reply and the answer
+  // The expected reply must be poppable (an entry before it: none right after
+  // edit mode), and the record must have room for it and the answer.
+  if (board.gameRecordCount < 1 || board.gameRecordCount + 2 > GameRecordSize) return false;
   const Move expected = searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
