@@ -688,7 +688,7 @@ class Session:
             if int(m.group(2)) > 0:
                 self.searched = True
             return
-        if text.startswith("Illegal Move"):
+        if text.startswith("Illegal Move") or text.startswith("Illegal move: "):
             self.seen["illegal"] += 1
             owed = sum(1 for w, _ in self.expect if w == "illegal")
             if self.seen["illegal"] > owed and self.pending is None and self.pos is not None and self.tainted is None:
