@@ -109,16 +109,31 @@ TEST(SearchOutput, PrintedPvStopsBeforeItsFirstUnplayableMove) {
   EXPECT_EQ(thinking(true), "");
 }
 
-TEST(SearchOutput, HintIsTheExpectedReplyOrNothing) {
+TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
   setUpPosition(Start);  // the reset leaves no PV
+  searchRootPosition = board;
   EXPECT_EQ(HintMove().from, 255);
   PollResult r = PollResult::Abort;
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
   EXPECT_EQ(r, PollResult::Continue);
+  // The engine's own search: its expected reply is a move of the other side,
+  // not of the game position at the root, wherever the board is in the tree.
   setPv(0);
-  searcher.pv[0][1].move = move(9, 1, Rook);
-  EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "Hint: b7b8r\n");
+  EXPECT_EQ(moveToText(HintMove()), "e7e5");
+  playGameMoves({"d2d4"});
+  EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
   EXPECT_EQ(r, PollResult::Continue);
+  // Pondering: the predicted move, a move of the game position (the opponent
+  // to move), with its promotion letter; once the opponent played it, nothing.
+  setUpPosition("8/1P4k1/8/8/8/8/6K1/8 w - - 0 1");
+  playGameMoves({"b7b8r"});
+  searchRootPosition = board;
+  Pondering = true;
+  searcher.ponderMove = move(9, 1, Rook);
+  EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "Hint: b7b8r\n");
+  PonderHit = true;
+  EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
+  Pondering = PonderHit = false;
 }
 
 TEST(SearchOutput, MoveLineCarriesThePromotionLetterAndCountsMoves) {

@@ -156,6 +156,12 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   EXPECT_EQ(poll(queen), PollResult::Abort);  // another promotion piece is a miss
   EXPECT_FALSE(PonderHit);
 
+  // Hint while pondering offers the pondered move with its promotion letter.
+  searchRootPosition = board;
+  PollResult r = PollResult::Abort;
+  EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "Hint: e2e1n\n");
+  EXPECT_EQ(r, PollResult::Continue);
+
   EngineMessage* knight = message(UserMove);
   knight->fromSquare = 52;
   knight->toSquare = 60;
@@ -167,9 +173,8 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   EXPECT_GE(searcher.allocatedTime, 133);
   EXPECT_LT(searcher.allocatedTime, 133 + 100);
 
-  // Hint while pondering offers the pondered move with its promotion letter.
-  PollResult r = PollResult::Abort;
-  EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "Hint: e2e1n\n");
+  // Once played, the predicted move is no hint: the engine is to move.
+  EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "");
   EXPECT_EQ(r, PollResult::Continue);
   Pondering = PonderHit = false;
   EngineClock = OpponentClock = 0;

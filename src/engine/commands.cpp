@@ -112,13 +112,6 @@ HandleOutcome hintMove(const EngineMessage&) {
   return reply(report().hint(m));
 }
 
-// During a search: the pondered move, or the running search's expected reply.
-HandleOutcome hintWhileThinking(const EngineMessage&) {
-  const Move m = HintMove();
-  if (m.from == NoMoveSquare) return reply("");
-  return reply(report().hint(m));
-}
-
 // The game position in view while a search has the board at one of its nodes.
 template <typename Body>
 void atSearchRoot(Body body) {
@@ -126,6 +119,19 @@ void atSearchRoot(Body body) {
   static_cast<Position&>(board) = searchRootPosition;
   body();
   static_cast<Position&>(board) = node;
+}
+
+// During a search: the pondered move while pondering (a move of the game
+// position, the opponent's turn, until the opponent plays it); otherwise only
+// a move legal at the search's root, which the expected reply of the engine's
+// own search or analysis is not.
+HandleOutcome hintWhileThinking(const EngineMessage&) {
+  const Move m = HintMove();
+  const bool awaitingReply = Pondering && !PonderHit;
+  bool legal = awaitingReply && m.from != NoMoveSquare;
+  if (!awaitingReply) atSearchRoot([&] { legal = legalHere(m); });
+  if (!legal) return reply("");
+  return reply(report().hint(m));
 }
 
 // Kings, piece counts and the side not to move out of check, as setboard checks them.
