@@ -136,6 +136,28 @@ TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
   Pondering = PonderHit = false;
 }
 
+TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
+  // The ponder search's root holds the predicted reply: "d" shows the game
+  // position before it, and leaves the board in the tree as it was.
+  setUpPosition(Start);
+  searchRootPosition = board;
+  const std::string start = captureStdout([&] { poll(PrintBoard); });
+  const Move reply = findMove("e2e4");
+  ASSERT_TRUE(makeMove(reply, searcher.ponderUndo));
+  searcher.ponderMove = reply;
+  searchRootPosition = board;
+  const std::string root = captureStdout([&] { poll(PrintBoard); });
+  EXPECT_NE(root, start);
+  Pondering = true;
+  playGameMoves({"d7d5"});
+  const Position inTree = board;
+  EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), start);
+  EXPECT_TRUE(board == inTree);
+  PonderHit = true;  // the opponent played it: the root is the game position
+  EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), root);
+  Pondering = PonderHit = false;
+}
+
 TEST(SearchOutput, MoveLineCarriesThePromotionLetterAndCountsMoves) {
   setUpPosition("8/4P1k1/8/8/8/8/6K1/8 w - - 0 1");
   EngineSide = Light;

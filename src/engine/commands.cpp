@@ -222,9 +222,14 @@ HandleOutcome printBoard(const EngineMessage&) {
   return reply("Print the board");
 }
 
+// While pondering, the search's root holds the predicted reply: the game
+// position is the one before it.
 HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
-  atSearchRoot([&] { out = printBoard(m); });
+  atSearchRoot([&] {
+    if (Pondering && !PonderHit) takeBack(searcher.ponderMove, searcher.ponderUndo);
+    out = printBoard(m);
+  });
   return out;
 }
 
