@@ -104,6 +104,10 @@ LEVELS = ["level 40 1 0", "level 0 0:05 0", "level 0 1 1", "level 40 0:30 0", "l
           "level 0 2 0", "level 1 0:05 0", "level 0 0:02 1"]
 # Known to overflow the level arithmetic; sent rarely, they find it again.
 HOSTILE_LEVELS = ["level 0 5 99999999", "level 40 5 22605089"]
+# The console keeps its own clocks (five minutes a side by default) until "time" or
+# "otim" arrives; console sessions play short games on them.
+CONSOLE_LEVELS = ["level 0 0:05 0", "level 0 0:03 0", "level 0 0:08 0", "level 40 0:05 0"]
+CONSOLE_DEFAULT = (0, 300, 0)  # moves, base and increment in seconds
 CLOCKS = [0, 3, 10, 30, 60, 100, 150, 250]
 
 PROMPT = re.compile(r"^(?:Kelvo >\s+)+")
@@ -210,6 +214,17 @@ def fen_verdict(fen):
             return None
     pos = normalise(Position(fen))
     return pos if possible(pos) else None
+
+
+def parse_level(lower):
+    """(moves, base, increment) in seconds as the reader takes "level" (clamped as the engine does), or None."""
+    m = re.fullmatch(r"level\s*(\d+)\s+(\d+)(?::(\d+))?\s+(\d+)(?::(\d+))?\s*", lower)
+    if not m:
+        return None
+    moves, minutes, seconds, inc_first, inc_second = m.groups()
+    base = int(minutes) * 60 + int(seconds or 0)
+    increment = int(inc_first) * 60 + int(inc_second) if inc_second is not None else int(inc_first)
+    return min(int(moves), 10000), min(base, 10 ** 7), min(increment, 10 ** 7)
 
 
 def diagram_rows(pos):
@@ -323,6 +338,13 @@ class Session:
         self.edit_white = True
         self.cap = (15, 15)
         self.clock = 0
+        # The console clocks, kept by the engine until "xboard", "time" or "otim": the
+        # level and, per side (White True), the most each clock can hold (centiseconds;
+        # time spent is not taken off).
+        self.console_clocks = True
+        self.console_level = CONSOLE_DEFAULT
+        self.console_most = {}
+        self.restart_console_clocks()
         self.searched = False
         self.query_in_force = False
         self.forced_query = False  # some '?' was sent in force mode
@@ -393,9 +415,28 @@ class Session:
             return
         self.interpret(line)
 
+    def restart_console_clocks(self):
+        base = self.console_level[1] * 100
+        self.console_most = {True: base, False: base}
+
+    def console_move(self, pos, after):
+        """A move's increment and, near the level's move count, the next period on the mover's clock."""
+        if not self.console_clocks:
+            return
+        moves, base, increment = self.console_level
+        mover = pos.white_to_move
+        self.console_most[mover] += increment * 100
+        # The engine's move number can differ from the tracked one (set-ups, take-backs):
+        # a period counts at every move near a multiple of the level's moves.
+        if moves > 0 and any((pos.fullmove + d) % moves == 0 for d in (-1, 0, 1)):
+            self.console_most[mover] += base * 100
+
     def bound(self):
         """Longest a move may take: the allocation never plans past the clock minus its reserve."""
         c = self.clock
+        if self.console_clocks:
+            side = self.engine_side
+            c = max(self.console_most.values()) if side is None else self.console_most[side]
         alloc = 0 if c <= 5 else max(c - max(c // 10, 50), 0)
         return alloc / 100.0 + self.args.slack
 
@@ -430,6 +471,7 @@ class Session:
         kind, arg = classify(line, self.reader_edit, self.console)
         if kind == "xboard":
             self.console = False
+            self.console_clocks = False
         elif kind == "edit":
             self.reader_edit = True
         elif kind == "leave":
@@ -477,6 +519,7 @@ class Session:
             self.ponder, self.post, self.edit = False, True, False
             self.clock, self.cap, self.searched = 0, (15, 15), False
             self.query_in_force = False
+            self.restart_console_clocks()  # with the last level
             if self.analysis:
                 self.active = None
         elif kind == "force":
@@ -486,6 +529,8 @@ class Session:
                 p = self.pos.copy()
                 p.white_to_move = kind == "white"
                 self.set_pos(p)
+                if self.record:  # the side is the current record entry's too: a take-back to it restores it
+                    self.record[-1] = p
             self.engine_side = kind == "black"
         elif kind == "go":
             self.active = None if self.analysis else True
@@ -504,6 +549,14 @@ class Session:
             self.post = False
         elif kind == "time":
             self.clock = arg
+            self.console_clocks = False
+        elif kind == "otim":
+            self.console_clocks = False
+        elif kind == "level":
+            level = parse_level(arg)
+            if level is not None and self.console_clocks:
+                self.console_level = level
+                self.restart_console_clocks()
         elif kind == "result":
             self.active = False
         elif kind == "analyze":
@@ -550,10 +603,17 @@ class Session:
         last = self.activity_sent[-1][1] if self.activity_sent else "force"
         self.active = False if last in ("force", "result", "analyze") else None
 
+    def placeable(self, p, kind, sq):
+        """As the engine's edit mode: no second King of a colour, no seventeenth piece."""
+        own = [q for q in range(64) if q != sq and p.board[q] != "." and p.board[q].isupper() == self.edit_white]
+        king = "K" if self.edit_white else "k"
+        return len(own) < 16 and not (kind == "k" and any(p.board[q] == king for q in own))
+
     def count(self, white):
         return sum(1 for p in self.pos.board if p != "." and p.isupper() == white and p not in "Kk")
 
     def game_move(self, after):
+        self.console_move(self.pos, after)
         if after.halfmove == 0 and any(a != "." for a in self.pos.board) and \
                 sum(p != "." for p in after.board) < sum(p != "." for p in self.pos.board):
             self.cap = tuple(min(c, sum(1 for p in after.board if p != "." and p.isupper() == w and p not in "Kk"))
@@ -589,6 +649,9 @@ class Session:
             if arg[0] == "x":
                 p.board[sq] = "."
             elif arg[0] == "p" and sq // 8 in (0, 7):
+                self.owe("placement")
+                return
+            elif not self.placeable(p, arg[0], sq):
                 self.owe("placement")
                 return
             else:
@@ -1029,6 +1092,10 @@ class Player:
             if self.rng.random() < 0.5:
                 s.send(self.rng.choice(LEVELS))
             s.send(self.rng.choice(["post", "post", "nopost"]))
+        elif self.rng.random() < 0.8:
+            s.send(self.rng.choice(CONSOLE_LEVELS))  # a short game on the console's own clocks
+        else:
+            self.clocks(always=True)  # the console clocks give way to these
         if self.rng.random() < 0.3:
             s.send("hard")
 
@@ -1068,9 +1135,9 @@ class Player:
             return
         self.idle_step()
 
-    def clocks(self):
+    def clocks(self, always=False):
         s, r = self.s, self.rng
-        if r.random() < 0.5:
+        if always or r.random() < 0.5:
             s.send(f"time {r.choice(CLOCKS)}")
             s.send(f"otim {r.choice(CLOCKS)}")
 
@@ -1080,7 +1147,13 @@ class Player:
                             ("name", 1), ("rating", 1), ("post", 2), ("nopost", 1), ("time", 2), ("hint", 3),
                             (".", 2), ("d", 2 if s.console else 0), ("ping", 1), ("garbage", 1)])
         if choice == "level":
-            s.send(r.choice(HOSTILE_LEVELS) if r.random() < self.args.hostile else r.choice(LEVELS))
+            levels = CONSOLE_LEVELS if s.console_clocks else LEVELS
+            if r.random() < self.args.hostile:
+                s.send(r.choice(HOSTILE_LEVELS))
+                if s.console_clocks:  # the console would play this level on its own clocks
+                    s.send(r.choice(levels))
+            else:
+                s.send(r.choice(levels))
         elif choice == "name":
             s.send("name " + r.choice(["Tester", "A Person", "x" * 40]))
         elif choice == "rating":
