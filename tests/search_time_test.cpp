@@ -176,6 +176,19 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   // Once played, the predicted move is no hint: the engine is to move.
   EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "");
   EXPECT_EQ(r, PollResult::Continue);
+  // "easy" now only stops later pondering: the engine's own search goes on.
+  PonderEnabled = true;
+  EXPECT_EQ(poll(message(PonderOff)), PollResult::Continue);
+  EXPECT_FALSE(PonderEnabled);
+  EXPECT_FALSE(searcher.stopSearch || searchAborted);
+  // The same move again is out of turn now: no second hit.
+  EngineMessage* again = message(UserMove);
+  again->fromSquare = 52;
+  again->toSquare = 60;
+  again->promote = Knight;
+  EXPECT_EQ(poll(again), PollResult::Abort);
+  EXPECT_EQ(MoveNumber, 31);
+  searcher.stopSearch = searchAborted = false;
   Pondering = PonderHit = false;
   EngineClock = OpponentClock = 0;
   MoveNumber = 1;

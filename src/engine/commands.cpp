@@ -510,7 +510,8 @@ bool isPonderHit(const EngineMessage& message) {
 }
 
 PollResult ponderCheck(const EngineMessage& message) {
-  if (!Pondering) return PollResult::Abort;
+  // After a hit the search is the engine's own: a move now is out of turn.
+  if (!Pondering || PonderHit) return PollResult::Abort;
   if (!isPonderHit(message)) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
@@ -528,11 +529,12 @@ PollResult ponderCheck(const EngineMessage& message) {
 }
 
 // A message carried out during the search; false when it must end the search
-// after all ("easy" while pondering). Some need the search's own view.
+// after all ("easy" while pondering, not after a ponder hit: the search is then
+// the engine's own move). Some need the search's own view.
 bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
   switch (message.type) {
     case PonderOff:
-      if (Pondering) return false;
+      if (Pondering && !PonderHit) return false;
       break;
     case PrintBoard:
       printBoardWhileThinking(message);
