@@ -345,7 +345,8 @@ class Session:
         self.console_level = CONSOLE_DEFAULT
         self.console_most = {}
         self.restart_console_clocks()
-        self.searched = False
+        self.searched = False  # a search of the position was seen since the last set-up or take-back
+        self.draws = []  # (barriers sent, searched) at each "draw" sent
         self.query_in_force = False
         self.forced_query = False  # some '?' was sent in force mode
         self.searched_in_edit = False
@@ -420,16 +421,17 @@ class Session:
         self.console_most = {True: base, False: base}
 
     def console_move(self, pos, after):
-        """A move's increment and, near the level's move count, the next period on the mover's clock."""
+        """A move's increment and, near the level's move count, the next period on the mover's clock
+        (on both clocks for a move from a position not tracked)."""
         if not self.console_clocks:
             return
         moves, base, increment = self.console_level
-        mover = pos.white_to_move
-        self.console_most[mover] += increment * 100
-        # The engine's move number can differ from the tracked one (set-ups, take-backs):
-        # a period counts at every move near a multiple of the level's moves.
-        if moves > 0 and any((pos.fullmove + d) % moves == 0 for d in (-1, 0, 1)):
-            self.console_most[mover] += base * 100
+        for mover in ((True, False) if pos is None else (pos.white_to_move,)):
+            self.console_most[mover] += increment * 100
+            # The engine's move number can differ from the tracked one (set-ups, take-backs):
+            # a period counts at every move near a multiple of the level's moves.
+            if moves > 0 and (pos is None or any((pos.fullmove + d) % moves == 0 for d in (-1, 0, 1))):
+                self.console_most[mover] += base * 100
 
     def bound(self):
         """Longest a move may take: the allocation never plans past the clock minus its reserve."""
@@ -484,6 +486,11 @@ class Session:
             self.feature_owed = True
         elif kind == "ping":
             self.pings.append(arg)
+        if kind == "draw":
+            # A running search (own move, pondering, analysis) judges by its last
+            # complete iteration, which may not have been printed yet.
+            searching = self.may_think() or self.analysis or self.ponder
+            self.draws.append((len(self.marks), self.searched or searching))
         if kind == "hint" and self.pos is not None:
             self.hint_positions.append((len(self.marks), self.pos))
         if kind == "print":
@@ -565,6 +572,7 @@ class Session:
             self.analysis = False
             self.engine_side = None
         elif kind in ("undo", "remove"):
+            self.searched = False
             for _ in range(1 if kind == "undo" else 2):
                 if len(self.record) >= 2:
                     self.record.pop()
@@ -572,7 +580,7 @@ class Session:
                         self.set_pos(self.record[-1])
         elif kind == "edit":
             self.edit, self.edit_white, self.record = True, True, []
-            self.searched_in_edit = False
+            self.searched_in_edit = self.searched = False
             if self.pos is not None:
                 self.cap = tuple(min(c, self.count(w)) for c, w in zip(self.cap, (True, False)))
         elif kind in ("colour", "clear", "place", "castle", "epsquare", "leave"):
@@ -587,6 +595,7 @@ class Session:
                 self.cap, self.searched = (15, 15), False
         elif kind == "usermove":
             if self.pos is None:
+                self.console_move(None, None)
                 return
             after = play(self.pos, arg)
             if after is None:
@@ -769,7 +778,8 @@ class Session:
             self.seen["editerror"] += 1
             return
         if text == "offer draw":
-            if not self.searched:
+            # Judged on what stood when each unanswered offer was sent.
+            if not any(searched for _, searched in self.draws):
                 self.fault("draw-before-search", "a draw was accepted with no search of the position")
             self.deactivate()
             self.refresh()
@@ -814,6 +824,7 @@ class Session:
         if number is not None and int(number) < 1:
             self.fault("move-number", f"move line numbered {number}")
         if self.pos is None or self.tainted is not None:
+            self.console_move(None, None)
             return
         if self.pending is not None:
             # Either the search ended before the pending command was read (the move
@@ -968,6 +979,7 @@ class Session:
         older = [r for r in self.roots if r[0] <= index]
         self.roots = older[-1:] + [r for r in self.roots if r[0] > index]
         self.hint_positions = [h for h in self.hint_positions if h[0] > index]
+        self.draws = [d for d in self.draws if d[0] > index]
         self.activity_sent = [m for m in self.activity_sent if m[0] > index]
         if self.tainted is not None and index >= self.tainted:
             self.tainted = None
