@@ -74,6 +74,12 @@ constexpr const char* DefaultPrompt = "Kelvo > ";
 
 }  // namespace
 
+SettingRange settingRange(int Settings::*field) {
+  for (const IntKey& k : IntKeys)
+    if (k.field == field) return SettingRange{k.low, k.high};
+  return SettingRange{0, 0};
+}
+
 bool loadSettings(const std::string& iniPath) {
   IniFile ini;
   ini.load(iniPath);  // a missing file leaves every value at its default

@@ -56,6 +56,14 @@ struct Settings {
 
 extern Settings settings;
 
+// The range an integer setting is clamped to when read; {0, 0} for a field
+// that is not an integer key.
+struct SettingRange {
+  int low;
+  int high;
+};
+SettingRange settingRange(int Settings::*field);
+
 // Reads every setting from the given .ini file (a missing file gives the defaults).
 // Opens the debug log when DebugFile asks for it; returns false when that fails
 // (debugFailure says why).
