@@ -137,21 +137,23 @@ TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
 }
 
 TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
-  // The ponder search's root holds the predicted reply: "d" shows the game
-  // position before it, and leaves the board in the tree as it was.
-  setUpPosition(Start);
+  // The ponder search's root holds the predicted reply, recorded (a capture
+  // closes up the piece lists): "d" shows the game position before it, with a
+  // clean audit, and leaves the board in the tree as it was.
+  setUpPosition("rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2");
   searchRootPosition = board;
-  const std::string start = captureStdout([&] { poll(PrintBoard); });
-  const Move reply = findMove("e2e4");
-  ASSERT_TRUE(makeMove(reply, searcher.ponderUndo));
-  searcher.ponderMove = reply;
+  const std::string game = captureStdout([&] { poll(PrintBoard); });
+  playGameMoves({"e4d5"});
   searchRootPosition = board;
   const std::string root = captureStdout([&] { poll(PrintBoard); });
-  EXPECT_NE(root, start);
+  EXPECT_NE(root, game);
   Pondering = true;
-  playGameMoves({"d7d5"});
+  UndoRecord undo;
+  ASSERT_TRUE(makeMove(findMove("d8d5"), undo));
   const Position inTree = board;
-  EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), start);
+  const std::string shown = captureStdout([&] { poll(PrintBoard); });
+  EXPECT_EQ(shown, game);
+  EXPECT_NE(shown.find("Board Audit Result: clean"), std::string::npos) << shown;
   EXPECT_TRUE(board == inTree);
   PonderHit = true;  // the opponent played it: the root is the game position
   EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), root);

@@ -182,6 +182,8 @@ void rebuildPieceAr();
 bool gameRecordFull();
 void recordGameMove(Move move);
 void popGameMove();
+// Sets the board's position to a recorded one; the record itself is left as it is.
+void loadRecordedPosition(const PositionRecord& record);
 bool samePosition(const PositionRecord& record);
 bool inRepeatList();
 

@@ -96,22 +96,25 @@ bool inRepeatList() {
   return false;
 }
 
+void loadRecordedPosition(const PositionRecord& r) {
+  for (int sq = 0; sq <= OffBoard; ++sq) {
+    board.color[sq] = Empty;
+    board.piece[sq] = Empty;
+    board.PieceArIndex[sq] = -1;
+  }
+  for (int& entry : board.PieceAr) entry = OffBoard;
+  restoreRange(r, r.lightBegin, r.darkBegin, Light);
+  restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
+  static_cast<PositionScalars&>(board) = r;
+}
+
 void popGameMove() {
   if (inRepeatList() && board.repeatListCount > 0) --board.repeatListCount;
   if (board.gameRecordCount < 2) {
     DebugLog("Board", "Error - trying to pop an empty archive", "\n");
   } else {
     --board.gameRecordCount;
-    const PositionRecord& r = board.GameRecord[board.gameRecordCount - 1];
-    for (int sq = 0; sq <= OffBoard; ++sq) {
-      board.color[sq] = Empty;
-      board.piece[sq] = Empty;
-      board.PieceArIndex[sq] = -1;
-    }
-    for (int& entry : board.PieceAr) entry = OffBoard;
-    restoreRange(r, r.lightBegin, r.darkBegin, Light);
-    restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
-    static_cast<PositionScalars&>(board) = r;
+    loadRecordedPosition(board.GameRecord[board.gameRecordCount - 1]);
   }
   std::string& text = board.gameMoveText;
   text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);

@@ -223,11 +223,13 @@ HandleOutcome printBoard(const EngineMessage&) {
 }
 
 // While pondering, the search's root holds the predicted reply: the game
-// position is the one before it.
+// position is the record's entry before it (the reply's undo record no longer
+// fits once a capture has closed up the piece lists).
 HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
   atSearchRoot([&] {
-    if (Pondering && !PonderHit) takeBack(searcher.ponderMove, searcher.ponderUndo);
+    if (Pondering && !PonderHit && board.gameRecordCount >= 2)
+      loadRecordedPosition(board.GameRecord[board.gameRecordCount - 2]);
     out = printBoard(m);
   });
   return out;
