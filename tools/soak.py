@@ -120,6 +120,7 @@ HINT_RE = re.compile(r"^Hint: (\S*)")
 PONG_RE = re.compile(r"^pong (\S+)")
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: ThreadSanitizer")
 BK_ANSWER = "this is not training program"
+RESIGN_COUNT = re.compile(r"^$|^Kelvo score (above|below) resign threshold|^esign counter reset$")
 
 # Commands that neither change the game nor whose turn it is: the engine must go on playing.
 HARMLESS = {"draw", "hard", "easy", "bk", "level", "random", "name", "rating", "post", "nopost", "time",
@@ -184,6 +185,18 @@ def possible(pos):
     if sum(1 for p in pos.board if p != "." and p.islower()) > 16:
         return False
     return not pos.in_check(not pos.white_to_move)
+
+
+def side_set(pos, white):
+    """The position with the side to move set. The engine keeps the en passant square, but
+    only the side it fits can use it: it is kept aside until the side fits again."""
+    p = pos.copy()
+    ep = pos.ep if pos.ep is not None else getattr(pos, "hidden_ep", None)
+    p.white_to_move = white
+    fits = ep is not None and ep // 8 == (2 if white else 5)
+    p.ep = ep if fits else None
+    p.hidden_ep = None if fits else ep
+    return p
 
 
 def fen_verdict(fen):
@@ -512,6 +525,10 @@ class Session:
             ahead = self.after_pending(kind, arg)
             if ahead is not None:  # read before the search began, it may start one at once
                 self.roots.append((len(self.marks), ahead))
+            elif kind == "undo" and len(self.record) >= 2:  # the engine may ponder what it leaves
+                self.roots.append((len(self.marks), self.record[-2]))
+            elif kind in ("white", "black"):
+                self.roots.append((len(self.marks), side_set(self.pos, kind == "white")))
             self.deadline = None
         else:
             self.apply(kind, arg, line)
@@ -533,8 +550,7 @@ class Session:
             self.active = False
         elif kind in ("white", "black"):
             if self.pos is not None:
-                p = self.pos.copy()
-                p.white_to_move = kind == "white"
+                p = side_set(self.pos, kind == "white")
                 self.set_pos(p)
                 if self.record:  # the side is the current record entry's too: a take-back to it restores it
                     self.record[-1] = p
@@ -739,6 +755,8 @@ class Session:
             return
         if text in ("1-0 {White mates}", "0-1 {Black mates}", "1/2-1/2 {Stalemate}"):
             self.claim(text)
+            return
+        if RESIGN_COUNT.match(text):  # written between the move line and its mate announcement
             return
         self.moved_to = None
         m = THINK_RE.match(text)
