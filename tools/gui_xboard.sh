@@ -91,6 +91,7 @@ shots() {  # board and engine output, each on its own
   [ -n "$b" ] && gui_shot "$1-board" "$b"
   [ -n "$eo" ] && gui_shot "$1-engine-output" "$eo"
   [ -z "$b" ] && [ -z "$eo" ] && gui_shot "$1-screen"
+  return 0
 }
 
 keys() {  # keys to the board window
@@ -178,9 +179,8 @@ wait_more "$dbg" '<first : feature .*done=1' 0 15 || gui_complain "user game: no
 sleep 1
 place_windows
 
-# Kelvo plays White, the user Black with moves that are legal after any two
-# White moves from the book's first moves (1.e4, 1.d4, 1.c4, 1.Nf3): 1...a6
-# and 2...a5; no book line holds them, so Kelvo thinks on both.
+# Kelvo plays White (its first move from the book), the user Black with
+# moves no book line holds, so Kelvo thinks on each.
 keys ctrl+w
 wait_more "$dbg" "$kelvo_moves" 0 20 || gui_complain "user game: Kelvo made no first move"
 
@@ -202,35 +202,48 @@ kelvo_replies() {  # $1: moves before, $2: what happened
   return 1
 }
 
-thinking() {  # $1: Kelvo's moves before the user's move; true while it still thinks
-  [ "$(count "$dbg" "$kelvo_moves")" -eq "$1" ]
+# Which came first after the user's move $1 reached Kelvo: Kelvo's move
+# ("move") or the line $2 ("action"); empty when neither yet.
+first_after() {
+  KELVO_RE=$kelvo_moves USER_RE=">first : $1\$" MARK=$2 awk '
+    BEGIN { kelvo = ENVIRON["KELVO_RE"]; user = ENVIRON["USER_RE"]; mark = ENVIRON["MARK"] }
+    !seen && $0 ~ user { seen = 1; next }
+    seen && $0 ~ kelvo { print "move"; exit }
+    seen && index($0, mark) { print "action"; exit }' "$dbg"
 }
 
 # The user's move $1 (xboard's text $2 for it), then, while Kelvo thinks on
-# it, the action $3 ("draw" or "pause").
+# it, the action $3 ("draw" or "pause"). Returns 2 when Kelvo moved before
+# the action reached it (the action is then tried on the next move).
 user_move_and() {
-  local n
+  local n mark
   n=$(count "$dbg" "$kelvo_moves")
   type_move "$1"
   if ! wait_more "$dbg" ">first : $2" 0 10; then
     gui_complain "user game: the typed move $1 did not reach Kelvo"
     return 1
   fi
-  sleep 0.7
-  if ! thinking "$n"; then
-    gui_complain "user game: Kelvo answered $1 within 0.7 s, $3 not tried while it thinks"
-    return 0
-  fi
+  sleep 0.2
   if [ "$3" = draw ]; then
     keys F6  # Action > Draw
+    mark='>first : draw'
+  else
+    keys Pause  # Mode > Pause
+    mark='PauseEvent(): pausing 0'
+  fi
+  sleep 0.3
+  if [ "$(first_after "$2" "$mark")" != action ]; then
+    echo "Kelvo answered $1 before the $3 reached it; trying on the next move"
+    [ "$3" = pause ] && keys Pause
+    wait_more "$dbg" "$kelvo_moves" "$n" 20
+    return 2
+  fi
+  if [ "$3" = draw ]; then
     echo "draw offered while Kelvo thinks on $1"
-    wait_more "$dbg" '>first : draw' 0 5 || gui_complain "user game: xboard sent no draw offer"
     kelvo_replies "$n" "draw offer" || return 1
     grep -q -E '<first : offer draw' "$dbg" && echo "Kelvo accepted the draw"
   else
-    keys Pause  # Mode > Pause
     echo "paused while Kelvo thinks on $1"
-    sleep 0.5
     shots "paused"
     sleep "${PAUSE_SECS:-4}"
     keys Pause
@@ -238,10 +251,25 @@ user_move_and() {
     kelvo_replies "$n" "Pause and Resume" || return 1
   fi
   shots "after-$3"
+  return 0
 }
 
+# 1...a6, 2...a5 and, when an action needs another try, 3...Ra6: legal after
+# any White moves from the book's first moves, bar a check on the third.
 user_ok=yes
-user_move_and a6 a7a6 draw || user_ok=no
+actions=(draw pause)
+for pair in a6:a7a6 a5:a6a5 Ra6:a8a6; do
+  [ ${#actions[@]} -eq 0 ] && break
+  grep -q -E '^GameEnds\([0-9]+, [^(]' "$dbg" && break
+  user_move_and "${pair%%:*}" "${pair#*:}" "${actions[0]}"
+  case $? in
+    0) actions=("${actions[@]:1}") ;;
+    1) user_ok=no; break ;;
+  esac
+done
+for a in "${actions[@]}"; do
+  gui_complain "user game: Kelvo always moved before the $a reached it; not tried"
+done
 if [ $user_ok = yes ] && ! grep -q -E '^GameEnds\([0-9]+, [^(]' "$dbg"; then
   user_move_and a5 a6a5 pause || user_ok=no
 fi
