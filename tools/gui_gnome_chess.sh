@@ -218,6 +218,11 @@ while plies < max_plies:
             break
         continue
     if side == human:
+        moves = kelvo_re.findall(read_log())  # Kelvo may have moved before the title was read
+        for m in moves[seen_kelvo:]:
+            oracle.send(m)
+            plies += 1
+        seen_kelvo = len(moves)
         move = oracle.think()
         if move is None:
             end = "the person's engine sees the game over (%s)" % t
@@ -241,10 +246,11 @@ while plies < max_plies:
         waited = time.time()
         moves = []
         while time.time() - waited < 45:
-            moves = kelvo_re.findall(read_log())
-            if len(moves) > seen_kelvo or to_move(title()) != side:
+            if len(kelvo_re.findall(read_log())) > seen_kelvo or to_move(title()) != side:
                 break
             time.sleep(0.2)
+        time.sleep(0.2)
+        moves = kelvo_re.findall(read_log())
         if len(moves) <= seen_kelvo:
             text = read_log()
             if "did not move for 30 seconds" in text:
@@ -254,9 +260,10 @@ while plies < max_plies:
                  % (plies + 1, last), True)
             end = title()
             break
+        for m in moves[seen_kelvo:]:
+            oracle.send(m)
+            plies += 1
         seen_kelvo = len(moves)
-        oracle.send(moves[-1])
-        plies += 1
     if plies % 40 == 0:
         shot("ply%d" % plies)
 time.sleep(1)

@@ -32,146 +32,21 @@ gui_display 1400x1000
 export HOME=$out/home  # xboard reads and writes ~/.xboardrc
 mkdir -p "$HOME"
 
-# Debian's fairymax 5.0b crashes at random with address-space randomisation
-# on; a starter of that name keeps xboard's name for it until it tells its own.
-mkdir -p "$out/bin"
-fairymax=$out/bin/fairymax
-if setarch "$(uname -m)" -R true 2>/dev/null; then
-  printf '#!/bin/sh\nexec setarch %s -R /usr/games/fairymax "$@"\n' "$(uname -m)" > "$fairymax"
-else
-  printf '#!/bin/sh\nexec /usr/games/fairymax "$@"\n' > "$fairymax"
-fi
-chmod +x "$fairymax"
-
-xboard_common=(-fcp ./kelvo -scp "$fairymax" -sd "$out"
-  -engineOutputUp true -engineOutputW 600 -engineOutputH 400
-  -soundProgram "" -testClaims true -checkMates false
-  -popupExitMessage false -popupMoveErrors false -saveSettingsOnExit false -debug)
-
-kelvo_moves='<first : ([0-9]+\. \.\.\. |move )'
-count() {
-  local n
-  n=$(grep -c -E "$2" "$1" 2>/dev/null)
-  echo "${n:-0}"
-}
-
-# Waits until file $1 holds more than $3 lines matching $2; at most $4 seconds.
-wait_more() {
-  local end=$((SECONDS + $4))
-  while [ $SECONDS -lt $end ]; do
-    [ "$(count "$1" "$2")" -gt "$3" ] && return 0
-    sleep 0.2
-  done
-  return 1
-}
-
-board_window() {
-  local id name
-  for id in $(xdotool search --onlyvisible --classname xboard 2>/dev/null); do
-    name=$(xdotool getwindowname "$id" 2>/dev/null)
-    [ "$name" = "Engine Output" ] || [ "$name" = xboard ] || { echo "$id"; return 0; }
-  done
-  return 1
-}
-
-# With no window manager every window opens at 0,0: put the engine output
-# beside the board.
-place_windows() {
-  local eo
-  eo=$(xdotool search --onlyvisible --name '^Engine Output$' 2>/dev/null | head -n 1)
-  [ -n "$eo" ] && xdotool windowmove "$eo" 440 0 2>/dev/null
-}
-
-shots() {  # board and engine output, each on its own
-  place_windows
-  sleep 0.2
-  local b eo
-  b=$(board_window)
-  eo=$(xdotool search --onlyvisible --name '^Engine Output$' 2>/dev/null | head -n 1)
-  [ -n "$b" ] && gui_shot "$1-board" "$b"
-  [ -n "$eo" ] && gui_shot "$1-engine-output" "$eo"
-  [ -z "$b" ] && [ -z "$eo" ] && gui_shot "$1-screen"
-  return 0
-}
-
-keys() {  # keys to the board window
-  local b
-  b=$(board_window) || return 1
-  xdotool windowfocus --sync "$b" 2>/dev/null || xdotool windowfocus "$b"
-  sleep 0.2
-  xdotool key "$@"
-}
-
-type_move() {
-  local b
-  b=$(board_window) || return 1
-  xdotool windowfocus "$b"
-  sleep 0.2
-  xdotool type --delay 80 "$1"
-  sleep 0.3
-  xdotool key Return
-}
-
-# What xboard's trace shows: features it rejected, refused moves, commands
-# an engine did not know. Kelvo's lines are complaints, fairymax's are listed.
-trace_complaints() {
-  local f=$1 label=$2 line
-  local pattern='rejected|illegal move|unknown command|not understood|forfeit'
-  while IFS= read -r line; do
-    gui_complain "$label: $line"
-  done < <(grep -i -E "$pattern" "$f" | grep -v -E '^[0-9]+ [<>]second' |
-           sed -E 's/^[0-9]+ //' | sort | uniq -c | sed -E 's/^ *([0-9]+) (.*)/\2 (x\1)/')
-  grep -i -E "$pattern" "$f" | grep -E '^[0-9]+ [<>]second' | sed -E 's/^[0-9]+ //' |
-    sort | uniq -c | sed -E 's/^ *([0-9]+) (.*)/  fairymax: \2 (x\1)/'
-}
-
-results() {  # PGN file -> one line per game
-  awk '/^\[White /{w=$0} /^\[Black /{b=$0} /^\[Result /{print "  " w " " b " " $0}' "$1" |
-    sed 's/\[White "\([^"]*\)"\]/\1 -/; s/\[Black "\([^"]*\)"\]/\1:/; s/\[Result "\([^"]*\)"\]/\1/'
-  grep -o -E '\{[^{}]*\} *(1-0|0-1|1/2-1/2|\*) *$' "$1" | sed 's/^/    /'
-}
+source "$(dirname "$0")/gui_xboard_lib.sh"
+xb_fairymax
 
 ################ 1. match mode
 echo "== 1. match: $games games at $tc + $inc s"
 gui_engine_dir "$out/engine-match"
-xboard "${xboard_common[@]}" -fd "$out/engine-match" \
-  -matchGames "$games" -tc "$tc" -inc "$inc" -saveGameFile "$out/match.pgn" \
-  -nameOfDebugFile "$out/match.debug" >"$out/match.stderr" 2>&1 &
-xb=$!
-gui_keep $xb
-ends=0
-next_shot=$((SECONDS + 5))
-deadline=$((SECONDS + games * game_timeout))
-while kill -0 $xb 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-  now_ends=$(count "$out/match.debug" '^GameEnds\([0-9]+, [^(]')
-  if [ "$now_ends" -gt "$ends" ]; then
-    ends=$now_ends
-    shots "match-end$ends"
-  elif [ $SECONDS -ge $next_shot ]; then
-    shots "match-play"
-    next_shot=$((SECONDS + ${SHOT_EVERY:-30}))
-  fi
-  sleep 0.3
-done
-if kill -0 $xb 2>/dev/null; then
-  gui_complain "match: xboard still running after $((games * game_timeout)) s"
-  kill $xb
-fi
-wait $xb 2>/dev/null
+xb_match match "$games" "$tc" "$inc" -fcp ./kelvo -fd "$out/engine-match"
 cp "$out/engine-match/kelvo.log" "$out/match-kelvo-last-game.log" 2>/dev/null
-played=$(count "$out/match.pgn" "^\\[Result ")
-echo "games saved: $played"
-[ -f "$out/match.pgn" ] && results "$out/match.pgn"
-[ "$played" -ge "$games" ] || gui_complain "match: $played of $games games saved"
-grep -q -E '^\[Result "\*"\]' "$out/match.pgn" 2>/dev/null && gui_complain "match: an unfinished game"
-trace_complaints "$out/match.debug" "match trace"
 
 ################ 2. against the user: Pause/Resume, draw offer, then Two Machines
 echo "== 2. user game at $tc_user min + $inc_user s: a draw offer and Pause/Resume while Kelvo thinks"
 gui_engine_dir "$out/engine-user"
 dbg=$out/interactive.debug
-xboard "${xboard_common[@]}" -fd "$out/engine-user" -tc "$tc_user" -inc "$inc_user" \
-  -saveGameFile "$out/interactive.pgn" -nameOfDebugFile "$dbg" >"$out/interactive.stderr" 2>&1 &
+xboard -fcp ./kelvo -fd "$out/engine-user" -scp "$fairymax" -sd "$out" "${xboard_common[@]}" \
+  -tc "$tc_user" -inc "$inc_user" -saveGameFile "$out/interactive.pgn" -nameOfDebugFile "$dbg" >"$out/interactive.stderr" 2>&1 &
 xb=$!
 gui_keep $xb
 gui_window '^xboard: ' 30 >/dev/null || gui_complain "user game: no xboard window"
@@ -300,21 +175,6 @@ cp "$out/engine-user/kelvo.log" "$out/interactive-kelvo.log" 2>/dev/null
 trace_complaints "$dbg" "user game trace"
 
 ################ 3. each saved game's final position, loaded back
-for pgn in "$out/match.pgn" "$out/interactive.pgn"; do
-  [ -s "$pgn" ] || continue
-  total=$(count "$pgn" "^\\[Result ")
-  for ((i = 1; i <= total; i++)); do
-    xboard -ncp -lgf "$pgn" -lgi "$i" -soundProgram "" -saveSettingsOnExit false \
-      -popupExitMessage false >/dev/null 2>&1 &
-    xb=$!
-    gui_keep $xb
-    sleep 3
-    keys alt+End 2>/dev/null  # to the last move
-    sleep 1
-    b=$(board_window) && gui_shot "final-$(basename "$pgn" .pgn)-$i" "$b"
-    kill $xb 2>/dev/null
-    wait $xb 2>/dev/null
-  done
-done
+xb_final_positions "$out/match.pgn" "$out/interactive.pgn"
 
 gui_summary
