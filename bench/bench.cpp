@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/state.h"
-#include "frontend/platform.h"
+#include "base/platform.h"
 #include "search/benchsearch.h"
 
 namespace {
@@ -17,20 +16,21 @@ int main(int argc, char** argv) {
   heartbeatMask = BenchHeartbeatMask;
   int64_t totalNodes = 0;
   int64_t totalMs = 0;
-  for (int i = 0; i < BenchPositionCount; ++i) {
-    const BenchPosition& bp = BenchPositions[i];
+  const std::vector<BenchPosition>& positions = benchPositions();
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const BenchPosition& bp = positions[i];
     const int depth = bp.depth + adjust < 1 ? 1 : bp.depth + adjust;
     SearchResult result{};
     const int64_t start = elapsedMs();
     const int64_t nodes = benchSearch(bp.fen, depth, result);
     const int64_t ms = elapsedMs() - start;
     if (nodes < 0) {
-      std::printf("%2d %-18s does not load: %s\n", i + 1, bp.name, bp.fen);
+      std::printf("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str());
       return 1;
     }
     totalNodes += nodes;
     totalMs += ms;
-    std::printf("%2d %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d\n", i + 1, bp.name, depth,
+    std::printf("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d\n", i + 1, bp.name.c_str(), depth,
                 static_cast<long long>(nodes), static_cast<long long>(ms), result.score);
   }
   std::printf("Total nodes: %lld\n", static_cast<long long>(totalNodes));

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct Position {
+struct BenchCase {
   const char* name;
   const char* fen;
   int gameStage;
 };
 
-constexpr Position Positions[] = {
+constexpr BenchCase Positions[] = {
     {"initial", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", Opening},
     {"middlegame", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", Middlegame},
     {"open middlegame", "r3k2r/ppp2ppp/2nqbn2/3pp3/3PP3/2NQBN2/PPP2PPP/R3K2R w KQkq - 0 1", Middlegame},
@@ -32,7 +32,7 @@ int main() {
   std::printf("%-16s %10s %10s %10s   (ns per evaluate)\n", "position", StageNames[0], StageNames[1],
               StageNames[2]);
   int64_t sink = 0;
-  for (const Position& p : Positions) {
+  for (const BenchCase& p : Positions) {
     if (!loadFen(p.fen)) {
       std::printf("%-16s cannot load %s\n", p.name, p.fen);
       return 1;

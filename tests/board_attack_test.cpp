@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "support.h"
 
 namespace {
 
@@ -57,17 +58,10 @@ void compareAllSquares(Tally& tally) {
 
 // Compares in every position of the pseudo-legal tree, legal or not.
 void compareTree(int depth, Tally& tally) {
-  compareAllSquares(tally);
-  if (depth == 0 || tally.mismatches > 0) return;
-  ScoredMove moves[2 * MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(moves, count);
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(moves[i].move, undo)) continue;
-    compareTree(depth - 1, tally);
-    takeBack(moves[i].move, undo);
-  }
+  testsupport::walkTree(depth, [&tally] {
+    compareAllSquares(tally);
+    return tally.mismatches == 0;
+  });
 }
 
 // Every pseudo-legal move made with the side's check state known gives the
@@ -97,12 +91,9 @@ void compareLegality(int depth, long& moves, long& mismatches) {
 }  // namespace
 
 TEST(BoardAttack, KnownCheckStateGivesTheFullLegalityVerdict) {
-  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
-  std::string line;
   long moves = 0, mismatches = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    ASSERT_TRUE(loadFen(line.substr(0, line.find(';'))));
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen));
     compareLegality(3, moves, mismatches);
   }
   std::mt19937 rng(8128);
@@ -128,13 +119,10 @@ TEST(BoardAttack, KnownCheckStateGivesTheFullLegalityVerdict) {
 }
 
 TEST(BoardAttack, MatchesThePieceWalkInThePerftTrees) {
-  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
-  std::string line;
   Tally tally;
   int positions = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    ASSERT_TRUE(loadFen(line.substr(0, line.find(';'))));
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen));
     compareTree(2, tally);
     ++positions;
   }
@@ -145,14 +133,9 @@ TEST(BoardAttack, MatchesThePieceWalkInThePerftTrees) {
 
 TEST(BoardAttack, MatchesThePieceWalkInEditedPositions) {
   std::mt19937 rng(5150);
-  auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   Tally tally;
   for (int n = 0; n < 600; ++n) {
-    resetBoard();
-    clearBoard();
-    const int pieces = roll(40);
-    for (int i = 0; i < pieces; ++i) putPiece(roll(6), roll(64), roll(2));
-    board.sideToMove = roll(2);
+    testsupport::randomEditedPosition(rng);
     compareTree(2, tally);
     if (tally.mismatches > 0) break;
   }

@@ -7,17 +7,13 @@ using namespace boardtest;
 
 namespace {
 
-// ConsolePrint writes to file descriptor 1; gtest's capture redirects it.
-std::string displayed() {
-  testing::internal::CaptureStdout();
-  displayBoard();
-  return testing::internal::GetCapturedStdout();
-}
+std::string displayed() { return displayBoard(); }
 
+// The verdict line the diagram ends with; clean is the audit's own answer.
 std::string audited(bool& clean) {
-  testing::internal::CaptureStdout();
   clean = auditBoard();
-  return testing::internal::GetCapturedStdout();
+  const std::string text = displayBoard();
+  return text.substr(text.rfind("Board Audit"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(BoardFen, LoadsEveryField) {
 }
 
 TEST_F(BoardFen, ResetsTheGameRecord) {
-  book.gameMoveText = "e2e4e7e5";
+  board.gameMoveText = "e2e4e7e5";
   board.gameRecordCount = 9;
   board.repeatListCount = 3;
   ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
@@ -39,14 +39,14 @@ TEST_F(BoardFen, ResetsTheGameRecord) {
   EXPECT_EQ(board.repeatListCount, 0);
   EXPECT_EQ(board.GameRecord[0].moveBits, 0);
   EXPECT_TRUE(samePosition(board.GameRecord[0]));
-  EXPECT_TRUE(book.gameMoveText.empty());
+  EXPECT_TRUE(board.gameMoveText.empty());
   popGameMove();  // nothing to take back before the loaded position
   EXPECT_EQ(board.piece[sq("h1")], Rook);
 }
 
 TEST_F(BoardFen, RefusalsLeaveTheBoardUnchanged) {
   for (const char* m : {"e2e4", "d7d5", "e4d5"}) ASSERT_TRUE(playMove(m));
-  book.gameMoveText = "e2e4d7d5e4d5";
+  board.gameMoveText = "e2e4d7d5e4d5";
   const Snapshot before = snapshot();
   const int records = board.gameRecordCount;
   const char* refused[] = {
@@ -72,7 +72,7 @@ TEST_F(BoardFen, RefusalsLeaveTheBoardUnchanged) {
     EXPECT_FALSE(loadFen(fen)) << fen;
     EXPECT_EQ(snapshot(), before) << fen;
     EXPECT_EQ(board.gameRecordCount, records) << fen;
-    EXPECT_EQ(book.gameMoveText, "e2e4d7d5e4d5") << fen;
+    EXPECT_EQ(board.gameMoveText, "e2e4d7d5e4d5") << fen;
   }
 }
 

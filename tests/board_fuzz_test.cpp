@@ -13,21 +13,9 @@ namespace {
 constexpr int Room = 2 * MaxMovesPerPosition;  // generous, so an overrun shows as a count, not a crash
 
 std::mt19937 rng(20261222);
-int roll(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+int roll(int n) { return testsupport::roll(rng, n); }
 
-// Any position the edit commands can reach: pieces, rights, en passant value, side.
-void randomEditedPosition(bool queensOnly) {
-  resetBoard();
-  clearBoard();
-  const int pieces = queensOnly ? 16 + roll(4) : roll(40);
-  const int floodColour = roll(2);
-  if (queensOnly) putPiece(King, roll(64), floodColour);
-  for (int i = 0; i < pieces; ++i) putPiece(queensOnly ? Queen : roll(6), roll(64), queensOnly ? floodColour : roll(2));
-  for (int i = roll(6); i > 0; --i) changeCastleRight(roll(9));
-  const int epChoice = roll(4);
-  board.enPassantSquare = epChoice == 0 ? -1 : epChoice == 1 ? 16 + roll(8) : epChoice == 2 ? 40 + roll(8) : roll(80) - 8;
-  board.sideToMove = roll(2);
-}
+void randomEditedPosition(bool queensOnly) { testsupport::randomEditedPositionWithRights(rng, queensOnly); }
 
 struct Stats {
   int positions = 0, maxMoves = 0, consistent = 0, legalMoves = 0;

@@ -27,10 +27,14 @@ TEST_F(BoardMoveGen, InitialOrderAndScores) {
 }
 
 TEST_F(BoardMoveGen, QuietScoresComeFromHistory) {
-  board.historyTable[sq("g1")][sq("f3")] = 77;
-  const std::vector<ScoredMove> moves = allMoves();
+  static HistoryTable history = {};
+  history[sq("g1")][sq("f3")] = 77;
+  ScoredMove moves[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(moves, count, &history);
   EXPECT_EQ(moves[2].score, 77);
   EXPECT_EQ(moves[3].score, 0);
+  EXPECT_EQ(allMoves()[2].score, 0) << "without a table quiet moves score 0";
 }
 
 TEST_F(BoardMoveGen, PromotionExpansionOrder) {

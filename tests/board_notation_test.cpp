@@ -1,22 +1,11 @@
-// Coordinate notation: writing moves, reading typed moves into messages.
+// Coordinate notation: writing moves, reading typed moves.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "board_test_helpers.h"
-#include "engine/message.h"
 
 using namespace boardtest;
 
-namespace {
-
-std::unique_ptr<EngineMessage> takePosted() { return std::unique_ptr<EngineMessage>(commandQueue.takeMessage()); }
-
-}  // namespace
-
-TEST(BoardNotation, ReadsMovesIntoMessages) {
-  while (takePosted()) {
-  }
+TEST(BoardNotation, ReadsMoves) {
   struct Case {
     const char* text;
     int from, to, promote;
@@ -26,24 +15,19 @@ TEST(BoardNotation, ReadsMovesIntoMessages) {
       {"b2b1r", 49, 57, Rook}, {"c7c8b", 10, 2, Bishop}, {"a1h8", 56, 7, -1},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(parseMoveText(UserMove, c.text)) << c.text;
-    std::unique_ptr<EngineMessage> m = takePosted();
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->type, UserMove);
-    EXPECT_EQ(m->fromSquare, c.from) << c.text;
-    EXPECT_EQ(m->toSquare, c.to) << c.text;
-    EXPECT_EQ(m->promote, c.promote) << c.text;
-    EXPECT_EQ(takePosted(), nullptr);
+    int from = -9, to = -9, promote = -9;
+    ASSERT_TRUE(parseMoveText(c.text, from, to, promote)) << c.text;
+    EXPECT_EQ(from, c.from) << c.text;
+    EXPECT_EQ(to, c.to) << c.text;
+    EXPECT_EQ(promote, c.promote) << c.text;
   }
 }
 
 TEST(BoardNotation, RefusesNonMoves) {
-  while (takePosted()) {
-  }
+  int from, to, promote;
   for (const char* text : {"e7e8Q", "E2E4", "e7e8k", "e7e8p", "e2e4x", "i2i4", "e9e4", "e2e0", "e2e", "e2e4qq", "",
                            "e2-e4", "2e4e"})
-    EXPECT_FALSE(parseMoveText(UserMove, text)) << text;
-  EXPECT_EQ(takePosted(), nullptr);
+    EXPECT_FALSE(parseMoveText(text, from, to, promote)) << text;
 }
 
 TEST(BoardNotation, SquaresAndLetters) {
@@ -77,15 +61,16 @@ TEST(BoardNotation, WritesMoves) {
   for (const char* fen : {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
                           "n1r4k/1P6/8/8/8/8/8/K7 w - - 0 1"}) {
     ASSERT_TRUE(loadFen(fen));
-    while (takePosted()) {
-    }
     for (const ScoredMove& m : allMoves()) {
       const std::string text = moveToProtocolText(m.move);
-      ASSERT_TRUE(parseMoveText(UserMove, text)) << text;
-      std::unique_ptr<EngineMessage> read = takePosted();
-      EXPECT_EQ(read->fromSquare, m.move.from);
-      EXPECT_EQ(read->toSquare, m.move.to);
-      EXPECT_EQ(read->promote, (m.move.bits & Promotion) ? m.move.promote : -1);
+      int from, to, promote;
+      ASSERT_TRUE(parseMoveText(text, from, to, promote)) << text;
+      EXPECT_EQ(from, m.move.from);
+      EXPECT_EQ(to, m.move.to);
+      EXPECT_EQ(promote, (m.move.bits & Promotion) ? m.move.promote : -1);
+      Move found;
+      ASSERT_TRUE(findMove(text, found)) << text;
+      EXPECT_EQ(found, m.move) << text;
     }
   }
 }

@@ -8,35 +8,13 @@
 #include <vector>
 
 #include "board/board.h"
+#include "support.h"
 
 namespace {
 
-struct PerftCase {
-  std::string fen;
-  std::vector<uint64_t> counts;  // counts[d - 1] is the count at depth d
-};
+using testsupport::PerftCase;
 
-std::vector<PerftCase> loadCases() {
-  std::vector<PerftCase> cases;
-  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    PerftCase c;
-    std::getline(fields, c.fen, ';');
-    std::string depthField;
-    while (std::getline(fields, depthField, ';')) {
-      std::istringstream d(depthField);
-      std::string tag;
-      uint64_t nodes = 0;
-      d >> tag >> nodes;
-      c.counts.push_back(nodes);
-    }
-    cases.push_back(c);
-  }
-  return cases;
-}
+std::vector<PerftCase> loadCases() { return testsupport::perftCases(); }
 
 // Runs every position to the deepest depth whose count stays within the budget.
 void runPerft(uint64_t nodeBudget) {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board_test_helpers.h"
-#include "book/book.h"
+#include "eval/eval.h"
 
 using namespace boardtest;
 
@@ -10,7 +10,7 @@ class BoardRecord : public BoardTest {
  protected:
   void SetUp() override {
     BoardTest::SetUp();
-    book.gameMoveText.clear();
+    board.gameMoveText.clear();
   }
 };
 
@@ -21,14 +21,7 @@ TEST_F(BoardRecord, ResetLeavesOneEntry) {
   EXPECT_TRUE(samePosition(board.GameRecord[0]));
   EXPECT_EQ(board.PieceAr[board.lightBegin], sq("e1"));
   EXPECT_EQ(board.PieceAr[board.darkBegin], sq("e8"));
-  EXPECT_EQ(board.TradeTable[20][20], 0);
-  EXPECT_EQ(board.TradeTable[20][19], 1280);
-  EXPECT_EQ(board.TradeTable[20][21], -1216);
-  EXPECT_EQ(board.TradeTable[39][0], 64);
-  EXPECT_EQ(board.TradeTable[0][39], -2496);
-  EXPECT_EQ(board.lastPieceMaterial[Light], 39000);
-  EXPECT_EQ(board.lastPieceMaterial[Dark], 39000);
-  EXPECT_TRUE(book.gameMoveText.empty());
+  EXPECT_TRUE(board.gameMoveText.empty());
 }
 
 TEST_F(BoardRecord, KnightShuffleDrawAfterTenthMove) {
@@ -50,7 +43,7 @@ TEST_F(BoardRecord, KnightShuffleDrawAfterTenthMove) {
     }
   }
   EXPECT_EQ(drawAt, 10);
-  EXPECT_EQ(book.gameMoveText, "g1f3g8f6f3g1f6g8g1f3g8f6f3g1f6g8g1f3g8f6");
+  EXPECT_EQ(board.gameMoveText, "g1f3g8f6f3g1f6g8g1f3g8f6f3g1f6g8g1f3g8f6");
 }
 
 TEST_F(BoardRecord, CastlingRightsDoNotMakePositionsDifferent) {
@@ -92,7 +85,7 @@ TEST_F(BoardRecord, GameCaptureClosesUpListsAndPopRestores) {
   EXPECT_EQ(board.color[sq("d5")], Dark);
   EXPECT_EQ(board.PieceArIndex[sq("d5")], 27);
   EXPECT_TRUE(boardIsConsistent());
-  EXPECT_EQ(book.gameMoveText, "e2e4d7d5");
+  EXPECT_EQ(board.gameMoveText, "e2e4d7d5");
   EXPECT_EQ(board.gameRecordCount, 3);
 }
 
@@ -104,7 +97,7 @@ TEST_F(BoardRecord, PopOnEmptyArchiveChangesNothing) {
   ASSERT_TRUE(playMove("e2e4"));
   popGameMove();
   EXPECT_EQ(snapshot(), before);
-  EXPECT_TRUE(book.gameMoveText.empty());
+  EXPECT_TRUE(board.gameMoveText.empty());
 }
 
 TEST_F(BoardRecord, TakingBackARepeatedPositionDropsTheNewestListEntry) {

@@ -1,4 +1,4 @@
-// Small helpers shared by the board tests.
+// Small helpers shared by the board tests, on top of the shared test support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "support.h"
 
 namespace boardtest {
 
@@ -30,23 +31,11 @@ inline std::vector<ScoredMove> captureMoves() {
 
 // The first generated move joining the two squares (promotion kind if given).
 inline bool findMove(const char* text, Move& found, int promote = -1) {
-  const int from = sq(text), to = sq(text + 2);
-  for (const ScoredMove& m : allMoves())
-    if (m.move.from == from && m.move.to == to && (promote < 0 || m.move.promote == promote)) {
-      found = m.move;
-      return true;
-    }
-  return false;
+  return ::findMove(sq(text), sq(text + 2), promote < 0 ? AnyPromotion : promote, found);
 }
 
 // Finds, makes and records a move as a played game move.
-inline bool playMove(const char* text) {
-  Move m;
-  UndoRecord undo;
-  if (!findMove(text, m) || !makeMove(m, undo)) return false;
-  recordGameMove(m);
-  return true;
-}
+inline bool playMove(const char* text) { return testsupport::playMoves({text}); }
 
 inline std::vector<std::string> moveTexts(const std::vector<ScoredMove>& list) {
   std::vector<std::string> texts;
@@ -55,34 +44,13 @@ inline std::vector<std::string> moveTexts(const std::vector<ScoredMove>& list) {
 }
 
 // The position part of the board that make and take back must restore.
-struct Snapshot {
-  std::vector<int> color, piece, pieceAr, index;
-  int lightBegin, darkBegin, rangeEnd, side, castle, ep, fifty;
-  bool operator==(const Snapshot&) const = default;
-};
-
-inline Snapshot snapshot() {
-  Snapshot s;
-  s.color.assign(board.color, board.color + 65);
-  s.piece.assign(board.piece, board.piece + 65);
-  s.pieceAr.assign(board.PieceAr, board.PieceAr + 32);
-  s.index.assign(board.PieceArIndex, board.PieceArIndex + 65);
-  s.lightBegin = board.lightBegin;
-  s.darkBegin = board.darkBegin;
-  s.rangeEnd = board.rangeEnd;
-  s.side = board.sideToMove;
-  s.castle = board.castleRights;
-  s.ep = board.enPassantSquare;
-  s.fifty = board.fiftyCounter;
-  return s;
-}
+using Snapshot = Position;
+inline Snapshot snapshot() { return board; }
 
 // Every board test starts from a fresh initial position with a clear history.
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto& row : board.historyTable)
-      for (int& v : row) v = 0;
     resetBoard();
   }
 };

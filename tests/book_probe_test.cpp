@@ -10,7 +10,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class BookTest : public ::testing::Test {
 
   void load(const std::string& name, uint32_t value) {
     settings.bookPath = BookDir + name;
-    loadBookWith(value);
+    loadBookWith(settings.bookPath, value);
   }
   // Loads the book on the given line (1-based) of a file of lineCount lines.
   void loadAtLine(const std::string& name, int line, int lineCount) {
@@ -71,7 +71,7 @@ class BookTest : public ::testing::Test {
   // The book's move as text, or "" when it has none.
   static std::string probe() {
     int from = -1, to = -1;
-    if (!probeBook(from, to)) return "";
+    if (!probeBook(board.gameMoveText, from, to)) return "";
     return squareName(from) + squareName(to);
   }
   static std::string line() {
@@ -124,7 +124,7 @@ TEST_F(BookTest, WhitePlaysTheFirstMoveOfTheStartingLine) {
   loadAtLine("six.book", 2, 6);
   EXPECT_TRUE(book.inBook);
   EXPECT_EQ(line(), "e2e4c7c5g1f3");
-  EXPECT_EQ(book.gameMoveText, "");
+  EXPECT_EQ(board.gameMoveText, "");
   const std::string loaded = takeLog();
   EXPECT_NE(loaded.find("Book: Book file openned: " + BookDir + "six.book \n"), std::string::npos) << loaded;
   EXPECT_NE(loaded.find("Book: At book line: 2  : e2e4c7c5g1f3\n"), std::string::npos) << loaded;
@@ -137,13 +137,13 @@ TEST_F(BookTest, WhitePlaysTheFirstMoveOfTheStartingLine) {
 TEST_F(BookTest, BlackAfterE4SwitchesToTheNextLineFromTheReadPosition) {
   // Lines 2 and 4 begin with e2e4; starting on line 3 the search reads on to line 4.
   loadAtLine("six.book", 3, 6);
-  book.gameMoveText = "e2e4";
+  board.gameMoveText = "e2e4";
   EXPECT_EQ(probe(), "e7e5");
   EXPECT_EQ(line(), "e2e4e7e5g1f3b8c6");
 
   // Starting on line 1 the first e2e4 line is line 2.
   loadAtLine("six.book", 1, 6);
-  book.gameMoveText = "e2e4";
+  board.gameMoveText = "e2e4";
   EXPECT_EQ(probe(), "c7c5");
   EXPECT_EQ(line(), "e2e4c7c5g1f3");
 }
@@ -151,13 +151,13 @@ TEST_F(BookTest, BlackAfterE4SwitchesToTheNextLineFromTheReadPosition) {
 TEST_F(BookTest, MatchConsumesTheFollowingLine) {
   // The match on line 2 also reads line 3, so a later search for c2c4 starts at line 4.
   loadAtLine("readpos.book", 1, 4);
-  book.gameMoveText = "e2e4";
+  board.gameMoveText = "e2e4";
   EXPECT_EQ(probe(), "e7e5");
-  book.gameMoveText = "c2c4";
+  board.gameMoveText = "c2c4";
   EXPECT_EQ(probe(), "e7e5");
   EXPECT_EQ(line(), "c2c4e7e5");
   // Nothing after line 4 (the last, without a line end): the search wraps to the top.
-  book.gameMoveText = "d2d4";
+  board.gameMoveText = "d2d4";
   EXPECT_EQ(probe(), "d7d5");
   EXPECT_TRUE(book.inBook);
 }
@@ -165,10 +165,10 @@ TEST_F(BookTest, MatchConsumesTheFollowingLine) {
 TEST_F(BookTest, EndOfLineLooksForALongerOne) {
   loadAtLine("six.book", 5, 6);
   EXPECT_EQ(line(), "e2e4e7e5");
-  book.gameMoveText = "e2e4e7e5";
+  board.gameMoveText = "e2e4e7e5";
   EXPECT_EQ(probe(), "g1f3");  // line 6 does not fit; from the top, line 4 does
   EXPECT_EQ(line(), "e2e4e7e5g1f3b8c6");
-  book.gameMoveText = "e2e4e7e5g1f3b8c6";
+  board.gameMoveText = "e2e4e7e5g1f3b8c6";
   takeLog();
   EXPECT_EQ(probe(), "");
   EXPECT_FALSE(book.inBook);
@@ -182,7 +182,7 @@ TEST_F(BookTest, SingleLineIsAlwaysTheStartingLine) {
   }
   settings.bookPath = BookDir + "single.book";
   for (int game = 0; game < 5; ++game) {
-    loadBook();
+    loadBook(settings.bookPath);
     EXPECT_EQ(line(), "e2e4e7e5g1f3");
   }
   EXPECT_EQ(count(takeLog(), "At book line: 1  : e2e4e7e5g1f3\n"), 8u);
@@ -190,13 +190,13 @@ TEST_F(BookTest, SingleLineIsAlwaysTheStartingLine) {
 
 TEST_F(BookTest, TakeBackKeepsTheFitInStep) {
   load("six.book", 0);  // line 1: d2d4d7d5c2c4
-  book.gameMoveText.clear();
+  board.gameMoveText.clear();
   play("d2d4");
   play("d7d5");
-  EXPECT_EQ(book.gameMoveText, "d2d4d7d5");
+  EXPECT_EQ(board.gameMoveText, "d2d4d7d5");
   EXPECT_EQ(probe(), "c2c4");
   popGameMove();
-  EXPECT_EQ(book.gameMoveText, "d2d4");
+  EXPECT_EQ(board.gameMoveText, "d2d4");
   EXPECT_EQ(probe(), "d7d5");
   popGameMove();
   play("e2e4");
@@ -210,7 +210,7 @@ TEST_F(BookTest, OutOfBookStaysOutUntilTheNextLoad) {
   EXPECT_EQ(probe(), "");
   EXPECT_FALSE(book.inBook);
   popGameMove();
-  EXPECT_EQ(book.gameMoveText, "");
+  EXPECT_EQ(board.gameMoveText, "");
   takeLog();
   EXPECT_EQ(probe(), "");  // the start position is in the book, but the book is not asked
   EXPECT_EQ(takeLog(), "");
@@ -222,11 +222,11 @@ TEST_F(BookTest, OutOfBookStaysOutUntilTheNextLoad) {
 
 TEST_F(BookTest, MissingAndEmptyFiles) {
   load("six.book", 0);
-  book.gameMoveText = "e2e4";
+  board.gameMoveText = "e2e4";
   load("no-such.book", 0);
   EXPECT_FALSE(book.inBook);
   EXPECT_EQ(book.file, nullptr);
-  EXPECT_EQ(book.gameMoveText, "");
+  EXPECT_EQ(board.gameMoveText, "e2e4") << "the book only reads the game's moves";
   EXPECT_NE(takeLog().find("Book: Cannot open book file: " + BookDir + "no-such.book \n"), std::string::npos);
   EXPECT_EQ(probe(), "");
 
@@ -244,9 +244,9 @@ TEST_F(BookTest, CarriageReturnLinesWorkLikePlainOnes) {
   EXPECT_EQ(book.lineCount, 3);
   EXPECT_EQ(book.currentLine, "d2d4d7d5\n");
   EXPECT_EQ(probe(), "d2d4");
-  book.gameMoveText = "e2e4e7e5";
+  board.gameMoveText = "e2e4e7e5";
   EXPECT_EQ(probe(), "g1f3");
-  book.gameMoveText = "e2e4e7e5g1f3";
+  board.gameMoveText = "e2e4e7e5g1f3";
   EXPECT_EQ(probe(), "");
   EXPECT_EQ(takeLog().find('\r'), std::string::npos);
 }
@@ -276,7 +276,7 @@ TEST_F(BookTest, StartingLineVariesFromGameToGame) {
   settings.bookPath = BookDir + "six.book";
   std::set<std::string> chosen;
   for (int game = 0; game < 40; ++game) {
-    loadBook();
+    loadBook(settings.bookPath);
     chosen.insert(line());
   }
   EXPECT_GE(chosen.size(), 3u);
@@ -287,12 +287,12 @@ TEST_F(BookTest, ProbeReadsPiecesOfAtMost255Characters) {
   std::string shuffle;
   for (int i = 0; i < 16; ++i) shuffle += "g1f3g8f6f3g1f6g8";
   writeBook("d2d4\n" + shuffle + "\n");
-  loadBookWith(0);
+  loadBookWith(settings.bookPath, 0);
   EXPECT_EQ(book.lineCount, 2);
-  book.gameMoveText = shuffle.substr(0, 62 * 4);
+  board.gameMoveText = shuffle.substr(0, 62 * 4);
   EXPECT_EQ(probe(), shuffle.substr(62 * 4, 4));
   EXPECT_EQ(book.currentLine.size(), 255u);
-  book.gameMoveText = shuffle.substr(0, 63 * 4);
+  board.gameMoveText = shuffle.substr(0, 63 * 4);
   EXPECT_EQ(probe(), "");
 }
 

@@ -10,7 +10,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -79,17 +79,18 @@ TEST(BookShipped, ProbeFollowsEachLineToItsEnd) {
   for (size_t i = 0; i < lines.size(); i += 37) {
     const std::string& line = lines[i];
     const uint64_t value = (static_cast<uint64_t>(i) * BookRandomRange + lines.size() - 1) / lines.size();
-    loadBookWith(static_cast<uint32_t>(value));
+    loadBookWith(settings.bookPath, static_cast<uint32_t>(value));
+    board.gameMoveText.clear();
     ASSERT_EQ(book.currentLine, line + "\n");
     for (size_t at = 0; at < line.size(); at += 4) {
       int from = -1, to = -1;
-      ASSERT_TRUE(probeBook(from, to)) << line << " at " << at;
+      ASSERT_TRUE(probeBook(board.gameMoveText, from, to)) << line << " at " << at;
       EXPECT_EQ(from, squareFromText(line.c_str() + at));
       EXPECT_EQ(to, squareFromText(line.c_str() + at + 2));
-      book.gameMoveText += line.substr(at, 4);
+      board.gameMoveText += line.substr(at, 4);
     }
     int from = -1, to = -1;
-    EXPECT_FALSE(probeBook(from, to));  // no line extends a shipped line
+    EXPECT_FALSE(probeBook(board.gameMoveText, from, to));  // no line extends a shipped line
   }
   settings.bookPath = saved;
   if (book.file) std::fclose(book.file);

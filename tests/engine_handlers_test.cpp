@@ -14,28 +14,11 @@
 #include "engine/message.h"
 #include "engine/state.h"
 #include "search/search.h"
+#include "support.h"
 
 namespace {
 
-// What the handler writes to descriptor 1 (ConsolePrint writes there directly).
-template <typename Body>
-std::string captureStdout(Body body) {
-  std::FILE* file = std::tmpfile();
-  std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(::fileno(file), STDOUT_FILENO);
-  body();
-  std::fflush(stdout);
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  std::string text;
-  std::rewind(file);
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  std::fclose(file);
-  return text;
-}
+using testsupport::captureStdout;
 
 int sq(const char* text) { return squareFromText(text); }
 
@@ -86,7 +69,7 @@ TEST_F(EngineHandlers, TypedMovesRaiseTheMoveNumberAfterBlack) {
   EXPECT_EQ(MoveNumber, 2);
   EXPECT_FALSE(AnalysisDone);
   EXPECT_EQ(board.gameRecordCount, 3);
-  EXPECT_EQ(book.gameMoveText, "e2e4e7e5");
+  EXPECT_EQ(board.gameMoveText, "e2e4e7e5");
 }
 
 TEST_F(EngineHandlers, TypedMoveErrorsChangeNothing) {

@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "board/board.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -280,8 +280,8 @@ TEST_F(EvalGameStage, MaterialBoundariesAndHomeSquares) {
     SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.opponentMaterial));
     ASSERT_TRUE(loadFen(c.fen));
     const int opponent = board.sideToMove ^ 1;
-    board.lastPieceMaterial[opponent] = c.opponentMaterial;
-    board.lastPieceMaterial[opponent ^ 1] = 0;  // the mover's material is not read
+    evalTerms.lastPieceMaterial[opponent] = c.opponentMaterial;
+    evalTerms.lastPieceMaterial[opponent ^ 1] = 0;  // the mover's material is not read
     gameStage = -1;
     computeGameStage();
     EXPECT_EQ(gameStage, c.expected);
@@ -291,8 +291,8 @@ TEST_F(EvalGameStage, MaterialBoundariesAndHomeSquares) {
 TEST_F(EvalGameStage, ReadsTheLatestEvaluation) {
   ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/R3K3 b - - 0 1"));
   evaluate(Fast);
-  EXPECT_EQ(board.lastPieceMaterial[Light], 6120);
-  EXPECT_EQ(board.lastPieceMaterial[Dark], 0);
+  EXPECT_EQ(evalTerms.lastPieceMaterial[Light], 6120);
+  EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], 0);
   computeGameStage();
   EXPECT_EQ(gameStage, LateEnding);
   ASSERT_TRUE(loadFen("r2qk2r/8/8/8/8/8/8/3QK3 b - - 0 1"));

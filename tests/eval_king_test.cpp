@@ -4,7 +4,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -78,6 +78,13 @@ TEST_F(EvalKing, CastlingValue) {
   }
 }
 
+TEST_F(EvalKing, NewGameMaterialIsTheInitialPositions) {
+  evalTerms.lastPieceMaterial[Light] = evalTerms.lastPieceMaterial[Dark] = 0;
+  resetEvalState();
+  EXPECT_EQ(evalTerms.lastPieceMaterial[Light], 39000);
+  EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], 39000);
+}
+
 TEST_F(EvalKing, MaterialRatio) {
   struct Case {
     int white;
@@ -89,6 +96,8 @@ TEST_F(EvalKing, MaterialRatio) {
       {15 * 1024, 20 * 1024, -1536},   {20 * 1024 + 1023, 20 * 1024, 0},
       {54728, 38 * 1024, 64},          {54728, 54728, 0},
       {0, 0, 0},                       {6120, 0, 64 * 35},
+      {20 * 1024, 19 * 1024, 1280},    {20 * 1024, 21 * 1024, -1216},
+      {39 * 1024, 0, 64},              {0, 39 * 1024, -2496},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(materialRatioValue(c.white, c.black), c.expected) << c.white << " " << c.black;

@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "support.h"
 
 namespace {
 
@@ -32,17 +33,10 @@ void addPosition(Signature& sig) {
 }
 
 void addTree(int depth, Signature& sig) {
-  addPosition(sig);
-  if (depth == 0) return;
-  ScoredMove moves[2 * MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(moves, count);
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(moves[i].move, undo)) continue;
-    addTree(depth - 1, sig);
-    takeBack(moves[i].move, undo);
-  }
+  testsupport::walkTree(depth, [&sig] {
+    addPosition(sig);
+    return true;
+  });
 }
 
 }  // namespace
@@ -50,21 +44,13 @@ void addTree(int depth, Signature& sig) {
 TEST(EvalSignature, PerftTreesAndEditedPositions) {
   const int savedStage = gameStage;
   Signature sig;
-  std::ifstream in(std::string(KELVO_TEST_DATA) + "/perft.epd");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    ASSERT_TRUE(loadFen(line.substr(0, line.find(';'))));
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen));
     addTree(2, sig);
   }
   std::mt19937 rng(4242);
-  auto roll = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   for (int n = 0; n < 400; ++n) {
-    resetBoard();
-    clearBoard();
-    const int pieces = roll(40);
-    for (int i = 0; i < pieces; ++i) putPiece(roll(6), roll(64), roll(2));
-    board.sideToMove = roll(2);
+    testsupport::randomEditedPosition(rng);
     addTree(1, sig);
   }
   gameStage = savedStage;
@@ -81,7 +67,7 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     EvalRecord record;
     const int value = evaluate(stage, record);
     const EvalCounters afterFirst = evalCounters;
-    const int material[2] = {board.lastPieceMaterial[Light], board.lastPieceMaterial[Dark]};
+    const int material[2] = {evalTerms.lastPieceMaterial[Light], evalTerms.lastPieceMaterial[Dark]};
     evaluate(stage);
     const EvalCounters afterFresh = evalCounters;
 
@@ -94,8 +80,7 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     EXPECT_EQ(evalCounters.Complete - beforeRepeat.Complete, afterFresh.Complete - afterFirst.Complete);
     EXPECT_EQ(evalCounters.Medium - beforeRepeat.Medium, afterFresh.Medium - afterFirst.Medium);
     EXPECT_EQ(evalCounters.Fast - beforeRepeat.Fast, afterFresh.Fast - afterFirst.Fast);
-    EXPECT_EQ(board.lastPieceMaterial[Light], material[Light]);
-    EXPECT_EQ(board.lastPieceMaterial[Dark], material[Dark]);
+    EXPECT_EQ(evalTerms.lastPieceMaterial[Light], material[Light]);
     EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
   }
   resetBoard();

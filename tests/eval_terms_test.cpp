@@ -4,7 +4,7 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 
@@ -52,7 +52,6 @@ TEST_F(EvalPawns, MaterialOfFullArmies) {
     EXPECT_EQ(evalTerms.pawnMaterial[side], 10000);
     EXPECT_EQ(evalTerms.totalMaterial[side], 54728);
     EXPECT_EQ(evalTerms.lastPieceMaterial[side], 44728);
-    EXPECT_EQ(board.lastPieceMaterial[side], 44728);
     EXPECT_EQ(evalTerms.knightSquares[side], -600);  // b1 and g1 read -300
     EXPECT_EQ(evalTerms.bishopSquares[side], -400);  // c1 and f1 read -200
   }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/message.h"
-#include "frontend/output.h"
+#include "base/output.h"
 #include "frontend/reader.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "engine/message.h"
-#include "frontend/ini.h"
-#include "frontend/output.h"
+#include "base/ini.h"
+#include "base/output.h"
 #include "frontend/reader.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The thinking line, the hint and what completing the engine's move prints.
 #include <regex>
 
-#include "frontend/platform.h"
+#include "base/platform.h"
 #include "search_fixture.h"
 
 using namespace searchtest;

@@ -37,8 +37,8 @@ TEST(SearchThink, BenchSignature) {
   int64_t total = 0;
   for (int i = 0; i < 6; ++i) {
     SearchResult r{};
-    const int64_t nodes = benchSearch(BenchPositions[i].fen, 4, r);
-    ASSERT_GT(nodes, 0) << BenchPositions[i].name;
+    const int64_t nodes = benchSearch(benchPositions()[i].fen, 4, r);
+    ASSERT_GT(nodes, 0) << benchPositions()[i].name;
     total += nodes;
   }
   EXPECT_EQ(total, 128630);

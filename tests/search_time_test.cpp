@@ -1,5 +1,5 @@
 // Time allocation and the messages a running search handles itself.
-#include "frontend/platform.h"
+#include "base/platform.h"
 #include "search_fixture.h"
 
 using namespace searchtest;
@@ -47,7 +47,7 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
     LevelMoves = c.levelMoves;
     LevelIncrement = c.levelIncrement;
     MoveNumber = c.moveNumber;
-    EXPECT_EQ(AllocateTime(), c.expected) << c.engineClock << " " << c.opponentClock << " "
+    EXPECT_EQ(AllocateTime(timeControl()), c.expected) << c.engineClock << " " << c.opponentClock << " "
                                           << c.levelMoves << " " << c.moveNumber;
   }
   LevelMoves = LevelIncrement = EngineClock = OpponentClock = 0;

@@ -16,16 +16,23 @@ import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BENCH_SOURCE = os.path.join(ROOT, "src", "search", "benchsearch.cpp")
+BENCH_POSITIONS = os.path.join(ROOT, "bench", "positions.epd")
 THINKING = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s")
 PIECE_NAMES = "PNBRQK"
 
 
 def bench_positions():
-    with open(BENCH_SOURCE) as f:
-        text = f.read()
-    found = re.findall(r'\{"([^"]+)", "([^"]+)", \d+\}', text)
-    return [(name, fen) for name, fen in found if fen.split()[1] == "w"]
+    """White-to-move lines of bench/positions.epd ("FEN; depth; name")."""
+    found = []
+    with open(BENCH_POSITIONS) as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            fen, _depth, name = [part.strip() for part in line.split(";", 2)]
+            if fen.split()[1] == "w":
+                found.append((name, fen))
+    return found
 
 
 def edit_commands(fen):

@@ -61,9 +61,6 @@ constexpr int DarkBackIndex[8] = {22, 18, 20, 17, 16, 21, 19, 23};
 constexpr int LightBackIndex[8] = {6, 2, 4, 1, 0, 5, 3, 7};
 constexpr int InitialPieceAr[32] = {60, 59, 57, 62, 58, 61, 56, 63, 48, 49, 50, 51, 52, 53, 54, 55,
                                     4,  3,  1,  6,  2,  5,  0,  7,  8,  9,  10, 11, 12, 13, 14, 15};
-constexpr int TradeSize = 40;
-constexpr int TradeStep = 64;
-constexpr int InitialPieceMaterial = 39000;
 
 void setSquare(int sq, int colour, int kind, int index) {
   board.color[sq] = colour;
@@ -83,10 +80,6 @@ void resetBoard() {
   }
   for (int p = 0; p < 32; ++p) board.PieceAr[p] = InitialPieceAr[p];
 
-  for (int a = 0; a < TradeSize; ++a)
-    for (int b = 0; b < TradeSize; ++b)
-      board.TradeTable[a][b] = a == b ? 0 : b < a ? (TradeSize - a) * TradeStep : -(TradeSize - 1 - a) * TradeStep;
-
   board.lightBegin = 0;
   board.darkBegin = 16;
   board.rangeEnd = 32;
@@ -96,8 +89,7 @@ void resetBoard() {
   board.fiftyCounter = 0;
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
-  board.lastPieceMaterial[Light] = InitialPieceMaterial;
-  board.lastPieceMaterial[Dark] = InitialPieceMaterial;
+  board.gameMoveText.clear();
 
   recordPosition(Move{0, 0, NoPromotion, 0}, false);
 }

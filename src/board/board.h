@@ -1,5 +1,5 @@
-// The one position the engine plays on: square arrays, piece lists, game
-// record and the tables the search and the evaluation read.
+// The one position the engine plays on: square arrays, piece lists and the
+// game record with its repetition list and move text.
 #pragma once
 
 #include <cstdint>
@@ -63,40 +63,51 @@ struct UndoRecord {
   int capturedPosition;
 };
 
+// The scalar state of a position: list ranges, side, castling, en passant
+// and the fifty-move counter. Copied in one assignment.
+struct PositionScalars {
+  int lightBegin;
+  int darkBegin;
+  int rangeEnd;
+  int sideToMove;
+  int castleRights;
+  int enPassantSquare;
+  int fiftyCounter;
+};
+
+// Everything make and take back touch: the square arrays, the piece lists and
+// the scalars. All ints without padding, so two copies compare bytewise.
+struct Position : PositionScalars {
+  int color[65];
+  int piece[65];
+  int PieceAr[32];
+  int PieceArIndex[65];
+
+  bool operator==(const Position& o) const { return std::memcmp(this, &o, sizeof(Position)) == 0; }
+};
+
 // Snapshot of a position kept in the game record and the repetition list.
-struct PositionRecord {
+struct PositionRecord : PositionScalars {
   int moveBits;
   int squares[32];
   int kinds[32];
-  int lightBegin, darkBegin, rangeEnd;
-  int sideToMove, castleRights, enPassantSquare, fiftyCounter;
 };
 
 constexpr int GameRecordSize = 256;
 constexpr int RepeatListSize = 128;
 
-struct Board {
-  int historyTable[64][64];
-  int color[65];
-  int piece[65];
-  int PieceAr[32];
-  int lightBegin;
-  int darkBegin;
-  int rangeEnd;
-  int PieceArIndex[65];
-  int sideToMove;
-  int castleRights;
-  int enPassantSquare;
-  int fiftyCounter;
+struct Board : Position {
   PositionRecord GameRecord[GameRecordSize];
   int gameRecordCount;
   PositionRecord RepeatList[RepeatListSize];
   int repeatListCount;
-  int TradeTable[40][40];
-  // Evaluation working value kept beside the board: piece material of the
-  // latest evaluation per colour, read by the game-stage rule.
-  int lastPieceMaterial[2];
+  // The game's moves from the initial position, four characters each (the
+  // opening book follows it).
+  std::string gameMoveText;
 };
+
+// Ordering scores of quiet moves by from and to square, kept by the search.
+using HistoryTable = int[64][64];
 
 extern Board board;
 
@@ -115,8 +126,17 @@ inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + of
 void resetBoard();
 
 // Move generation: appends at list[count], advancing count. The caller gives room.
-void generateMoves(ScoredMove* list, int& count);
+// Quiet moves are scored from the history table (all zero when none is given).
+void generateMoves(ScoredMove* list, int& count, const HistoryTable* history = nullptr);
 void generateCaptures(ScoredMove* list, int& count);
+
+// The first generated move of the position joining the squares; with promote
+// other than AnyPromotion, the one with that promotion field (NoPromotion for
+// a plain move). False when there is none.
+constexpr int AnyPromotion = -1;
+bool findMove(int from, int to, int promote, Move& found);
+// The same for coordinate text ("e2e4", "e7e8n"; four characters take the first).
+bool findMove(const std::string& text, Move& found);
 
 // Make and take back.
 bool makeMove(Move move, UndoRecord& undo);
@@ -138,11 +158,13 @@ int squareFromText(const char* text);        // two characters, unchecked
 bool isFileLetter(const std::string& text);
 bool isRankDigit(const std::string& text);
 int pieceFromLetter(const std::string& text);
-bool parseMoveText(int messageType, const std::string& token);  // posts the message
+// A coordinate move of four or five characters (promotion letter n, b, r or q):
+// its squares and promotion kind (-1 without a letter). False for anything else.
+bool parseMoveText(const std::string& token, int& from, int& to, int& promote);
 
 // Display and audit.
-void displayBoard();
-bool auditBoard();  // prints the verdict line; true when clean
+std::string displayBoard();  // the diagram and the audit verdict line
+bool auditBoard();  // logs each fault found; true when clean
 bool boardIsConsistent();  // the same checks, silent
 
 // Editing.

@@ -1,6 +1,6 @@
 // Board diagram and the audit of the square arrays against the piece lists.
 #include "board/board.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void auditRange(bool& clean, int begin, int end, int colour, const char* wrongCo
 
 }  // namespace
 
-void displayBoard() {
+std::string displayBoard() {
   std::string text = "\n8";
   bool sawFault = false;
   for (int sq = 0; sq < 64; ++sq) {
@@ -45,9 +45,9 @@ void displayBoard() {
     if ((sq & 7) == 7 && sq != 63) text += format("\n%d", 7 - (sq >> 3));
   }
   text += "\n\n  a b c d e f g h\n\n";
-  ConsolePrint(text);
   if (sawFault) DebugLog("****", "Bug seen in PrintBoard", "\n");
-  auditBoard();
+  text += auditBoard() ? "Board Audit Result: clean\n" : "Board Audit Result: BUG\n";
+  return text;
 }
 
 namespace {
@@ -75,9 +75,7 @@ bool runAudit() {
 
 bool auditBoard() {
   auditLogs = true;
-  const bool clean = runAudit();
-  ConsolePrint(clean ? "Board Audit Result: clean\n" : "Board Audit Result: BUG\n");
-  return clean;
+  return runAudit();
 }
 
 bool boardIsConsistent() {

@@ -1,6 +1,6 @@
 // Edit-mode operations: every change of a square rebuilds the piece lists.
 #include "board/board.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 
 #include "board/board.h"
 #include "board/record.h"
-#include "book/book.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 
@@ -145,7 +144,7 @@ bool loadFen(const std::string& fen, int* fullMoveNumber) {
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
   recordPosition(Move{0, 0, NoPromotion, 0}, false);
-  book.gameMoveText.clear();
+  board.gameMoveText.clear();
   if (fullMoveNumber != nullptr) *fullMoveNumber = pos.fullMove;
   return true;
 }

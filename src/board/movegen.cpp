@@ -23,7 +23,10 @@ inline bool onLastRank(int side, int sq) { return side == Light ? sq < 8 : sq >=
 inline bool onStartRank(int side, int sq) { return side == Light ? sq >= 48 : sq <= 15; }
 inline bool beforeLastRank(int side, int sq) { return side == Light ? sq <= 15 : sq >= 48; }
 
-void addMove(int from, int to, int bits, ScoredMove* list, int& count) {
+// Quiet moves of a generation without a history table score 0.
+constexpr HistoryTable NoHistory = {};
+
+void addMove(int from, int to, int bits, ScoredMove* list, int& count, const HistoryTable& history) {
   if ((bits & PawnMove) && onLastRank(board.sideToMove, to)) {
     for (int i = 0; i < 4; ++i) {
       ScoredMove& e = list[count++];
@@ -36,22 +39,22 @@ void addMove(int from, int to, int bits, ScoredMove* list, int& count) {
   ScoredMove& e = list[count++];
   e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, static_cast<uint8_t>(bits)};
   e.score = (bits & Capture) ? CaptureBase + VictimWeight * board.piece[to] - board.piece[from]
-                             : board.historyTable[from][to];
+                             : history[from][to];
 }
 
-void pawnCaptures(int s, int side, ScoredMove* list, int& count) {
+void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTable& history) {
   const int enemy = side ^ 1;
   if (fileOf(s) != 0) {
     int t = s + PawnStep[side].towardsA;
-    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count);
+    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count, history);
   }
   if (fileOf(s) != 7) {
     int t = s + PawnStep[side].towardsH;
-    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count);
+    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count, history);
   }
 }
 
-void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, int& count) {
+void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, int& count, const HistoryTable& history) {
   const int enemy = side ^ 1;
   for (int i = 0; i < StepCount[kind]; ++i) {
     const int d = StepOffsets[kind][i];
@@ -59,9 +62,9 @@ void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, 
     while (t >= 0) {
       const int c = board.color[t];
       if (c == Empty) {
-        if (!capturesOnly) addMove(s, t, 0, list, count);
+        if (!capturesOnly) addMove(s, t, 0, list, count, history);
       } else {
-        if (c == enemy) addMove(s, t, Capture, list, count);
+        if (c == enemy) addMove(s, t, Capture, list, count, history);
         break;
       }
       if (!SlidingKind[kind]) break;
@@ -72,7 +75,7 @@ void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, 
 
 // Both castling moves of the side, king side first. Only the listed King of
 // the mover's colour and a Rook of its colour on the home squares qualify.
-void castlingMoves(int side, ScoredMove* list, int& count) {
+void castlingMoves(int side, ScoredMove* list, int& count, const HistoryTable& history) {
   struct CastleRule {
     int right, king, rook, to;
     int empty[3];
@@ -89,14 +92,14 @@ void castlingMoves(int side, ScoredMove* list, int& count) {
     if (board.color[r.king] != side || board.color[r.rook] != side || board.PieceAr[kingSlot] != r.king) continue;
     bool clear = true;
     for (int i = 0; i < r.emptyCount; ++i) clear = clear && board.piece[r.empty[i]] == Empty;
-    if (clear) addMove(r.king, r.to, Castle, list, count);
+    if (clear) addMove(r.king, r.to, Castle, list, count, history);
   }
 }
 
 // En passant onto the square passed over by the last double step. The square
 // must lie on the rank the double step leaves it on, be empty, and have the
 // enemy pawn behind it; an edited value that fails this yields nothing.
-void enPassantMoves(int side, ScoredMove* list, int& count) {
+void enPassantMoves(int side, ScoredMove* list, int& count, const HistoryTable& history) {
   const int e = board.enPassantSquare;
   if (e < 0) return;
   const int rank6Row = 2, rank3Row = 5;
@@ -106,12 +109,12 @@ void enPassantMoves(int side, ScoredMove* list, int& count) {
   const int fromA = side == Light ? e + 7 : e - 9;
   const int fromH = side == Light ? e + 9 : e - 7;
   if (fileOf(e) != 0 && board.color[fromA] == side && board.piece[fromA] == Pawn)
-    addMove(fromA, e, Capture | PawnMove | EnPassant, list, count);
+    addMove(fromA, e, Capture | PawnMove | EnPassant, list, count, history);
   if (fileOf(e) != 7 && board.color[fromH] == side && board.piece[fromH] == Pawn)
-    addMove(fromH, e, Capture | PawnMove | EnPassant, list, count);
+    addMove(fromH, e, Capture | PawnMove | EnPassant, list, count, history);
 }
 
-void generate(ScoredMove* list, int& count, bool capturesOnly) {
+void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTable& history) {
   const int side = board.sideToMove;
   const int begin = side == Light ? board.lightBegin : board.darkBegin;
   const int end = side == Light ? board.darkBegin : board.rangeEnd;
@@ -120,25 +123,27 @@ void generate(ScoredMove* list, int& count, bool capturesOnly) {
     const int kind = board.piece[s];
     if (kind == Empty) continue;
     if (kind == Pawn) {
-      pawnCaptures(s, side, list, count);
+      pawnCaptures(s, side, list, count, history);
       const int t = s + PawnStep[side].forward;
       if (capturesOnly) {
-        if (beforeLastRank(side, s) && board.piece[t] == Empty) addMove(s, t, PawnMove, list, count);
+        if (beforeLastRank(side, s) && board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
       } else if (board.piece[t] == Empty) {
-        addMove(s, t, PawnMove, list, count);
+        addMove(s, t, PawnMove, list, count, history);
         const int t2 = t + PawnStep[side].forward;
-        if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count);
+        if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count, history);
       }
     } else {
-      pieceMoves(s, kind, side, capturesOnly, list, count);
+      pieceMoves(s, kind, side, capturesOnly, list, count, history);
     }
   }
-  if (!capturesOnly) castlingMoves(side, list, count);
-  enPassantMoves(side, list, count);
+  if (!capturesOnly) castlingMoves(side, list, count, history);
+  enPassantMoves(side, list, count, history);
 }
 
 }  // namespace
 
-void generateMoves(ScoredMove* list, int& count) { generate(list, count, false); }
+void generateMoves(ScoredMove* list, int& count, const HistoryTable* history) {
+  generate(list, count, false, history ? *history : NoHistory);
+}
 
-void generateCaptures(ScoredMove* list, int& count) { generate(list, count, true); }
+void generateCaptures(ScoredMove* list, int& count) { generate(list, count, true, NoHistory); }

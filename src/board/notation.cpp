@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "engine/message.h"
 
 namespace {
 
@@ -41,21 +40,38 @@ int pieceFromLetter(const std::string& text) {
   return hit ? static_cast<int>(hit - Letters) : -1;
 }
 
-bool parseMoveText(int messageType, const std::string& token) {
+bool parseMoveText(const std::string& token, int& from, int& to, int& promote) {
   if (token.size() < MoveTextLength || token.size() > PromotedMoveTextLength) return false;
   for (int i = 0; i < MoveTextLength; ++i) {
     const std::string c(1, token[i]);
     if (i % 2 == 0 ? !isFileLetter(c) : !isRankDigit(c)) return false;
   }
-  int promote = -1;
+  int kind = -1;
   if (token.size() == PromotedMoveTextLength) {
-    promote = pieceFromLetter(std::string(1, token[4]));
-    if (promote == Pawn || promote == King || promote < 0) return false;
+    kind = pieceFromLetter(std::string(1, token[4]));
+    if (kind == Pawn || kind == King || kind < 0) return false;
   }
-  auto* message = new EngineMessage(messageType);
-  message->fromSquare = squareFromText(token.c_str());
-  message->toSquare = squareFromText(token.c_str() + 2);
-  message->promote = promote;
-  postMessage(message);
+  from = squareFromText(token.c_str());
+  to = squareFromText(token.c_str() + 2);
+  promote = kind;
   return true;
+}
+
+bool findMove(int from, int to, int promote, Move& found) {
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(list, count);
+  for (int i = 0; i < count; ++i) {
+    const Move& g = list[i].move;
+    if (g.from != from || g.to != to) continue;
+    if (promote != AnyPromotion && g.promote != promote) continue;
+    found = g;
+    return true;
+  }
+  return false;
+}
+
+bool findMove(const std::string& text, Move& found) {
+  int from, to, promote;
+  return parseMoveText(text, from, to, promote) && findMove(from, to, promote, found);
 }

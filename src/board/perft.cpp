@@ -10,38 +10,14 @@ namespace {
 constexpr int MaxPerftDepth = 32;
 ScoredMove perftLists[MaxPerftDepth][MaxMovesPerPosition];
 
-// The part of the board that make and take back touch.
-struct PositionCopy {
-  int color[65], piece[65], PieceAr[32], PieceArIndex[65];
-  int lightBegin, darkBegin, rangeEnd, sideToMove, castleRights, enPassantSquare, fiftyCounter;
-};
-
-void copyPosition(PositionCopy& c) {
-  std::memcpy(c.color, board.color, sizeof c.color);
-  std::memcpy(c.piece, board.piece, sizeof c.piece);
-  std::memcpy(c.PieceAr, board.PieceAr, sizeof c.PieceAr);
-  std::memcpy(c.PieceArIndex, board.PieceArIndex, sizeof c.PieceArIndex);
-  c.lightBegin = board.lightBegin;
-  c.darkBegin = board.darkBegin;
-  c.rangeEnd = board.rangeEnd;
-  c.sideToMove = board.sideToMove;
-  c.castleRights = board.castleRights;
-  c.enPassantSquare = board.enPassantSquare;
-  c.fiftyCounter = board.fiftyCounter;
-}
-
-bool samePositionCopy(const PositionCopy& a, const PositionCopy& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 uint64_t walk(int depth, int ply, PerftFault* fault) {
   if (depth == 0) return 1;
   ScoredMove* list = perftLists[ply];
   int count = 0;
   generateMoves(list, count);
   uint64_t nodes = 0;
-  PositionCopy before{};
-  if (fault) copyPosition(before);
+  Position before{};
+  if (fault) before = board;
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
     const Move move = list[i].move;
@@ -56,9 +32,7 @@ uint64_t walk(int depth, int ply, PerftFault* fault) {
       takeBack(move, undo);
     }
     if (fault && !fault->found) {
-      PositionCopy after{};
-      copyPosition(after);
-      if (!samePositionCopy(before, after) || !boardIsConsistent()) {
+      if (!(before == board) || !boardIsConsistent()) {
         fault->found = true;
         fault->move = move;
         fault->afterMake = false;

@@ -1,8 +1,7 @@
 // Game record, repetition list and the close-up of the piece lists.
 #include "board/record.h"
 
-#include "book/book.h"
-#include "frontend/output.h"
+#include "base/output.h"
 
 namespace {
 
@@ -13,13 +12,7 @@ void snapshot(PositionRecord& r) {
     r.squares[p] = board.PieceAr[p];
     r.kinds[p] = board.piece[board.PieceAr[p]];
   }
-  r.lightBegin = board.lightBegin;
-  r.darkBegin = board.darkBegin;
-  r.rangeEnd = board.rangeEnd;
-  r.sideToMove = board.sideToMove;
-  r.castleRights = board.castleRights;
-  r.enPassantSquare = board.enPassantSquare;
-  r.fiftyCounter = board.fiftyCounter;
+  static_cast<PositionScalars&>(r) = board;
 }
 
 // Drops the list slots of captured pieces, keeping the order of the others.
@@ -78,7 +71,7 @@ void recordPosition(Move move, bool appendText) {
   if (move.bits & Capture) closeUpLists();
   snapshot(entry);
   board.gameRecordCount = (board.gameRecordCount + 1) % GameRecordSize;
-  if (appendText) book.gameMoveText += moveToText(move);
+  if (appendText) board.gameMoveText += moveToText(move);
 }
 
 void recordGameMove(Move move) { recordPosition(move, true); }
@@ -114,14 +107,8 @@ void popGameMove() {
     for (int& entry : board.PieceAr) entry = OffBoard;
     restoreRange(r, r.lightBegin, r.darkBegin, Light);
     restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
-    board.lightBegin = r.lightBegin;
-    board.darkBegin = r.darkBegin;
-    board.rangeEnd = r.rangeEnd;
-    board.sideToMove = r.sideToMove;
-    board.castleRights = r.castleRights;
-    board.enPassantSquare = r.enPassantSquare;
-    board.fiftyCounter = r.fiftyCounter;
+    static_cast<PositionScalars&>(board) = r;
   }
-  std::string& text = book.gameMoveText;
+  std::string& text = board.gameMoveText;
   text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);
 }

@@ -5,9 +5,8 @@
 #include <random>
 
 #include "board/board.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
-#include "frontend/settings.h"
+#include "base/output.h"
+#include "base/platform.h"
 
 OpeningBook book;
 
@@ -78,8 +77,7 @@ bool isSquareText(const char* text) {
 }
 
 // A line fits when it begins with the game's moves and has one move more.
-bool fits(const std::string& line) {
-  const std::string& played = book.gameMoveText;
+bool fits(const std::string& line, const std::string& played) {
   const size_t a = played.size();
   if (movesLength(line) < a + MoveLength) return false;
   if (line.compare(0, a, played) != 0) return false;
@@ -89,13 +87,13 @@ bool fits(const std::string& line) {
 // Reads on from the file's position for a fitting line. The next piece is
 // read before the loop looks at its result, so after a match the piece
 // following it is consumed too.
-bool searchFile() {
+bool searchFile(const std::string& played) {
   if (!book.file) return false;
   char buffer[ProbePieceSize];
   bool found = false;
   while (std::fgets(buffer, sizeof buffer, book.file) && !found) {
     std::string piece = pieceText(buffer);
-    if (fits(piece)) {
+    if (fits(piece, played)) {
       book.currentLine = piece;
       found = true;
     }
@@ -111,17 +109,15 @@ int bookStartLine(uint32_t randomValue, int lineCount) {
   return static_cast<int>(value * static_cast<uint64_t>(lineCount) / BookRandomRange) + 1;
 }
 
-void loadBookWith(uint32_t randomValue) {
+void loadBookWith(const std::string& path, uint32_t randomValue) {
   if (book.file) {
     std::fclose(book.file);
     book.file = nullptr;
   }
-  const std::string& path = settings.bookPath;
   book.file = std::fopen(path.c_str(), "r");
   if (!book.file) {
     book.inBook = false;
     DebugLog("Book", format("Cannot open book file: %s", path.c_str()), "\n");
-    book.gameMoveText.clear();
     return;
   }
   DebugLog("Book", format("Book file openned: %s", path.c_str()), "\n");
@@ -141,18 +137,17 @@ void loadBookWith(uint32_t randomValue) {
   std::string shown = book.currentLine;
   if (shown.empty() || shown.back() != '\n') shown += '\n';
   DebugLog("Book", format("At book line: %d  : %s", chosen, shown.c_str()), "");
-  book.gameMoveText.clear();
 }
 
-void loadBook() { loadBookWith(drawStartValue()); }
+void loadBook(const std::string& path) { loadBookWith(path, drawStartValue()); }
 
-bool probeBook(int& fromSquare, int& toSquare) {
+bool probeBook(const std::string& played, int& fromSquare, int& toSquare) {
   if (!book.inBook) return false;
-  if (!fits(book.currentLine)) {
-    bool found = searchFile();
+  if (!fits(book.currentLine, played)) {
+    bool found = searchFile(played);
     if (!found && book.file) {
       std::rewind(book.file);
-      found = searchFile();
+      found = searchFile(played);
     }
     if (!found) {
       DebugLog("Book", "Got out book", "\n");
@@ -160,7 +155,7 @@ bool probeBook(int& fromSquare, int& toSquare) {
       return false;
     }
   }
-  const char* move = book.currentLine.c_str() + book.gameMoveText.size();
+  const char* move = book.currentLine.c_str() + played.size();
   fromSquare = squareFromText(move);
   toSquare = squareFromText(move + 2);
   DebugLog("Book", "Staying in book", "\n");

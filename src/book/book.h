@@ -6,7 +6,6 @@
 #include <string>
 
 struct OpeningBook {
-  std::string gameMoveText;  // moves of the game, four characters each
   std::string currentLine;
   bool inBook = false;
   std::FILE* file = nullptr;
@@ -15,9 +14,11 @@ struct OpeningBook {
 
 extern OpeningBook book;
 
-void loadBook();
-// Gives the next book move's squares, or false when the book has none.
-bool probeBook(int& fromSquare, int& toSquare);
+// Opens the book file at path and picks a random starting line.
+void loadBook(const std::string& path);
+// Gives the squares of the book's next move after the game's moves (four
+// characters each, from the initial position), or false when it has none.
+bool probeBook(const std::string& played, int& fromSquare, int& toSquare);
 
 // The starting-line choice, open for tests: a random value below
 // BookRandomRange picks line 1..lineCount (0 for an empty file). Every line
@@ -25,4 +26,4 @@ bool probeBook(int& fromSquare, int& toSquare);
 constexpr uint32_t BookRandomRange = 1u << 30;
 int bookStartLine(uint32_t randomValue, int lineCount);
 // loadBook with the random value given instead of drawn.
-void loadBookWith(uint32_t randomValue);
+void loadBookWith(const std::string& path, uint32_t randomValue);

@@ -1,7 +1,10 @@
-// The engine thread: its loop, the message handlers and the new-game reset.
+// The engine thread: its loop, the command table and its handlers, playing
+// the engine's move and the new-game reset.
 #pragma once
 
 #include <string>
+
+#include "search/search.h"
 
 struct EngineMessage;
 
@@ -15,8 +18,27 @@ constexpr int ThinkForeverBudget = 3600000;
 
 // Body of the engine thread; returns when Quit has been handled.
 void engineLoop();
-// Carries out one message and deletes it.
+// Installs the engine's search hooks: polling the command queue and writing
+// thinking lines through the reporter. The loop does it at its start.
+void installSearchHooks();
+
+// Carries out one message between searches and deletes it.
 HandleOutcome handleMessage(EngineMessage* message);
+// What a message does to a running search; a message carried out on the spot
+// stays queued for the caller to remove.
+PollResult HandleMessageWhileThinking(EngineMessage* message);
+// The search's poll: looks at the queue's head and removes what it carried out.
+PollResult pollCommands();
+
+// The clocks and the level of the game as the search's time allocation reads them.
+TimeControl timeControl();
+// The expected reply of the latest search (the pondered move while pondering);
+// from-square 255 when there is none.
+Move HintMove();
+// The "stat01" line of the running or latest search.
+void PrintSearchStatus();
+// Plays the search's move and reports it, with game ends, resignation and statistics.
+void completeEngineMove(const SearchResult& result);
 void newGameReset();
 // Times make, evaluate and take back in the current position and sets heartbeatMask
 // (part of newGameReset; open for tests and tools).

@@ -1,12 +1,12 @@
 // The engine thread's loop: drain the queue, then analyse, play, ponder or wait.
+#include "base/output.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
+#include "engine/reporter.h"
 #include "engine/state.h"
-#include "eval/eval.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
+#include "engine/uci.h"
 #include "search/search.h"
 
 namespace {
@@ -24,29 +24,6 @@ bool drainQueue() {
   return stop;
 }
 
-void prepareDecision() {
-  stats = SearchStats{};  // NodesExpanded starts at 1
-  evalCounters = EvalCounters{};
-  searchAborted = false;
-  SearchStartClock = elapsedMs();
-}
-
-// The generated move of the current position with the same squares (and, when
-// samePromotion, the same promotion piece) as the wanted one.
-bool findGenerated(int from, int to, bool samePromotion, uint8_t promote, Move& found) {
-  ScoredMove list[MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(list, count);
-  for (int i = 0; i < count; ++i) {
-    const Move& g = list[i].move;
-    if (g.from != from || g.to != to) continue;
-    if (samePromotion && g.promote != promote) continue;
-    found = g;
-    return true;
-  }
-  return false;
-}
-
 void analyse() {
   EngineSide = board.sideToMove;
   SearchResult unused{};
@@ -55,18 +32,15 @@ void analyse() {
 }
 
 void playOwnMove() {
-  // The figures these leave behind feed the game-stage rule when Think starts.
-  evaluate(Complete);
-  evaluate(Medium);
-  evaluate(Fast);
+  evaluateRoot();
   SearchResult result{};
   int from = 0, to = 0;
   bool fromBook = false;
-  if (probeBook(from, to)) fromBook = findGenerated(from, to, false, 0, result.move);
+  if (probeBook(board.gameMoveText, from, to)) fromBook = findMove(from, to, AnyPromotion, result.move);
   if (fromBook) {
     result.score = 0;
   } else {
-    Think(result, AllocateTime());
+    Think(result, AllocateTime(timeControl()));
   }
   if (searchAborted)
     EngineActive = false;
@@ -80,7 +54,7 @@ bool ponder() {
   const Move expected = searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
-  if (!findGenerated(expected.from, expected.to, true, expected.promote, reply)) return false;
+  if (!findMove(expected.from, expected.to, expected.promote, reply)) return false;
   if (!(reply == expected)) return false;
   if (!makeMove(reply, searcher.ponderUndo)) return false;
   searcher.ponderMove = reply;
@@ -110,6 +84,10 @@ bool ponder() {
 
 // One decision; false when nothing was done, so the thread may wait for a command.
 bool decide() {
+  if (uciSearchPending()) {
+    uciThink();
+    return true;
+  }
   if (AnalysisMode && !AnalysisDone) {
     analyse();
     return true;
@@ -122,10 +100,18 @@ bool decide() {
   return false;
 }
 
+void thinkingThroughReporter(const ThinkingLine& line) { report().thinking(line); }
+
 }  // namespace
 
+void installSearchHooks() {
+  searchHooks.pollCommands = pollCommands;
+  searchHooks.thinking = thinkingThroughReporter;
+}
+
 void engineLoop() {
-  ConsolePrint(format("\nKelvo V(%s) RT \n", VersionText));
+  installSearchHooks();
+  report().banner(VersionText);
   DebugLog("Eng-out", format("Kelvo Chess engine started - Version %s", VersionText), "\n");
   newGameReset();
   for (;;) {

@@ -48,6 +48,14 @@ enum MessageType : int {
   EditEnPassant = 38,
   UserMove = 39,
   SetBoard = 40,
+  UciMode = 41,
+  UciNewGame = 42,
+  UciIsReady = 43,
+  UciPosition = 44,
+  UciGo = 45,
+  UciStop = 46,
+  UciPonderHit = 47,
+  UciSetOption = 48,
 };
 
 struct EngineMessage {

@@ -1,11 +1,12 @@
 // A fresh game: engine state, searcher, board and book, and the poll interval.
+#include "base/output.h"
+#include "base/platform.h"
+#include "base/settings.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/state.h"
 #include "eval/eval.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
 #include "search/search.h"
 
 namespace {
@@ -81,6 +82,7 @@ void newGameReset() {
   LevelIncrement = 0;
   EngineClock = 0;
   OpponentClock = 0;
+  MovesToGo = 0;
   OpponentName.clear();
   EngineRating = DefaultRating;
   OpponentRating = DefaultRating;
@@ -88,7 +90,8 @@ void newGameReset() {
 
   ResetSearcher();
   resetBoard();
-  loadBook();
+  resetEvalState();
+  loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {
     moveStart[p] = 0;
     moveEnd[p] = 0;

@@ -1,4 +1,5 @@
-// Engine state variables: written and read on the engine thread only.
+// Engine state variables: written and read on the engine thread only. The
+// switches the search reads too (PostMode, Pondering, ...) are the search's.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +8,21 @@
 extern bool EngineActive;
 extern int EngineSide;
 extern int MoveNumber;
-extern bool PostMode;
 extern bool RandomMode;
 extern bool PonderEnabled;
-extern bool Pondering;
-extern bool PonderHit;
 extern bool PonderBlocked;
 extern bool AnalysisMode;
 extern bool AnalysisDone;
 extern bool EditMode;
 extern int EditColour;
-extern bool searchAborted;
-extern int64_t SearchStartClock;  // milliseconds
 extern int LevelMoves;
 extern int LevelBase;       // seconds x 95
 extern int LevelIncrement;  // seconds x 95
 extern int EngineClock;     // centiseconds
 extern int OpponentClock;   // centiseconds
+extern int MovesToGo;       // moves to the next control as the interface counts them; 0: from the level
 extern int EngineRating;
 extern int OpponentRating;
 extern std::string OpponentName;
-extern int heartbeatMask;
+// Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
+extern int ResignCounter;

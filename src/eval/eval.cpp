@@ -5,9 +5,13 @@
 #include "board/board.h"
 #include "eval/eval.h"
 #include "eval/terms.h"
-#include "frontend/settings.h"
+#include "base/settings.h"
 
-EvalTerms evalTerms;
+// The initial position's piece material, the game-stage rule's value before
+// the first evaluation.
+constexpr int InitialPieceMaterial = 39000;
+
+EvalTerms evalTerms = {.lastPieceMaterial = {InitialPieceMaterial, InitialPieceMaterial}};
 EvalCounters evalCounters;
 EvalDriverValues evalDriverValues;
 int gameStage = Opening;
@@ -52,7 +56,6 @@ int64_t evaluateSum(int stage) {
   EvalTerms& t = evalTerms;
   for (int side = Light; side <= Dark; ++side) {
     t.lastPieceMaterial[side] = t.pieceMaterial[side];
-    board.lastPieceMaterial[side] = t.pieceMaterial[side];
     t.totalMaterial[side] = t.pieceMaterial[side] + t.pawnMaterial[side];
   }
 
@@ -105,7 +108,7 @@ int evaluate(int stage, EvalRecord& record) {
   record.value = evaluate(stage);
   record.stage = stage;
   record.known = true;
-  for (int side = Light; side <= Dark; ++side) record.pieceMaterial[side] = board.lastPieceMaterial[side];
+  for (int side = Light; side <= Dark; ++side) record.pieceMaterial[side] = evalTerms.lastPieceMaterial[side];
   return record.value;
 }
 
@@ -116,16 +119,19 @@ int repeatEvaluation(const EvalRecord& record) {
   else ++evalCounters.Fast;
   for (int side = Light; side <= Dark; ++side) {
     evalTerms.lastPieceMaterial[side] = record.pieceMaterial[side];
-    board.lastPieceMaterial[side] = record.pieceMaterial[side];
   }
   return record.value;
+}
+
+void resetEvalState() {
+  for (int side = Light; side <= Dark; ++side) evalTerms.lastPieceMaterial[side] = InitialPieceMaterial;
 }
 
 void computeGameStage() {
   const int side = board.sideToMove;
   if (side != Light && side != Dark) return;
   const int opponent = side ^ 1;
-  const int material = board.lastPieceMaterial[opponent];
+  const int material = evalTerms.lastPieceMaterial[opponent];
   if (material < settings.LateEndingCount) {
     gameStage = LateEnding;
   } else if (material < settings.EarlyEndingCount) {

@@ -9,7 +9,7 @@ enum GameStage : int { Opening = 0, Middlegame = 1, EarlyEnding = 2, LateEnding 
 // Term values per colour (index Light, Dark) before weighting.
 struct EvalTerms {
   int totalMaterial[2];
-  int lastPieceMaterial[2];  // mirrored in board.lastPieceMaterial for the game-stage rule
+  int lastPieceMaterial[2];  // of the latest evaluation, read by the game-stage rule
   int pieceMaterial[2];
   int pawnMaterial[2];
   int twoBishops[2];
@@ -84,6 +84,8 @@ int evaluate(int stage, EvalRecord& record);
 // recorded piece material as evaluate would. Only for the recorded position.
 int repeatEvaluation(const EvalRecord& record);
 void computeGameStage();
+// The game-stage rule's material back at the initial position's (a new game).
+void resetEvalState();
 
 // The term pass of the stage and the weighted sum before the final shift
 // (white's point of view). evaluate is this sum shifted by NormalizeS and

@@ -9,10 +9,14 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/output.h"
+#include "base/settings.h"
 #include "board/board.h"
 #include "engine/message.h"
-#include "frontend/output.h"
-#include "frontend/settings.h"
+#include "engine/uci.h"
+#include "frontend/uci_reader.h"
+#include "protocol/uci.h"
+#include "protocol/xboard.h"
 
 bool ConsoleMode = true;
 bool readerEditMode = false;
@@ -21,7 +25,6 @@ namespace {
 
 std::atomic<bool> engineEnded{false};
 
-constexpr const char* ErrorText = "Error";
 constexpr const char* Digits = "0123456789";
 constexpr const char* Blanks = " \t";
 constexpr const char* WhiteSpace = " \t\r\n\v\f";
@@ -32,35 +35,19 @@ constexpr size_t MinEnPassantLine = 5;
 constexpr size_t PlacementLength = 3;
 constexpr const char* SetBoardWord = "setboard ";
 
-constexpr const char* FeatureLine =
-    "feature draw=1 myname=\"Kelvo 1.22 R.T\""
-    " time=1 variants=normal random=0 setboard=1 "
-    "pause=0 reuse=0 done=1\n";
-
-constexpr const char* HelpTexts[] = {
-    "Note: All commands are  upper or lower case\n",
-    "Help - It produces this output of all legal commands\n",
-    "Quit or Exit or Bye - Exits the program\n",
-    "d - display board \nanalyze\nbk\nblack\ndraw\neasy\nedit\nexit\nforce\nfritz\ngo\nhard\nhint\n"
-    "level\nname\nnew\nnopost\notim\nponder\npost\nrandom\nrating\nremove\ntime\nundo\nwhite\nxboard\n",
-    "moves in format e2e4\n",
-};
-
-constexpr const char* Farewell = "Thanks for playing - see you soon!\n\n";
-
 struct WordMessage {
   const char* word;
   int type;
 };
 
-// Rows 6 to 15 of the table: exact words that post a bare message.
+// Exact words that post a bare message, tested before the feature line.
 constexpr WordMessage EarlyWords[] = {
     {"new", NewGame},  {"random", ToggleRandom}, {"force", Force}, {"white", SetWhite},
     {"black", SetBlack}, {"go", Go},             {"?", MoveNow},   {"draw", DrawOffer},
     {"hint", Hint},    {"bk", BookQuery},
 };
 
-// Rows 17 to 24.
+// Exact words that post a bare message, tested after the feature line.
 constexpr WordMessage LateWords[] = {
     {"undo", Undo},   {"remove", Remove}, {"hard", PonderOn},   {"easy", PonderOff},
     {"post", Post},   {"nopost", NoPost}, {"analyze", Analyze}, {"exit", ExitAnalysis},
@@ -144,6 +131,19 @@ int clampToInt(long long value) {
 
 void post(int type) { postMessage(new EngineMessage(type)); }
 
+// The coordinate move reader: a move of the right form becomes a message of
+// the type; its legality is the engine's to judge.
+bool postMoveText(int messageType, const std::string& token) {
+  int from, to, promote;
+  if (!parseMoveText(token, from, to, promote)) return false;
+  auto* message = new EngineMessage(messageType);
+  message->fromSquare = from;
+  message->toSquare = to;
+  message->promote = promote;
+  postMessage(message);
+  return true;
+}
+
 bool parseLevel(const std::string& lower) {
   if (!startsWith(lower, "level")) return false;
   size_t pos = lower.find_first_of(Digits);
@@ -196,7 +196,7 @@ bool parsePonder(const std::string& lower) {
   if (!startsWith(lower, "ponder")) return false;
   size_t pos = lower.find_first_of(FileLetters, PonderWordLength);
   if (pos == std::string::npos) return false;
-  return parseMoveText(PonderMove, lower.substr(pos));
+  return postMoveText(PonderMove, lower.substr(pos));
 }
 
 bool parseResult(const std::string& line, const std::string& lower) {
@@ -314,7 +314,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
     return true;
   }
   if (lower == "help") {
-    for (const char* text : HelpTexts) ConsolePrint(text);
+    printHelp();
     return true;
   }
   if (lower == "xboard" || lower == "fritz") {
@@ -324,7 +324,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
   }
   if (postWord(lower, std::begin(EarlyWords), std::end(EarlyWords))) return true;
   if (contains(lower, "protover 2")) {
-    RawPrintLine(FeatureLine);
+    printFeatureLine();
     return true;
   }
   if (postWord(lower, std::begin(LateWords), std::end(LateWords))) return true;
@@ -368,7 +368,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
   }
   if (contains(lower, "accepted") || contains(lower, "rejected") || contains(lower, "pause")) return true;
   if (readerEditMode && lower.size() == PlacementLength && parsePlacement(lower)) return true;
-  return parseMoveText(UserMove, lower);
+  return postMoveText(UserMove, lower);
 }
 
 enum class LineRead { Line, EndOfInput };
@@ -405,16 +405,21 @@ void resetReader() {
 
 ReaderStep processCommandLine(const std::string& raw) {
   if (raw.size() > static_cast<size_t>(MaxLineChars)) {
-    ConsolePrint(format("%s (Fatal - too much input - max is %d chars) : %s\n", ErrorText, MaxLineChars,
-                        raw.c_str()));
+    printLineTooLong(raw, MaxLineChars);
     return ReaderStep::TooLong;
   }
   DebugLog("Main-in", raw, "\n");
   const std::string line = trimLeft(raw);
   const std::string lower = lowerCopy(line);
   if (lower == "quit" || lower == "bye") return ReaderStep::Quit;
+  if (ConsoleMode && lower == "uci") {
+    // The engine thread switches its reporter and answers with the handshake.
+    postMessage(new UciModeMessage(&uciReporter()));
+    ConsoleMode = false;
+    return ReaderStep::Uci;
+  }
   if (dispatch(line, lower)) return ReaderStep::GoOn;
-  ConsolePrint(format("%s  (unknown command) : %s\n", ErrorText, line.c_str()));
+  printUnknownCommand(line);
   DebugLog("Main-out", "{uknown command}", line + "\n");
   return ReaderStep::GoOn;
 }
@@ -425,7 +430,7 @@ void engineThreadFinished() {
 }
 
 int runShutdown() {
-  if (ConsoleMode) ConsolePrint(Farewell);
+  if (ConsoleMode) printConsoleFarewell();
   DebugLog("Main-out", "Put QUIT in command queue", "\n");
   postMessage(new EngineMessage(Quit));
   if (engineEnded)
@@ -439,7 +444,7 @@ int runShutdown() {
 
 int runCommandReader(int fd) {
   for (;;) {
-    if (ConsoleMode) ConsolePrint(format("%s ", settings.prompt.c_str()));
+    if (ConsoleMode) printPrompt(settings.prompt);
     std::string line;
     if (readLine(fd, line) == LineRead::EndOfInput) return runShutdown();
     switch (processCommandLine(line)) {
@@ -447,6 +452,8 @@ int runCommandReader(int fd) {
         return runShutdown();
       case ReaderStep::TooLong:
         return ExitTooLong;
+      case ReaderStep::Uci:
+        return runUciReader(fd);
       case ReaderStep::GoOn:
         break;
     }

@@ -8,13 +8,14 @@ enum class ReaderStep {
   GoOn,     // read the next line
   Quit,     // "quit" or "bye": run the shutdown sequence
   TooLong,  // a line of MaxLineChars + 1 or more characters: fatal, exit code 2
+  Uci,      // "uci" in console mode: the UCI reader takes over
 };
 
 constexpr int MaxLineChars = 253;
 constexpr int ExitNormal = 0;
 constexpr int ExitTooLong = 2;
 
-// Console dialogue (prompt, "d", farewell) until "xboard" or "fritz".
+// Console dialogue (prompt, "d", farewell) until "xboard", "fritz" or "uci".
 extern bool ConsoleMode;
 // Between "edit" and "." (selects the edit-mode rows of the table).
 extern bool readerEditMode;

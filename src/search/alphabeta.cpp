@@ -1,14 +1,6 @@
 // Full-width negamax search with null move, quiescence probe, history and PV.
 #include "board/board.h"
-#include "engine/state.h"
 #include "search/internal.h"
-
-Searcher searcher;
-SearchStats stats;
-ScoredMove moveStack[MoveStackSize];
-int moveStart[MaxPly];
-int moveEnd[MaxPly];
-SearchLimits searchLimits;
 
 void MakeNullMove(UndoRecord& undo) {
   undo.enPassantSquare = board.enPassantSquare;
@@ -78,7 +70,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
 
   bool legalFound = false;
   const int first = moveStart[ply];
-  generateMoves(moveStack, moveEnd[ply]);
+  generateMoves(moveStack, moveEnd[ply], &historyTable);
   const int last = moveEnd[ply];
   if (last > first) {
     ++stats.NodesExpanded;
@@ -104,7 +96,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
       legalFound = true;
 
       if (score > best && !searcher.stopSearch) {
-        board.historyTable[m.from][m.to] += 100 - ply;
+        historyTable[m.from][m.to] += 100 - ply;
         best = score;
         storePv(ply, m, score);
         if (score >= beta) break;

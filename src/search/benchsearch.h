@@ -2,19 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "search/search.h"
 
 struct BenchPosition {
-  const char* name;
-  const char* fen;
+  std::string fen;
   int depth;
+  std::string name;
 };
 
-extern const BenchPosition BenchPositions[];
-extern const int BenchPositionCount;
+// The positions of bench/positions.epd, built into the program.
+const std::vector<BenchPosition>& benchPositions();
 
-// Loads the position, resets what the engine loop resets before a decision and
-// searches it to the given nominal depth with an unlimited budget. Returns the
-// node count, or -1 when the position does not load.
-int64_t benchSearch(const char* fen, int depth, SearchResult& result);
+// Sets the position up as a new game, prepares the decision as the engine loop
+// does before its own move and searches it to the given nominal depth with an
+// unlimited budget. Returns the node count, or -1 when the position does not load.
+int64_t benchSearch(const std::string& fen, int depth, SearchResult& result);

@@ -2,8 +2,8 @@
 // and the capacity guard.
 #pragma once
 
+#include "base/settings.h"
 #include "eval/eval.h"
-#include "frontend/settings.h"
 #include "search/search.h"
 
 constexpr int PvMoveScore = 9999999;   // ordering score of the previous PV's move
@@ -19,9 +19,6 @@ inline int matedScore(int ply) { return (ply - 101) * 1024; }
 // Polls the command queue and the clock; prints a thinking line first when called
 // from an AlphaBeta node.
 [[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
-
-// The search has a move to play: from a completed iteration or this one's root.
-bool rootHasMove();
 
 // Quiesce with the record of its entry evaluation: an unknown record is filled
 // in, a known one of the same position is repeated instead of evaluated again.
@@ -107,13 +104,6 @@ inline void storePv(int ply, Move m, int score) {
   searcher.pvLength[ply] = end;
   if (ply == 0 && searcher.followPv && !(m == searcher.prevPv[0].move)) searcher.followPv = false;
 }
-
-// Side to move at the root of the running search (the board's side changes at
-// every node while the search runs).
-extern int rootSideToMove;
-
-// Centiseconds since the running Think began.
-int thinkElapsed();
 
 // After a stop: puts the previous iteration's PV back when the interrupted one
 // found none or had passed about half of the root moves.

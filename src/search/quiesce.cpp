@@ -1,6 +1,5 @@
 // Capture search beyond the horizon, with the evaluation stage set by the depth.
 #include "board/board.h"
-#include "engine/state.h"
 #include "search/internal.h"
 
 int Quiesce(int ply, int depthLimit, int alpha, int beta) { return Quiesce(ply, depthLimit, alpha, beta, nullptr); }
@@ -41,7 +40,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
     }
     generateCaptures(moveStack, moveEnd[ply]);
   } else {
-    generateMoves(moveStack, moveEnd[ply]);
+    generateMoves(moveStack, moveEnd[ply], &historyTable);
   }
 
   bool legalFound = false;

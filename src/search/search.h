@@ -1,5 +1,6 @@
-// Search: alpha-beta, quiescence, iterative deepening, polling, thinking output
-// and completing the engine's move.
+// Search: alpha-beta, quiescence, iterative deepening, the heartbeat, the time
+// allocation and the thinking data. It knows nothing of the engine: the engine
+// installs the hooks through which it polls commands and writes thinking lines.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@ struct SearchResult {
   int32_t score;
 };
 
+// What a command seen during the search asks of it.
 enum class PollResult { Continue, WrapUp, Abort };
 
 struct Searcher {
@@ -50,6 +52,8 @@ struct SearchStats {
   int64_t NullSkips = 0;
   int64_t MovesSearched = 0;
   int64_t NodesExpanded = 1;
+  // Logged in the decision's statistics line, whose format is fixed, but never
+  // counted: the search has no static pruning and no position table.
   int64_t StaticSkips = 0;
   int64_t HashNodes = 0;
   int64_t Hits = 0;
@@ -60,6 +64,37 @@ extern SearchStats stats;
 extern ScoredMove moveStack[MoveStackSize];
 extern int moveStart[MaxPly];
 extern int moveEnd[MaxPly];
+extern HistoryTable historyTable;
+
+// Switches the engine sets and the search reads.
+extern bool PostMode;      // thinking lines on
+extern bool Pondering;     // the search runs on the opponent's time
+extern bool PonderHit;     // ...and the opponent has played the expected move
+extern bool searchAborted;  // a command ended the search: no move is played
+extern int64_t SearchStartClock;  // milliseconds, at the start of the decision
+extern int heartbeatMask;  // the search polls every heartbeatMask + 1 nodes
+
+// One thinking line: iteration depth, score, centiseconds, nodes and the line,
+// led by the pondered move while the opponent's reply is still open.
+struct ThinkingLine {
+  int depth;
+  int score;
+  int centiseconds;
+  int64_t nodes;
+  bool showPonderMove;
+  Move ponderMove;
+  const PvEntry* pv;
+  int pvLength;
+};
+
+// What the search asks of its caller while it runs.
+struct SearchHooks {
+  // Looks at the pending command, if any: carried out and continue, wrap up
+  // (play the best move found), or abort (leave it for the caller).
+  PollResult (*pollCommands)() = nullptr;
+  void (*thinking)(const ThinkingLine& line) = nullptr;
+};
+extern SearchHooks searchHooks;
 
 int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed);
 int Quiesce(int ply, int depthLimit, int alpha, int beta);
@@ -67,22 +102,56 @@ void SortMoves(int first, int last);
 void Think(SearchResult& result, int allocatedTime);
 void ResetSearcher();
 
-PollResult HandleMessageWhileThinking(struct EngineMessage* message);
-int AllocateTime();
-Move HintMove();
-void PrintSearchStatus();
+// Resets the counters and the clock of a decision; the engine loop runs it
+// before each one.
+void prepareDecision();
+// The three root evaluations (Complete, Medium, Fast) before the engine's own
+// move: the piece material they leave sets the game stage of the search.
+void evaluateRoot();
+
+// The clocks and the level as the interface gave them. Clocks in centiseconds,
+// the level's base and increment in seconds x 95.
+struct TimeControl {
+  int levelMoves;
+  int levelBase;
+  int levelIncrement;
+  int engineClock;
+  int opponentClock;
+  int moveNumber;
+  int movesToGo = 0;  // moves to the next control as the interface counts them; 0: from the level
+};
+// The time budget of the next move, in centiseconds.
+int AllocateTime(const TimeControl& clock);
+
+// The thinking line of the running search; force prints it even when the
+// line has not changed since the last one.
 void PrintThinking(bool force);
-void completeEngineMove(const SearchResult& result);
+// Centiseconds since the running Think began.
+int thinkElapsed();
+// The search has a move to play: from a completed iteration or this one's root.
+bool rootHasMove();
+// Side to move at the root of the running search (the board's side changes at
+// every node while the search runs).
+extern int rootSideToMove;
 
 // Null move: passes the turn, clearing the en passant square (kept in undo).
 void MakeNullMove(UndoRecord& undo);
 void TakeBackNullMove(const UndoRecord& undo);
 
+// Limits a caller may set on top of the time budget (0: none). depth caps the
+// iterations; exactTime spends the whole budget (no iteration is skipped for
+// want of time, only the clock stops the search); nodes stops the search at
+// the first heartbeat past that count once it has a move.
+struct SearchLimit {
+  int depth = 0;
+  bool exactTime = false;
+  int64_t nodes = 0;
+};
+extern SearchLimit searchLimit;
+
 // Think with an iteration cap (Think searches to MaxIterationDepth); used by the bench.
 void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth);
 
-// Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
-extern int ResignCounter;
 
 // Capacity guards: a node at or beyond plyLimit, or with fewer than
 // MaxMovesPerPosition free move-stack entries below stackLimit, returns its static

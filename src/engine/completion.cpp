@@ -1,65 +1,41 @@
 // Playing the engine's chosen move: the move line, game ends, resignation and
 // the statistics of the decision.
+#include "base/output.h"
+#include "base/platform.h"
 #include "board/board.h"
+#include "engine/engine.h"
+#include "engine/reporter.h"
 #include "engine/state.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
-#include "search/internal.h"
-
-int ResignCounter = 0;
+#include "eval/eval.h"
 
 namespace {
 
 constexpr int ResignThreshold = -16000;
 constexpr int ResignAfter = 4;
 constexpr int MateInOneScore = 102400;
-constexpr double ScoreUnit = 1024.0;
+constexpr uint8_t NoMoveSquare = 255;
 
-const char* const BelowThresholdLines[] = {
-    "Kelvo score below resign threshold once\n",
-    "Kelvo score below resign threshold twice\n",
-    "Kelvo score below resign threshold three times\n",
-};
-
-void announce(const std::string& text) {
-  ConsolePrint(text);
-  DebugLog("Engine", text, "");
-}
+void announce(const std::string& text) { DebugLog("Engine", text, ""); }
 
 void countTowardsResignation(int score) {
   if (score < ResignThreshold) {
     if (ResignCounter >= ResignAfter) return;
     ++ResignCounter;
     if (ResignCounter < ResignAfter) {
-      RawPrint(BelowThresholdLines[ResignCounter - 1]);
+      report().resignCount(ResignCounter);
       return;
     }
-    RawPrint("score below resign threshold four times\n");
-    RawPrint("Kelvo decides it's time to call it a day!\n");
-    RawPrint("Kelvo resigns\n");
-    RawPrint("resign\n");
+    report().resign();
     EngineActive = false;
     return;
   }
-  if (ResignCounter > 0) {
-    RawPrint("\nKelvo score above resign threshold\n");
-    RawPrint("\resign counter reset\n");  // starts with a carriage return
-  }
+  if (ResignCounter > 0) report().resignCountReset();
   ResignCounter = 0;
 }
 
 void printStatistics(int score) {
-  const long long t = elapsedMs() - SearchStartClock;
-  const long long evals = evalCounters.Evals;
-  const long long nodes = stats.Nodes;
-  std::string line;
-  if (t != 0)
-    line = format("Score: %3.2f Evals/Nodes: %lld/%lld in %lld (%5.2f seconds) %6.2f Nodes/sec\n",
-                  score / ScoreUnit, evals, nodes, t, t / 1000.0, nodes / (t / 1000.0));
-  else
-    line = format("Score: %3.2f Evals/Nodes: %lld/%lld in %d (%5.2f seconds) \n", score / ScoreUnit,
-                  evals, nodes, 0, 0.0);
-  announce(line);
+  const DecisionStatistics figures{score, evalCounters.Evals, stats.Nodes, elapsedMs() - SearchStartClock};
+  announce(report().statistics(figures));
   DebugLog("Engine",
            format("Evaluations Complete/Medium/Fast: %lld/%lld/%lld/ \n",
                   static_cast<long long>(evalCounters.Complete),
@@ -80,19 +56,19 @@ void playMove(Move m, int score) {
   UndoRecord undo;
   if (!makeMove(m, undo)) {
     DebugLog("Engine", "Error - search ended with illegal move!", "\n");
-    ConsolePrint("Error : search ended with illegal move!\n");
+    report().searchEndedIllegal();
     EngineActive = false;
     return;
   }
-  announce(format("%d. ... ", MoveNumber) + moveToProtocolText(m) + "\n");
+  announce(report().engineMove(MoveNumber, m));
   if (board.sideToMove == Light) ++MoveNumber;
   if (score == 0 && inRepeatList()) {
-    announce("1/2-1/2 {Draw by repetition}\n");
+    announce(report().gameEnd(GameEnd::Repetition));
     EngineActive = false;
   }
   countTowardsResignation(score);
   if (score == MateInOneScore) {
-    announce(EngineSide == Light ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+    announce(report().gameEnd(EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
     EngineActive = false;
   }
   recordGameMove(m);
@@ -105,11 +81,11 @@ void playMove(Move m, int score) {
 void completeEngineMove(const SearchResult& result) {
   const Move m = result.move;
   const int s = result.score;
-  if (m.from == NoSquare) {
+  if (m.from == NoMoveSquare) {
     if (s != 0)
-      ConsolePrint(EngineSide == Light ? "0-1 {Black mates}\n" : "1-0 {White mates}\n");
+      report().gameEnd(EngineSide == Light ? GameEnd::BlackMates : GameEnd::WhiteMates);
     else
-      ConsolePrint("1/2-1/2 {Stalemate}\n");
+      report().gameEnd(GameEnd::Stalemate);
     EngineActive = false;
   } else {
     playMove(m, s);

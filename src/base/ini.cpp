@@ -1,4 +1,4 @@
-#include "frontend/ini.h"
+#include "base/ini.h"
 
 #include <cctype>
 #include <climits>

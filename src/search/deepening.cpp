@@ -2,13 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/output.h"
+#include "base/platform.h"
 #include "board/board.h"
-#include "engine/state.h"
-#include "frontend/output.h"
-#include "frontend/platform.h"
 #include "search/internal.h"
-
-int rootSideToMove = Light;
 
 namespace {
 
@@ -99,7 +96,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   DebugLog("Think", "HashCleaned: 0", "\n");
   computeGameStage();
   DebugLog("Think", format("GameStage: %d", gameStage), "\n");
-  std::memset(board.historyTable, 0, sizeof board.historyTable);
+  std::memset(historyTable, 0, sizeof historyTable);
 
   int score = -InfiniteScore;
   int elapsed = 0;
@@ -124,7 +121,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
                     searcher.iterationDepth, searcher.allocatedTime, elapsed, 0, HashTableEntries,
                     searcher.branchFactor),
              "\n");
-    if (static_cast<int64_t>(searcher.branchFactor) * elapsed > searcher.allocatedTime) break;
+    if (!searchLimit.exactTime && static_cast<int64_t>(searcher.branchFactor) * elapsed > searcher.allocatedTime)
+      break;
     searcher.prevIterationTime = elapsed;
   }
 
@@ -149,7 +147,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
 }
 
 void Think(SearchResult& result, int allocatedTime) {
-  ThinkToDepth(result, allocatedTime, MaxIterationDepth);
+  const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxIterationDepth;
+  ThinkToDepth(result, allocatedTime, depth);
 }
 
 void ResetSearcher() {

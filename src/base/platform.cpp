@@ -1,4 +1,4 @@
-#include "frontend/platform.h"
+#include "base/platform.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "frontend/output.h"
+#include "base/output.h"
 
 #include <unistd.h>
 
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "frontend/platform.h"
-#include "frontend/settings.h"
+#include "base/platform.h"
+#include "base/settings.h"
 
 namespace {
 

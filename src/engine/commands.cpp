@@ -1,0 +1,428 @@
+// The command table: what the engine does with each message between searches
+// and while a search runs, and the handlers behind it.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "base/output.h"
+#include "base/platform.h"
+#include "board/board.h"
+#include "book/book.h"
+#include "engine/engine.h"
+#include "engine/message.h"
+#include "engine/reporter.h"
+#include "engine/state.h"
+#include "engine/uci.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int DrawAcceptScore = -4000;  // accept a draw offer only below this
+constexpr uint8_t NoMoveSquare = 255;   // from-square of "no move"
+constexpr int LevelScale = 95;          // seconds to centiseconds, keeping a 5 % reserve
+
+// En passant squares a double step can leave: rank 6 (row 2) and rank 3 (row 5).
+constexpr int EnPassantRowLight = 2;
+constexpr int EnPassantRowDark = 5;
+
+UndoRecord userMoveUndo;
+
+HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
+
+HandleOutcome userMove(const EngineMessage& m) {
+  Move move;
+  Move attempted{static_cast<uint8_t>(m.fromSquare), static_cast<uint8_t>(m.toSquare),
+                 static_cast<uint8_t>(m.promote < 0 ? NoPromotion : m.promote), 0};
+  if (!findMove(m.fromSquare, m.toSquare, m.promote, move)) {
+    report().illegalMove(IllegalMoveReason::NotGenerated, attempted);
+    return reply("Move not found in generated moves");
+  }
+  if (!makeMove(move, userMoveUndo)) {
+    report().illegalMove(IllegalMoveReason::LeavesKingInCheck, attempted);
+    return reply("Move not doable - maybe in-check");
+  }
+  HandleOutcome out = reply(format("Engine: valid move from:%d to:%d promote: %d ", m.fromSquare,
+                                   m.toSquare, m.promote));
+  if (board.sideToMove == Light) ++MoveNumber;
+  AnalysisDone = false;
+  if (inRepeatList()) {
+    DebugLog("Engine", report().gameEnd(GameEnd::Repetition), "");
+    EngineActive = false;
+  }
+  recordGameMove(move);
+  return out;
+}
+
+HandleOutcome drawOffer(const EngineMessage&) {
+  if (searcher.pv[0][0].score >= DrawAcceptScore) return reply("");
+  EngineActive = false;
+  return reply(report().offerDraw());
+}
+
+HandleOutcome hintMove(const EngineMessage&) {
+  const Move m = HintMove();
+  if (m.from == NoMoveSquare) return reply("");
+  return reply(report().hint(m));
+}
+
+HandleOutcome enterEdit(const EngineMessage&) {
+  EditMode = true;
+  EditColour = Light;
+  board.gameRecordCount = 0;
+  board.repeatListCount = 0;
+  book.inBook = false;  // book lines start from the initial position
+  return reply("Get into Edit Mode");
+}
+
+// A square a double step can leave behind, or -1.
+int enPassantSquareOrNone(int square) {
+  if (square < 0 || square >= OffBoard) return -1;
+  const int row = rowOf(square);
+  return row == EnPassantRowLight || row == EnPassantRowDark ? square : -1;
+}
+
+HandleOutcome editCommand(const EngineMessage& m) {
+  if (!EditMode) return reply(report().editCommandOutsideEdit(m.type));
+  switch (m.type) {
+    case EditToggleColour:
+      EditColour = 1 - EditColour;
+      return reply(format("Edit color change to %d", EditColour));
+    case EditClearBoard:
+      clearBoard();
+      return reply("Edit clear board");
+    case LeaveEdit:
+      EditMode = false;
+      return reply("Leave edit mode");
+    case EditPutPiece:
+      if (!putPiece(m.pieceKind, m.editSquare, EditColour)) return reply(report().illegalPlacement());
+      return reply(format("Edit piece %d at square %d in color %d", m.pieceKind, m.editSquare, EditColour));
+    case EditClearSquare:
+      clearSquare(m.editSquare);
+      return reply(format("Edit clear square %d", m.editSquare));
+    case EditCastle:
+      changeCastleRight(m.castleCode);
+      return reply(format("Edit castleright %d", m.castleCode));
+    default:
+      board.enPassantSquare = enPassantSquareOrNone(m.editSquare);
+      return reply(format("Edit En Passant at square %d", m.editSquare));
+  }
+}
+
+HandleOutcome setBoard(const EngineMessage& m) {
+  int fullMove = 1;
+  if (!loadFen(m.fenText, &fullMove)) return reply(report().illegalPosition());
+  MoveNumber = std::max(fullMove, 1);
+  AnalysisDone = false;
+  book.inBook = false;  // a book line never fits a set-up position
+  return reply("Board set up");
+}
+
+HandleOutcome printBoard(const EngineMessage&) {
+  report().boardDiagram(displayBoard());
+  return reply("Print the board");
+}
+
+HandleOutcome xboardMode(const EngineMessage&) {
+  report().protocolModeEntered();
+  return reply("");
+}
+
+HandleOutcome newGame(const EngineMessage&) {
+  newGameReset();
+  return reply("Init engine and board");
+}
+
+HandleOutcome quitEngine(const EngineMessage& m) {
+  report().farewell(m.type);
+  return HandleOutcome{"Quiting", true};
+}
+
+HandleOutcome toggleRandom(const EngineMessage&) {
+  RandomMode = !RandomMode;
+  return reply(format("Random set to %d", RandomMode ? 1 : 0));
+}
+
+HandleOutcome forceMode(const EngineMessage&) {
+  EngineActive = false;
+  return reply("Force set");
+}
+
+HandleOutcome setWhite(const EngineMessage&) {
+  board.sideToMove = Light;
+  EngineSide = Dark;
+  return reply("White set to move - Engine playing black");
+}
+
+HandleOutcome setBlack(const EngineMessage&) {
+  board.sideToMove = Dark;
+  EngineSide = Light;
+  return reply("BLACK set to move - Engine playing white");
+}
+
+HandleOutcome setLevel(const EngineMessage& m) {
+  LevelMoves = m.levelMoves;
+  LevelBase = m.levelBase * LevelScale;
+  LevelIncrement = m.levelIncrement * LevelScale;
+  return reply(format("Engine: Level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement));
+}
+
+HandleOutcome engineTime(const EngineMessage& m) {
+  EngineClock = m.clockValue;
+  return reply(format("Engine: Time %d ", m.clockValue));
+}
+
+HandleOutcome opponentTime(const EngineMessage& m) {
+  OpponentClock = m.clockValue;
+  return reply(format("Engine: Otim %d ", m.clockValue));
+}
+
+HandleOutcome goPlay(const EngineMessage&) {
+  EngineActive = true;
+  EngineSide = board.sideToMove;
+  return reply("Go kelvo, go!");
+}
+
+HandleOutcome moveNow(const EngineMessage&) {
+  EngineActive = true;
+  return reply("Move now!");
+}
+
+HandleOutcome gameResult(const EngineMessage& m) {
+  EngineActive = false;
+  return reply(format("Engine: Result %d %s ", m.resultCode, m.resultText.c_str()));
+}
+
+HandleOutcome bookQuery(const EngineMessage&) { return reply(report().bookQuery()); }
+
+HandleOutcome undoMove(const EngineMessage&) {
+  popGameMove();
+  return reply("An UNDO processed");
+}
+
+HandleOutcome removeMoves(const EngineMessage&) {
+  popGameMove();
+  popGameMove();
+  --MoveNumber;
+  return reply("A REMOVE processed");
+}
+
+HandleOutcome ponderOn(const EngineMessage&) {
+  PonderEnabled = true;
+  return reply("Ponder from now on");
+}
+
+HandleOutcome ponderOff(const EngineMessage&) {
+  PonderEnabled = false;
+  return reply("Ponder is off from now on");
+}
+
+HandleOutcome ponderMove(const EngineMessage& m) {
+  PonderEnabled = true;
+  return reply(format("Engine: ponder from:%d to:%d promote: %d", m.fromSquare, m.toSquare, m.promote));
+}
+
+HandleOutcome postOn(const EngineMessage&) {
+  PostMode = true;
+  return reply("Thinking out loud from now on");
+}
+
+HandleOutcome noPost(const EngineMessage&) {
+  PostMode = false;
+  return reply("Thinking quietly from now on");
+}
+
+HandleOutcome enterAnalysis(const EngineMessage&) {
+  EngineActive = false;
+  AnalysisMode = true;
+  PostMode = true;
+  return reply("Analysis mode entered");
+}
+
+HandleOutcome exitAnalysis(const EngineMessage&) {
+  AnalysisMode = false;
+  return reply("Analysis mode exited");
+}
+
+HandleOutcome statusLine(const EngineMessage&) {
+  PrintSearchStatus();
+  return reply("");
+}
+
+HandleOutcome opponentName(const EngineMessage& m) {
+  OpponentName = m.nameText;
+  return reply(format("Engine: name %s \n", m.nameText.c_str()));
+}
+
+HandleOutcome ratings(const EngineMessage& m) {
+  EngineRating = m.rating1;
+  OpponentRating = m.rating2;
+  return reply(format("Engine: rating %d %d ", m.rating1, m.rating2));
+}
+
+HandleOutcome notHandled(const EngineMessage& m) {
+  return reply(format("Engine: Not handled command: %d", m.type));
+}
+
+// What a message does to a running search.
+enum class DuringSearch {
+  Carry,        // carried out on the spot; the search goes on
+  MoveNow,      // carried out; the search plays its best move as soon as it has one
+  PonderCheck,  // the opponent's move: a ponder hit goes on, anything else aborts
+  Abort,        // the search ends without a move; the message waits for the loop
+};
+
+struct CommandRow {
+  int type;
+  DuringSearch duringSearch;
+  HandleOutcome (*handle)(const EngineMessage&);
+};
+
+constexpr CommandRow CommandTable[] = {
+    {PrintBoard, DuringSearch::Carry, printBoard},
+    {XboardMode, DuringSearch::Abort, xboardMode},
+    {FritzMode, DuringSearch::Abort, notHandled},
+    {NewGame, DuringSearch::Abort, newGame},
+    {Quit, DuringSearch::Abort, quitEngine},
+    {ToggleRandom, DuringSearch::Carry, toggleRandom},
+    {Force, DuringSearch::Abort, forceMode},
+    {SetWhite, DuringSearch::Abort, setWhite},
+    {SetBlack, DuringSearch::Abort, setBlack},
+    {Level, DuringSearch::Abort, setLevel},
+    {Time, DuringSearch::Carry, engineTime},
+    {Otim, DuringSearch::Carry, opponentTime},
+    {Go, DuringSearch::Abort, goPlay},
+    {MoveNow, DuringSearch::MoveNow, moveNow},
+    {DrawOffer, DuringSearch::Abort, drawOffer},
+    {Result, DuringSearch::Abort, gameResult},
+    {Hint, DuringSearch::Carry, hintMove},
+    {BookQuery, DuringSearch::Abort, bookQuery},
+    {Undo, DuringSearch::Abort, undoMove},
+    {Remove, DuringSearch::Abort, removeMoves},
+    {PonderOn, DuringSearch::Abort, ponderOn},
+    {PonderOff, DuringSearch::Abort, ponderOff},
+    {PonderMove, DuringSearch::Abort, ponderMove},
+    {Post, DuringSearch::Carry, postOn},
+    {NoPost, DuringSearch::Carry, noPost},
+    {Analyze, DuringSearch::Abort, enterAnalysis},
+    {ExitAnalysis, DuringSearch::Abort, exitAnalysis},
+    {Statistics, DuringSearch::Carry, statusLine},
+    {Name, DuringSearch::Carry, opponentName},
+    {Rating, DuringSearch::Carry, ratings},
+    {EnterEdit, DuringSearch::Abort, enterEdit},
+    {EditToggleColour, DuringSearch::Abort, editCommand},
+    {EditClearBoard, DuringSearch::Abort, editCommand},
+    {LeaveEdit, DuringSearch::Abort, editCommand},
+    {EditPutPiece, DuringSearch::Abort, editCommand},
+    {EditClearSquare, DuringSearch::Abort, editCommand},
+    {EditCastle, DuringSearch::Abort, editCommand},
+    {EditEnPassant, DuringSearch::Abort, editCommand},
+    {UserMove, DuringSearch::PonderCheck, userMove},
+    {SetBoard, DuringSearch::Abort, setBoard},
+    {UciMode, DuringSearch::Abort, uciMode},
+    {UciNewGame, DuringSearch::Abort, uciNewGame},
+    {UciIsReady, DuringSearch::Carry, uciIsReady},
+    {UciPosition, DuringSearch::Abort, uciPosition},
+    {UciGo, DuringSearch::Abort, uciGo},
+    {UciStop, DuringSearch::MoveNow, uciStop},
+    {UciPonderHit, DuringSearch::Carry, uciPonderHit},
+    {UciSetOption, DuringSearch::Carry, uciSetOption},
+};
+
+constexpr CommandRow UnknownCommand{0, DuringSearch::Abort, notHandled};
+
+const CommandRow& commandRow(int type) {
+  for (const CommandRow& row : CommandTable)
+    if (row.type == type) return row;
+  return UnknownCommand;
+}
+
+int sinceSearchStart() { return static_cast<int>((elapsedMs() - SearchStartClock) / 10); }
+
+bool isPonderHit(const EngineMessage& message) {
+  const Move& p = searcher.ponderMove;
+  return message.fromSquare == p.from && message.toSquare == p.to &&
+         message.promote == static_cast<int8_t>(p.promote);
+}
+
+PollResult ponderCheck(const EngineMessage& message) {
+  if (!Pondering) return PollResult::Abort;
+  if (!isPonderHit(message)) {
+    DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
+    return PollResult::Abort;
+  }
+  if (rootSideToMove == Light) ++MoveNumber;
+  DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
+  DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
+  const int a = AllocateTime(timeControl());
+  DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
+  searcher.allocatedTime = a + sinceSearchStart();
+  PonderHit = true;
+  if (PostMode) PrintThinking(true);
+  return PollResult::Continue;
+}
+
+}  // namespace
+
+HandleOutcome handleMessage(EngineMessage* message) {
+  std::unique_ptr<EngineMessage> owned(message);
+  return commandRow(owned->type).handle(*owned);
+}
+
+PollResult HandleMessageWhileThinking(EngineMessage* message) {
+  const CommandRow& row = commandRow(message->type);
+  switch (row.duringSearch) {
+    case DuringSearch::Carry:
+      row.handle(*message);
+      return PollResult::Continue;
+    case DuringSearch::MoveNow:
+      row.handle(*message);
+      if (rootHasMove()) return PollResult::WrapUp;
+      // Nothing to play yet: spend no more time, so the first heartbeat that
+      // has a root move stops the search.
+      searcher.allocatedTime = 0;
+      return PollResult::Continue;
+    case DuringSearch::PonderCheck:
+      return ponderCheck(*message);
+    case DuringSearch::Abort:
+      break;
+  }
+  return PollResult::Abort;
+}
+
+PollResult pollCommands() {
+  std::unique_lock<std::mutex> held = commandQueue.lock();
+  EngineMessage* message = commandQueue.peekMessage(held);
+  if (!message) return PollResult::Continue;
+  const PollResult result = HandleMessageWhileThinking(message);
+  switch (result) {
+    case PollResult::WrapUp:
+      DebugLog("Heartbeat", "WRAP IT UP", "\n");
+      [[fallthrough]];
+    case PollResult::Continue:
+      commandQueue.removeHead(held);
+      DebugLog("Heartbeat", "CONTINUE", "\n");
+      break;
+    case PollResult::Abort:
+      DebugLog("Heartbeat", "ABORT", "\n");
+      break;
+  }
+  return result;
+}
+
+TimeControl timeControl() {
+  return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
+}
+
+Move HintMove() {
+  if (Pondering) return searcher.ponderMove;
+  if (searcher.pvLength[0] > 1) return searcher.pv[0][1].move;
+  Move none;
+  none.from = NoMoveSquare;
+  return none;
+}
+
+void PrintSearchStatus() {
+  const SearchStatus status{thinkElapsed(), stats.Nodes, searcher.iterationDepth, searcher.rootMovesLeft,
+                            searcher.rootMoveCount};
+  DebugLog("Stats", report().status(status), "");
+}

@@ -1,0 +1,359 @@
+// The UCI commands on the engine thread: position through the game record,
+// "go" through the time allocation and the search limits, the options.
+#include "engine/uci.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "base/output.h"
+#include "base/platform.h"
+#include "board/board.h"
+#include "book/book.h"
+#include "engine/reporter.h"
+#include "engine/state.h"
+#include "search/search.h"
+
+bool UciOwnBook = true;
+bool UciPonder = false;
+
+namespace {
+
+constexpr int MaxShift = 31;
+constexpr int MsPerCentisecond = 10;
+constexpr int IncrementShare = 95;  // per 1000: the level's 5 % reserve on the increment
+
+struct UciSearchState {
+  bool pending = false;    // a "go" waits for the loop
+  UciGoMessage go;         // the latest "go"
+  bool searching = false;  // its search runs
+  bool pondering = false;  // ...on the opponent's time, no "ponderhit" yet
+  bool stopRequested = false;
+  bool holding = false;  // a ponder or infinite search ended by itself: its move waits
+  SearchResult held{};
+  Move heldPonder{};
+  std::vector<UciOptionMessage> deferred;  // options sent during a search
+};
+
+UciSearchState uci;
+bool setUpPosition = false;  // the position came from a FEN: no book line fits it
+
+HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
+
+constexpr uint8_t NoMoveSquare = 255;
+
+Move noMove() {
+  Move m;
+  m.from = NoMoveSquare;
+  return m;
+}
+
+// The generated move equal to m, if it is legal here.
+bool isLegalHere(Move m) {
+  Move found;
+  if (m.from >= OffBoard || !findMove(m.from, m.to, m.promote, found) || !(found == m)) return false;
+  UndoRecord undo;
+  if (!makeMove(found, undo)) return false;
+  takeBack(found, undo);
+  return true;
+}
+
+bool firstLegalMove(Move& legal) {
+  static ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(list, count);
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(list[i].move, undo)) continue;
+    takeBack(list[i].move, undo);
+    legal = list[i].move;
+    return true;
+  }
+  return false;
+}
+
+// The second move of the latest line when it answers best, else none.
+Move ponderAfter(Move best) {
+  if (searcher.pvLength[0] < 2 || !(searcher.pv[0][0].move == best)) return noMove();
+  const Move reply = searcher.pv[0][1].move;
+  UndoRecord undo;
+  if (!makeMove(best, undo)) return noMove();
+  const bool legal = isLegalHere(reply);
+  takeBack(best, undo);
+  return legal ? reply : noMove();
+}
+
+void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
+  Move best = result.move;
+  if (!isLegalHere(best)) {
+    ponder = noMove();
+    if (!firstLegalMove(best)) best = noMove();
+  }
+  DebugLog("Engine", report().bestMove(best, ponder, fromBook), "");
+}
+
+// A move still owed to the interface goes out before anything else changes.
+void releaseHeld() {
+  if (!uci.holding) return;
+  uci.holding = false;
+  sayBestMove(uci.held, uci.heldPonder, false);
+}
+
+void setClocks(const UciGoMessage& go) {
+  const bool white = board.sideToMove == Light;
+  const int64_t own = white ? go.whiteTime : go.blackTime;
+  const int64_t other = white ? go.blackTime : go.whiteTime;
+  const int64_t increment = white ? go.whiteIncrement : go.blackIncrement;
+  EngineClock = static_cast<int>(std::max<int64_t>(own, 0) / MsPerCentisecond);
+  OpponentClock = static_cast<int>(std::max<int64_t>(other, 0) / MsPerCentisecond);
+  LevelMoves = 0;
+  LevelIncrement = static_cast<int>(std::max<int64_t>(increment, 0) * IncrementShare / 1000);
+  MovesToGo = std::max(go.movesToGo, 0);
+}
+
+// The budget of a search on the engine's own time, in centiseconds.
+int ownBudget(const UciGoMessage& go, int side) {
+  if (go.moveTime >= 0) {
+    searchLimit.exactTime = true;
+    return static_cast<int>(go.moveTime / MsPerCentisecond);
+  }
+  const int64_t own = side == Light ? go.whiteTime : go.blackTime;
+  if (own >= 0) return AllocateTime(timeControl());
+  return ThinkForeverBudget;
+}
+
+bool tryBook(Move& move) {
+  if (!UciOwnBook || !book.inBook) return false;
+  int from = 0, to = 0;
+  return probeBook(board.gameMoveText, from, to) && findMove(from, to, AnyPromotion, move) && isLegalHere(move);
+}
+
+bool parseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  value = static_cast<int>(std::clamp<long>(v, -2147483647L, 2147483647L));
+  return true;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool parseCheck(const std::string& text, bool& value) {
+  const std::string v = lower(text);
+  if (v != "true" && v != "false") return false;
+  value = v == "true";
+  return true;
+}
+
+void applyOption(const UciOptionMessage& o) {
+  const std::string name = lower(o.name);
+  if (name == "ponder" || name == "ownbook") {
+    bool value;
+    if (!parseCheck(o.value, value)) {
+      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+      return;
+    }
+    (name == "ponder" ? UciPonder : UciOwnBook) = value;
+    return;
+  }
+  if (name == "book") {
+    if (o.value.empty()) {
+      report().refused(Refusal::OptionValue, o.name);
+      return;
+    }
+    settings.bookPath = o.value.front() == '/' ? o.value : settings.exeDir + o.value;
+    loadBook(settings.bookPath);
+    if (setUpPosition) book.inBook = false;
+    return;
+  }
+  for (const UciSpinOption& spin : uciSpinOptions()) {
+    if (lower(spin.name) != name) continue;
+    int value;
+    if (!parseInt(o.value, value) || value < spin.min || value > spin.max) {
+      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+      return;
+    }
+    settings.*spin.field = value;
+    return;
+  }
+  report().refused(Refusal::Option, o.name);
+}
+
+}  // namespace
+
+const std::vector<UciSpinOption>& uciSpinOptions() {
+  static const std::vector<UciSpinOption> options = {
+      {"NormalizeS", &Settings::NormalizeS, 0, MaxShift},
+      {"MaterialFactorS", &Settings::MaterialFactorS, 0, MaxShift},
+      {"RandomFactorS", &Settings::RandomFactorS, 0, MaxShift},
+      {"PosPawnFactorS", &Settings::PosPawnFactorS, 0, MaxShift},
+      {"PosBishopFactorS", &Settings::PosBishopFactorS, 0, MaxShift},
+      {"PosKnightFactorS", &Settings::PosKnightFactorS, 0, MaxShift},
+      {"PosRookFactorS", &Settings::PosRookFactorS, 0, MaxShift},
+      {"PosKingFactorS", &Settings::PosKingFactorS, 0, MaxShift},
+      {"TwoBishopFactorS", &Settings::TwoBishopFactorS, 0, MaxShift},
+      {"RatioFactorS", &Settings::RatioFactorS, 0, MaxShift},
+      {"RookPairFactorS", &Settings::RookPairFactorS, 0, MaxShift},
+      {"CastlesFactorS", &Settings::CastlesFactorS, 0, MaxShift},
+      {"BishopTrapFactorS", &Settings::BishopTrapFactorS, 0, MaxShift},
+      {"KnightOutpostFactorS", &Settings::KnightOutpostFactorS, 0, MaxShift},
+      {"BishopOutpostFactorS", &Settings::BishopOutpostFactorS, 0, MaxShift},
+      {"DevFactorS", &Settings::DevFactorS, 0, MaxShift},
+      {"KnightMobFactorS", &Settings::KnightMobFactorS, 0, MaxShift},
+      {"BishopMobFactorS", &Settings::BishopMobFactorS, 0, MaxShift},
+      {"RookMobFactorS", &Settings::RookMobFactorS, 0, MaxShift},
+      {"QueenMobFactorS", &Settings::QueenMobFactorS, 0, MaxShift},
+      {"KingAttackFactorS", &Settings::KingAttackFactorS, 0, MaxShift},
+      {"HotSpotFactorS", &Settings::HotSpotFactorS, 0, MaxShift},
+      {"SoloQueenFactorS", &Settings::SoloQueenFactorS, 0, MaxShift},
+      {"NullDepthStart", &Settings::NullDepthStart, 0, MaxIterationDepth},
+      {"NullDepthEnd", &Settings::NullDepthEnd, 0, MaxIterationDepth},
+      {"FastEvalDepth", &Settings::FastEvalDepth, -MaxIterationDepth, 0},
+      {"MediumEvalDepth", &Settings::MediumEvalDepth, -MaxIterationDepth, 0},
+      {"QSkipMargin", &Settings::QSkipMargin, 0, 100000},
+      {"AspirationWindow", &Settings::AspirationWindow, 1, 1000000},
+  };
+  return options;
+}
+
+bool uciSearchPending() { return uci.pending; }
+
+void uciThink() {
+  uci.pending = false;
+  const UciGoMessage go = uci.go;
+  evaluateRoot();
+  PostMode = true;
+  EngineSide = board.sideToMove;
+
+  SearchResult result{};
+  if (!go.ponder && !go.infinite && tryBook(result.move)) {
+    sayBestMove(result, noMove(), true);
+    return;
+  }
+  setClocks(go);
+  searchLimit = SearchLimit{};
+  searchLimit.depth = std::max(go.depth, 0);
+  searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
+  const int budget = go.ponder || go.infinite ? ThinkForeverBudget : ownBudget(go, board.sideToMove);
+  uci.pondering = go.ponder;
+  uci.stopRequested = false;
+  uci.searching = true;
+  Think(result, budget);
+  uci.searching = false;
+  searchLimit = SearchLimit{};
+
+  const Move ponder = ponderAfter(result.move);
+  const bool owed = !searchAborted && !uci.stopRequested && (go.infinite || uci.pondering);
+  uci.pondering = false;
+  if (owed) {
+    uci.holding = true;
+    uci.held = result;
+    uci.heldPonder = ponder;
+  } else {
+    sayBestMove(result, ponder, false);
+  }
+  for (const UciOptionMessage& o : uci.deferred) applyOption(o);
+  uci.deferred.clear();
+}
+
+HandleOutcome uciMode(const EngineMessage& m) {
+  setReporter(static_cast<const UciModeMessage&>(m).reporter);
+  EngineActive = false;
+  PonderEnabled = false;
+  AnalysisMode = false;
+  PostMode = true;
+  report().protocolModeEntered();
+  return reply("UCI mode");
+}
+
+HandleOutcome uciNewGame(const EngineMessage&) {
+  releaseHeld();
+  newGameReset();
+  setUpPosition = false;
+  EngineActive = false;
+  return reply("Init engine and board");
+}
+
+HandleOutcome uciIsReady(const EngineMessage&) {
+  report().ready();
+  return reply("");
+}
+
+HandleOutcome uciPosition(const EngineMessage& m) {
+  const auto& p = static_cast<const UciPositionMessage&>(m);
+  releaseHeld();
+  EngineActive = false;
+  static Board saved;
+  saved = board;
+  const int savedMoveNumber = MoveNumber;
+  const bool savedInBook = book.inBook;
+  auto refuse = [&](Refusal what, const std::string& detail) {
+    board = saved;
+    MoveNumber = savedMoveNumber;
+    book.inBook = savedInBook;
+    report().refused(what, detail);
+    return reply("Position refused");
+  };
+
+  int fullMove = 1;
+  if (p.startPosition) {
+    resetBoard();
+    if (p.moves.empty()) loadBook(settings.bookPath);  // a new game: a fresh book line
+  } else {
+    if (!loadFen(p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
+    book.inBook = false;  // a book line never fits a set-up position
+  }
+  const bool setUp = !p.startPosition;
+  MoveNumber = std::max(fullMove, 1);
+  for (const std::string& text : p.moves) {
+    int from, to, promote;
+    Move move;
+    UndoRecord undo;
+    if (!parseMoveText(lower(text), from, to, promote) || !findMove(from, to, promote, move) ||
+        !makeMove(move, undo))
+      return refuse(Refusal::Move, text);
+    if (board.sideToMove == Light) ++MoveNumber;
+    recordGameMove(move);
+  }
+  setUpPosition = setUp;
+  return reply("Position set up");
+}
+
+HandleOutcome uciGo(const EngineMessage& m) {
+  releaseHeld();
+  uci.go = static_cast<const UciGoMessage&>(m);
+  uci.pending = true;
+  return reply("Go");
+}
+
+HandleOutcome uciStop(const EngineMessage&) {
+  uci.stopRequested = true;
+  releaseHeld();
+  return reply("Stop");
+}
+
+HandleOutcome uciPonderHit(const EngineMessage&) {
+  if (uci.searching && uci.pondering) {
+    uci.pondering = false;
+    const int spent = thinkElapsed();
+    const int budget = ownBudget(uci.go, rootSideToMove);
+    searcher.allocatedTime = budget >= ThinkForeverBudget ? budget : budget + spent;
+    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, searcher.allocatedTime), "\n");
+    return reply("Ponder hit");
+  }
+  releaseHeld();
+  return reply("Ponder hit");
+}
+
+HandleOutcome uciSetOption(const EngineMessage& m) {
+  const auto& o = static_cast<const UciOptionMessage&>(m);
+  if (uci.searching)
+    uci.deferred.push_back(o);
+  else
+    applyOption(o);
+  return reply("Option " + o.name);
+}

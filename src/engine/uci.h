@@ -1,0 +1,73 @@
+// The UCI side of the engine: its messages, the options it offers and the
+// search a "go" starts, mapped onto the engine's own position, game record,
+// time allocation and search limits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/settings.h"
+#include "engine/engine.h"
+#include "engine/message.h"
+
+class Reporter;
+
+// "uci" in console mode: the reporter to use from now on, installed on the engine thread.
+struct UciModeMessage : EngineMessage {
+  explicit UciModeMessage(Reporter* r) : EngineMessage(UciMode), reporter(r) {}
+  Reporter* reporter;
+};
+
+struct UciPositionMessage : EngineMessage {
+  UciPositionMessage() : EngineMessage(UciPosition) {}
+  bool startPosition = true;  // else fenText
+  std::vector<std::string> moves;
+};
+
+// Milliseconds as the interface sends them; -1 where the "go" line has no value.
+struct UciGoMessage : EngineMessage {
+  UciGoMessage() : EngineMessage(UciGo) {}
+  int64_t whiteTime = -1, blackTime = -1, whiteIncrement = 0, blackIncrement = 0;
+  int movesToGo = 0;
+  int64_t moveTime = -1;
+  int depth = 0;
+  int64_t nodes = 0;
+  bool infinite = false;
+  bool ponder = false;
+};
+
+struct UciOptionMessage : EngineMessage {
+  UciOptionMessage() : EngineMessage(UciSetOption) {}
+  std::string name;
+  std::string value;
+};
+
+// A settings key offered as a spin option.
+struct UciSpinOption {
+  const char* name;
+  int Settings::*field;
+  int min;
+  int max;
+};
+const std::vector<UciSpinOption>& uciSpinOptions();
+
+// The check options.
+extern bool UciOwnBook;
+extern bool UciPonder;
+
+// The loop's decision: a "go" waits to be searched.
+bool uciSearchPending();
+// Searches the "go" (or answers from the book) and reports the best move; a
+// ponder or infinite search that ends by itself keeps its move until "stop"
+// or "ponderhit".
+void uciThink();
+
+HandleOutcome uciMode(const EngineMessage& m);
+HandleOutcome uciNewGame(const EngineMessage& m);
+HandleOutcome uciIsReady(const EngineMessage& m);
+HandleOutcome uciPosition(const EngineMessage& m);
+HandleOutcome uciGo(const EngineMessage& m);
+HandleOutcome uciStop(const EngineMessage& m);
+HandleOutcome uciPonderHit(const EngineMessage& m);
+HandleOutcome uciSetOption(const EngineMessage& m);

@@ -1,0 +1,185 @@
+#include "frontend/uci_reader.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "base/output.h"
+#include "engine/uci.h"
+#include "protocol/uci.h"
+
+namespace {
+
+std::vector<std::string> tokens(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& words, size_t begin, size_t end) {
+  std::string text;
+  for (size_t i = begin; i < end && i < words.size(); ++i) {
+    if (!text.empty()) text += ' ';
+    text += words[i];
+  }
+  return text;
+}
+
+void post(int type) { postMessage(new EngineMessage(type)); }
+
+// position startpos|fen FEN [moves ...]
+void parsePosition(const std::vector<std::string>& w, const std::string& line) {
+  auto* message = new UciPositionMessage;
+  size_t at = 2;
+  const std::string kind = w.size() > 1 ? lower(w[1]) : "";
+  if (kind == "startpos") {
+    message->startPosition = true;
+  } else if (kind == "fen") {
+    message->startPosition = false;
+    while (at < w.size() && lower(w[at]) != "moves") ++at;
+    message->fenText = joined(w, 2, at);
+  }
+  if ((kind != "startpos" && kind != "fen") || (kind == "fen" && message->fenText.empty()) ||
+      (at < w.size() && lower(w[at]) != "moves")) {
+    delete message;
+    printUciRefused("position (last position kept)", line);
+    return;
+  }
+  for (size_t i = at + 1; i < w.size(); ++i) message->moves.push_back(w[i]);
+  postMessage(message);
+}
+
+bool readNumber(const std::string& text, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0' && errno == 0;
+}
+
+// go [wtime N] [btime N] [winc N] [binc N] [movestogo N] [movetime N] [depth N] [nodes N] [infinite] [ponder]
+void parseGo(const std::vector<std::string>& w) {
+  auto* go = new UciGoMessage;
+  for (size_t i = 1; i < w.size(); ++i) {
+    const std::string word = lower(w[i]);
+    if (word == "infinite") {
+      go->infinite = true;
+      continue;
+    }
+    if (word == "ponder") {
+      go->ponder = true;
+      continue;
+    }
+    const bool numeric = word == "wtime" || word == "btime" || word == "winc" || word == "binc" ||
+                         word == "movestogo" || word == "movetime" || word == "depth" || word == "nodes";
+    if (!numeric) {
+      printUciRefused("go parameter", w[i]);
+      continue;
+    }
+    long long value = 0;
+    if (i + 1 >= w.size() || !readNumber(w[i + 1], value)) {
+      printUciRefused("go value", word + (i + 1 < w.size() ? " " + w[i + 1] : ""));
+      if (i + 1 < w.size() && !std::isalpha(static_cast<unsigned char>(w[i + 1][0]))) ++i;
+      continue;
+    }
+    ++i;
+    const int small = value > 1000000 ? 1000000 : value < -1000000 ? -1000000 : static_cast<int>(value);
+    if (word == "wtime") go->whiteTime = value;
+    else if (word == "btime") go->blackTime = value;
+    else if (word == "winc") go->whiteIncrement = value;
+    else if (word == "binc") go->blackIncrement = value;
+    else if (word == "movestogo") go->movesToGo = small;
+    else if (word == "movetime") go->moveTime = value < 0 ? 0 : value;
+    else if (word == "depth") go->depth = small;
+    else go->nodes = value;
+  }
+  postMessage(go);
+}
+
+// setoption name NAME [value VALUE]; names and values may hold blanks.
+void parseSetOption(const std::vector<std::string>& w, const std::string& line) {
+  if (w.size() < 3 || lower(w[1]) != "name") {
+    printUciRefused("setoption", line);
+    return;
+  }
+  size_t valueAt = 2;
+  while (valueAt < w.size() && lower(w[valueAt]) != "value") ++valueAt;
+  auto* option = new UciOptionMessage;
+  option->name = joined(w, 2, valueAt);
+  option->value = joined(w, valueAt + 1, w.size());
+  postMessage(option);
+}
+
+enum class LineRead { Line, TooLong, EndOfInput };
+
+// One byte at a time, as the console reader; an over-long line is read to its end and dropped.
+LineRead readLine(int fd, std::string& line) {
+  line.clear();
+  bool tooLong = false;
+  for (;;) {
+    char c;
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (tooLong) return LineRead::TooLong;
+      return line.empty() ? LineRead::EndOfInput : LineRead::Line;
+    }
+    if (c == '\n') break;
+    if (line.size() < static_cast<size_t>(UciMaxLineChars) + 1)
+      line.push_back(c);
+    else
+      tooLong = true;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (tooLong || line.size() > static_cast<size_t>(UciMaxLineChars)) return LineRead::TooLong;
+  return LineRead::Line;
+}
+
+}  // namespace
+
+ReaderStep processUciLine(const std::string& line) {
+  DebugLog("Main-in", line, "\n");
+  const std::vector<std::string> w = tokens(line);
+  if (w.empty()) return ReaderStep::GoOn;
+  const std::string command = lower(w[0]);
+  if (command == "quit") return ReaderStep::Quit;
+  if (command == "uci") postMessage(new UciModeMessage(&uciReporter()));
+  else if (command == "isready") post(UciIsReady);
+  else if (command == "ucinewgame") post(UciNewGame);
+  else if (command == "position") parsePosition(w, line);
+  else if (command == "go") parseGo(w);
+  else if (command == "stop") post(UciStop);
+  else if (command == "ponderhit") post(UciPonderHit);
+  else if (command == "setoption") parseSetOption(w, line);
+  else if (command == "debug" || command == "register") {
+  } else {
+    printUciUnknownCommand(line);
+    DebugLog("Main-out", "{uknown command}", line + "\n");
+  }
+  return ReaderStep::GoOn;
+}
+
+int runUciReader(int fd) {
+  for (;;) {
+    std::string line;
+    switch (readLine(fd, line)) {
+      case LineRead::EndOfInput:
+        return runShutdown();
+      case LineRead::TooLong:
+        printUciLineTooLong(UciMaxLineChars);
+        continue;
+      case LineRead::Line:
+        break;
+    }
+    if (processUciLine(line) == ReaderStep::Quit) return runShutdown();
+  }
+}

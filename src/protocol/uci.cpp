@@ -1,0 +1,117 @@
+#include "protocol/uci.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "base/output.h"
+#include "base/settings.h"
+#include "engine/uci.h"
+
+namespace {
+
+constexpr int ScorePerPly = 1024;        // mate scores step by this per ply
+constexpr int MateAtPly0 = 101 * 1024;   // the mating side's score at ply p: MateAtPly0 - 1024 p
+constexpr int LongestMatePly = 64;       // scores beyond this many plies are evaluations
+constexpr double DisplayScale = 10.24;   // score units per centipawn
+constexpr uint8_t NoMoveSquare = 255;
+
+std::string say(std::string text) {
+  ConsolePrint(text);
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+std::string uciScore(int score) {
+  const int magnitude = std::abs(score);
+  const int ply = (MateAtPly0 - magnitude) / ScorePerPly;
+  if (magnitude % ScorePerPly == 0 && ply >= 1 && ply <= LongestMatePly) {
+    const int moves = (ply + 1) / 2;
+    return format("mate %d", score > 0 ? moves : -moves);
+  }
+  return format("cp %.0f", score / DisplayScale);
+}
+
+std::string UciReporter::protocolModeEntered() {
+  std::string text = "id name Kelvo 1.22\nid author the Kelvo developers\n";
+  text += format("option name Ponder type check default %s\n", UciPonder ? "true" : "false");
+  text += format("option name OwnBook type check default %s\n", UciOwnBook ? "true" : "false");
+  text += "option name Book type string default " + settings.bookPath + "\n";
+  for (const UciSpinOption& o : uciSpinOptions())
+    text += format("option name %s type spin default %d min %d max %d\n", o.name, settings.*o.field, o.min, o.max);
+  text += "uciok\n";
+  // A console prompt may still stand on the line.
+  RawPrintLine(text);
+  return text;
+}
+
+std::string UciReporter::illegalMove(IllegalMoveReason, Move attempted) {
+  return say("info string illegal move " + moveToProtocolText(attempted) + "\n");
+}
+
+std::string UciReporter::illegalPosition() { return say("info string illegal position\n"); }
+
+std::string UciReporter::thinking(const ThinkingLine& line) {
+  const long long ms = static_cast<long long>(line.centiseconds) * 10;
+  const long long nodes = static_cast<long long>(line.nodes);
+  std::string text = format("info depth %d score %s time %lld nodes %lld", line.depth, uciScore(line.score).c_str(),
+                            ms, nodes);
+  if (ms > 0) text += format(" nps %lld", nodes * 1000 / ms);
+  text += " pv";
+  for (int k = 0; k < line.pvLength; ++k) {
+    text += ' ';
+    text += moveToProtocolText(line.pv[k].move);
+  }
+  text += "\n";
+  ConsolePrint(text);
+  std::string logged(1, '<');
+  logged += trimmed(text);
+  logged += '>';
+  DebugLog("Think", logged, "\n");
+  return text;
+}
+
+std::string UciReporter::ready() { return say("readyok\n"); }
+
+std::string UciReporter::bestMove(Move move, Move ponder, bool fromBook) {
+  std::string text = fromBook ? "info string book move\n" : "";
+  text += "bestmove " + (move.from == NoMoveSquare ? std::string("0000") : moveToProtocolText(move));
+  if (move.from != NoMoveSquare && ponder.from != NoMoveSquare) text += " ponder " + moveToProtocolText(ponder);
+  text += "\n";
+  return say(text);
+}
+
+std::string UciReporter::refused(Refusal what, const std::string& detail) {
+  switch (what) {
+    case Refusal::Position:
+      return say("info string refused position (last position kept): " + detail + "\n");
+    case Refusal::Move:
+      return say("info string refused illegal move (last position kept): " + detail + "\n");
+    case Refusal::Option:
+      return say("info string refused unknown option: " + detail + "\n");
+    default:
+      return say("info string refused option value: " + detail + "\n");
+  }
+}
+
+UciReporter& uciReporter() {
+  static UciReporter reporter;
+  return reporter;
+}
+
+void printUciUnknownCommand(const std::string& line) { ConsolePrint("info string unknown command: " + line + "\n"); }
+
+void printUciRefused(const std::string& what, const std::string& detail) {
+  ConsolePrint("info string refused " + what + ": " + detail + "\n");
+}
+
+void printUciLineTooLong(int maxChars) {
+  ConsolePrint(format("info string refused a line longer than %d characters\n", maxChars));
+}

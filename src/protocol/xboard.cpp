@@ -1,0 +1,186 @@
+#include "protocol/xboard.h"
+
+#include <cstdio>
+
+#include "base/output.h"
+#include "engine/message.h"
+
+namespace {
+
+constexpr const char* ErrorText = "Error";
+constexpr double ScoreUnit = 1024.0;    // score units per pawn
+constexpr double DisplayScale = 10.24;  // score units per hundredth of a pawn
+
+constexpr const char* FeatureLine =
+    "feature draw=1 myname=\"Kelvo 1.22 R.T\""
+    " time=1 variants=normal random=0 setboard=1 "
+    "pause=0 reuse=0 done=1\n";
+
+constexpr const char* HelpTexts[] = {
+    "Note: All commands are  upper or lower case\n",
+    "Help - It produces this output of all legal commands\n",
+    "Quit or Exit or Bye - Exits the program\n",
+    "d - display board \nanalyze\nbk\nblack\ndraw\neasy\nedit\nexit\nforce\nfritz\ngo\nhard\nhint\n"
+    "level\nname\nnew\nnopost\notim\nponder\npost\nrandom\nrating\nremove\ntime\nundo\nwhite\nxboard\n",
+    "moves in format e2e4\n",
+};
+
+const char* const BelowThresholdLines[] = {
+    "Kelvo score below resign threshold once\n",
+    "Kelvo score below resign threshold twice\n",
+    "Kelvo score below resign threshold three times\n",
+};
+
+std::string say(std::string text) {
+  ConsolePrint(text);
+  return text;
+}
+
+// Resignation texts go out without the output lock.
+std::string sayRaw(std::string text) {
+  RawPrint(text);
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const char* blanks = " \t\r\n";
+  const size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+}  // namespace
+
+std::string XboardReporter::banner(const char* version) { return say(format("\nKelvo V(%s) RT \n", version)); }
+
+std::string XboardReporter::protocolModeEntered() { return say("\n"); }
+
+std::string XboardReporter::farewell(int quitCode) {
+  return say(format("Engine: Bye-bye %d ****************\n", quitCode));
+}
+
+std::string XboardReporter::boardDiagram(const std::string& diagram) { return say(diagram); }
+
+std::string XboardReporter::illegalMove(IllegalMoveReason reason, Move) {
+  return say(reason == IllegalMoveReason::NotGenerated
+                 ? "Illegal Move: Could not find it in our generated move list\n"
+                 : "Illegal Move: Could not make it\n");
+}
+
+std::string XboardReporter::offerDraw() { return say("offer draw\n"); }
+
+std::string XboardReporter::hint(Move move) { return say("Hint: " + moveToProtocolText(move) + "\n"); }
+
+std::string XboardReporter::bookQuery() {
+  ConsolePrint("\tHey buster - play on and stop asking questions\n");
+  return say("\tthis is not training program\n\n");
+}
+
+std::string XboardReporter::editCommandOutsideEdit(int messageType) {
+  switch (messageType) {
+    case EditToggleColour: return say("Error (Change Color Command not in Edit mode)\n");
+    case EditClearBoard: return say("Error (Clear board Command not in Edit mode)\n");
+    case LeaveEdit: return say("Error (Leave Edit mode Command not in Edit mode)\n");
+    case EditPutPiece: return say("Error (Add Piece Command not in Edit mode)\n");
+    case EditClearSquare: return say("Error (Clear Square Command not in Edit mode)\n");
+    case EditCastle: return say("Error (Change Castle Rights Command not in Edit mode)\n");
+    default: return say("Error (En Passant Command not in Edit mode)\n");
+  }
+}
+
+std::string XboardReporter::illegalPlacement() { return say("Error (Illegal piece placement)\n"); }
+
+std::string XboardReporter::illegalPosition() { return say("tellusererror Illegal position\n"); }
+
+std::string XboardReporter::engineMove(int moveNumber, Move move) {
+  return say(format("%d. ... ", moveNumber) + moveToProtocolText(move) + "\n");
+}
+
+std::string XboardReporter::gameEnd(GameEnd end) {
+  switch (end) {
+    case GameEnd::WhiteMates: return say("1-0 {White mates}\n");
+    case GameEnd::BlackMates: return say("0-1 {Black mates}\n");
+    case GameEnd::Stalemate: return say("1/2-1/2 {Stalemate}\n");
+    default: return say("1/2-1/2 {Draw by repetition}\n");
+  }
+}
+
+std::string XboardReporter::resignCount(int count) {
+  if (count < 1 || count > 3) return std::string();
+  return sayRaw(BelowThresholdLines[count - 1]);
+}
+
+std::string XboardReporter::resign() {
+  std::string text = sayRaw("score below resign threshold four times\n");
+  text += sayRaw("Kelvo decides it's time to call it a day!\n");
+  text += sayRaw("Kelvo resigns\n");
+  text += sayRaw("resign\n");
+  return text;
+}
+
+std::string XboardReporter::resignCountReset() {
+  std::string text = sayRaw("\nKelvo score above resign threshold\n");
+  text += sayRaw("\resign counter reset\n");  // starts with a carriage return
+  return text;
+}
+
+std::string XboardReporter::searchEndedIllegal() { return say("Error : search ended with illegal move!\n"); }
+
+std::string XboardReporter::statistics(const DecisionStatistics& f) {
+  const long long t = f.milliseconds;
+  const long long evals = f.evaluations;
+  const long long nodes = f.nodes;
+  if (t != 0)
+    return say(format("Score: %3.2f Evals/Nodes: %lld/%lld in %lld (%5.2f seconds) %6.2f Nodes/sec\n",
+                      f.score / ScoreUnit, evals, nodes, t, t / 1000.0, nodes / (t / 1000.0)));
+  return say(format("Score: %3.2f Evals/Nodes: %lld/%lld in %d (%5.2f seconds) \n", f.score / ScoreUnit, evals,
+                    nodes, 0, 0.0));
+}
+
+std::string XboardReporter::thinking(const ThinkingLine& line) {
+  std::string text = format(" %d %3.0f %d %lld ", line.depth, line.score / DisplayScale, line.centiseconds,
+                            static_cast<long long>(line.nodes));
+  if (line.showPonderMove) text += moveToProtocolText(line.ponderMove) + " ";
+  for (int k = 0; k < line.pvLength; ++k) text += moveToProtocolText(line.pv[k].move) + " ";
+  text += "\n";
+  ConsolePrint(text);
+  std::string logged(1, '<');
+  logged += trimmed(text);
+  logged += '>';
+  DebugLog("Think", logged, "\n");
+  return text;
+}
+
+std::string XboardReporter::status(const SearchStatus& s) {
+  return say(format("stat01: %d %lld %d %d %d\n", s.centiseconds, static_cast<long long>(s.nodes), s.depth,
+                    s.movesLeft, s.moveCount));
+}
+
+XboardReporter& xboardReporter() {
+  static XboardReporter reporter;
+  return reporter;
+}
+
+void printFeatureLine() { RawPrintLine(FeatureLine); }
+
+void printHelp() {
+  for (const char* text : HelpTexts) ConsolePrint(text);
+}
+
+void printPrompt(const std::string& prompt) { ConsolePrint(format("%s ", prompt.c_str())); }
+
+void printConsoleFarewell() { ConsolePrint("Thanks for playing - see you soon!\n\n"); }
+
+void printUnknownCommand(const std::string& line) {
+  ConsolePrint(format("%s  (unknown command) : %s\n", ErrorText, line.c_str()));
+}
+
+void printLineTooLong(const std::string& line, int maxChars) {
+  ConsolePrint(format("%s (Fatal - too much input - max is %d chars) : %s\n", ErrorText, maxChars, line.c_str()));
+}
+
+void printEngineStarted() { ConsolePrint("Engine started\n"); }
+
+void printEngineNotStarted() { ConsolePrint("Engine could not be started\n"); }
+
+void printDebugFileFailed() { std::fputs("Fatal Error: Debug file initialization failed\n", stderr); }

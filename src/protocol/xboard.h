@@ -1,0 +1,48 @@
+// Every text Kelvo writes to a console user or an xboard-protocol interface.
+#pragma once
+
+#include <string>
+
+#include "engine/reporter.h"
+
+// The engine's texts for the console dialogue and the xboard protocol.
+class XboardReporter : public Reporter {
+ public:
+  std::string banner(const char* version) override;
+  std::string protocolModeEntered() override;
+  std::string farewell(int quitCode) override;
+  std::string boardDiagram(const std::string& diagram) override;
+  std::string illegalMove(IllegalMoveReason reason, Move attempted) override;
+  std::string offerDraw() override;
+  std::string hint(Move move) override;
+  std::string bookQuery() override;
+  std::string editCommandOutsideEdit(int messageType) override;
+  std::string illegalPlacement() override;
+  std::string illegalPosition() override;
+  std::string engineMove(int moveNumber, Move move) override;
+  std::string gameEnd(GameEnd end) override;
+  std::string resignCount(int count) override;
+  std::string resign() override;
+  std::string resignCountReset() override;
+  std::string searchEndedIllegal() override;
+  std::string statistics(const DecisionStatistics& figures) override;
+  std::string thinking(const ThinkingLine& line) override;
+  std::string status(const SearchStatus& status) override;
+  // UCI lines: nothing in these modes.
+  std::string ready() override { return {}; }
+  std::string bestMove(Move, Move, bool) override { return {}; }
+  std::string refused(Refusal, const std::string&) override { return {}; }
+};
+
+XboardReporter& xboardReporter();
+
+// The reader's own texts.
+void printFeatureLine();     // answer to "protover 2", on a fresh line
+void printHelp();
+void printPrompt(const std::string& prompt);
+void printConsoleFarewell();  // after "quit" in console mode
+void printUnknownCommand(const std::string& line);
+void printLineTooLong(const std::string& line, int maxChars);
+void printEngineStarted();
+void printEngineNotStarted();
+void printDebugFileFailed();  // standard error

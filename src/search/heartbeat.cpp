@@ -1,0 +1,27 @@
+// The heartbeat: every heartbeatMask + 1 nodes the search prints its line,
+// lets its caller look at the pending command and checks the clock.
+#include "base/output.h"
+#include "base/platform.h"
+#include "search/internal.h"
+
+int thinkElapsed() { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }
+
+void Heartbeat(bool fromAlphaBeta) {
+  if (fromAlphaBeta && PostMode) PrintThinking(false);
+  const PollResult poll = searchHooks.pollCommands ? searchHooks.pollCommands() : PollResult::Continue;
+  if (poll == PollResult::WrapUp) searcher.stopSearch = true;
+  if (poll == PollResult::Abort) {
+    searcher.stopSearch = true;
+    searchAborted = true;
+  }
+  const int elapsed = thinkElapsed();
+  const bool predictedOverdue =
+      !searchLimit.exactTime &&
+      static_cast<int64_t>(searcher.prevIterationTime) * searcher.branchFactor > searcher.allocatedTime;
+  const bool overNodes = searchLimit.nodes > 0 && stats.Nodes >= searchLimit.nodes;
+  const bool overdue = elapsed >= searcher.allocatedTime || predictedOverdue || overNodes;
+  if (overdue && rootHasMove()) {
+    searcher.stopSearch = true;
+    DebugLog("Heartbeat", "RUN OUT of TIME", "\n");
+  }
+}

@@ -1,0 +1,429 @@
+// UCI mode through the real executable, the UCI score words, and the bench
+// and perft command lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "kelvo_process.h"
+#include "protocol/uci.h"
+#include "search/benchsearch.h"
+#include "search/search.h"
+
+namespace {
+
+const std::string Ini = "[Main]\nDebugFile=kelvo.log\n";
+constexpr int Timeout = 20000;
+const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 1 8";
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// Everything from the first "id name" on, line by line.
+std::vector<std::string> uciLines(const std::string& output) {
+  const size_t at = output.find("id name");
+  return at == std::string::npos ? std::vector<std::string>{} : linesOf(output.substr(at));
+}
+
+bool isUciLine(const std::string& line) {
+  for (const char* word : {"id ", "option ", "uciok", "readyok", "info ", "bestmove "})
+    if (line.rfind(word, 0) == 0) return true;
+  return false;
+}
+
+// The last line starting with prefix ("" when none).
+std::string lastLine(const std::string& output, const std::string& prefix) {
+  std::string found;
+  for (const std::string& line : linesOf(output))
+    if (line.rfind(prefix, 0) == 0) found = line;
+  return found;
+}
+
+// The value after a key in an info line ("" when missing).
+std::string field(const std::string& line, const std::string& key) {
+  const std::vector<std::string> w = wordsOf(line);
+  for (size_t i = 0; i + 1 < w.size(); ++i)
+    if (w[i] == key) return key == "score" && i + 2 < w.size() ? w[i + 1] + " " + w[i + 2] : w[i + 1];
+  return "";
+}
+
+std::vector<std::string> pvOf(const std::string& line) {
+  const std::vector<std::string> w = wordsOf(line);
+  for (size_t i = 0; i < w.size(); ++i)
+    if (w[i] == "pv") return std::vector<std::string>(w.begin() + static_cast<long>(i) + 1, w.end());
+  return {};
+}
+
+// Is text a legal move in the position (a FEN, or "" for the start) after the moves?
+bool legalIn(const std::string& fen, const std::vector<std::string>& moves, const std::string& text) {
+  resetBoard();
+  if (!fen.empty() && !loadFen(fen)) return false;
+  for (const std::string& m : moves) {
+    Move move;
+    UndoRecord undo;
+    if (!findMove(m, move) || !makeMove(move, undo)) return false;
+  }
+  Move move;
+  UndoRecord undo;
+  return findMove(text, move) && moveToProtocolText(move) == text && makeMove(move, undo);
+}
+
+class UciSession {
+ public:
+  explicit UciSession(const char* book = "") : k(Ini, book) {
+    k.send("uci");
+    handshook = k.readUntil("uciok\n", Timeout);
+  }
+
+  void send(const std::string& line) { k.send(line); }
+  // Sends isready and waits for its readyok: every command before it has been taken.
+  bool sync() {
+    const size_t from = k.output().size();
+    k.send("isready");
+    return k.readUntil("readyok\n", Timeout, from);
+  }
+  // The bestmove line answering the commands sent from here on.
+  std::string bestMoveAfter(std::initializer_list<std::string> lines) {
+    const size_t from = k.output().size();
+    for (const std::string& line : lines) k.send(line);
+    if (!k.readUntil("bestmove ", Timeout, from) || !k.readUntil("\n", Timeout, k.output().find("bestmove ", from)))
+      return "";
+    return lastLine(k.output().substr(from), "bestmove ");
+  }
+  std::string since(size_t from) const { return k.output().substr(from); }
+  int quit() {
+    k.send("quit");
+    return k.waitExit(Timeout);
+  }
+
+  KelvoProcess k;
+  bool handshook = false;
+};
+
+TEST(UciMode, HandshakeOptionsAndOnlyUciLines) {
+  UciSession s;
+  ASSERT_TRUE(s.handshook) << s.k.output();
+  EXPECT_TRUE(s.sync());
+  EXPECT_EQ(s.quit(), 0);
+  const std::string out = s.k.output();
+  for (const char* expected :
+       {"\nid name Kelvo 1.22\n", "\nid author the Kelvo developers\n", "\noption name Ponder type check default false\n",
+        "\noption name OwnBook type check default true\n", "\noption name Book type string default ",
+        "\noption name MaterialFactorS type spin default 10 min 0 max 31\n",
+        "\noption name CastlesFactorS type spin default 10 min 0 max 31\n",
+        "\noption name AspirationWindow type spin default 1024 min ", "\nuciok\nreadyok\n"})
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  for (const std::string& line : uciLines(out)) EXPECT_TRUE(isUciLine(line)) << line;
+  EXPECT_EQ(out.find("Bye-bye"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Thanks for playing"), std::string::npos) << out;
+
+  // After "xboard", "uci" is an unknown command like any other.
+  KelvoProcess::Result xb = KelvoProcess::runScript("xboard\nuci\nquit\n", Ini, Timeout);
+  EXPECT_EQ(xb.exitCode, 0);
+  EXPECT_NE(xb.out.find("Error  (unknown command) : uci\n"), std::string::npos) << xb.out;
+  EXPECT_EQ(xb.out.find("uciok"), std::string::npos) << xb.out;
+}
+
+TEST(UciMode, ClockGoPlaysALegalMoveWithinTheClock) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  const std::string best = s.bestMoveAfter({"position startpos moves e2e4 e7e5", "go wtime 1000 btime 1000 winc 10 binc 10"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  EXPECT_TRUE(legalIn("", {"e2e4", "e7e5"}, wordsOf(best)[1])) << best;
+  EXPECT_EQ(s.quit(), 0);
+  // One second on the clock: the allocation stays well inside it.
+  const std::string log = s.k.debugLog();
+  const size_t at = log.find("Allocated time: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  const int allocated = std::stoi(log.substr(at + 16));
+  EXPECT_GT(allocated, 0);
+  EXPECT_LT(allocated, 50);
+}
+
+TEST(UciMode, GoDepthEndsAtThatDepthWithItsLine) {
+  for (int depth : {1, 4}) {
+    UciSession s;
+    const size_t from = s.k.output().size();
+    const std::string best =
+        s.bestMoveAfter({std::string("position fen ") + Middlegame, "go depth " + std::to_string(depth)});
+    ASSERT_FALSE(best.empty()) << s.k.output();
+    const std::string out = s.since(from);
+    const std::string last = lastLine(out, "info depth");
+    EXPECT_EQ(field(last, "depth"), std::to_string(depth)) << out;
+    EXPECT_EQ(lastLine(out, "info depth " + std::to_string(depth + 1)), "") << out;
+    const std::vector<std::string> pv = pvOf(last);
+    ASSERT_FALSE(pv.empty()) << last;
+    const std::vector<std::string> w = wordsOf(best);
+    EXPECT_EQ(w[1], pv[0]) << out;
+    if (pv.size() > 1) {
+      ASSERT_EQ(w.size(), 4u) << best;
+      EXPECT_EQ(w[2], "ponder");
+      EXPECT_EQ(w[3], pv[1]);
+    }
+    EXPECT_TRUE(legalIn(Middlegame, {}, w[1]));
+    EXPECT_EQ(s.quit(), 0);
+  }
+}
+
+TEST(UciMode, InfiniteAnswersIsreadyAndWaitsForStop) {
+  UciSession s;
+  const size_t from = s.k.output().size();
+  s.send(std::string("position fen ") + Middlegame);
+  s.send("go infinite");
+  ASSERT_TRUE(s.k.readUntil("info depth 3 ", Timeout, from)) << s.k.output();
+  ASSERT_TRUE(s.sync()) << s.k.output();  // answered by the running search
+  EXPECT_EQ(s.since(from).find("bestmove"), std::string::npos) << s.since(from);
+  const std::string best = s.bestMoveAfter({"stop"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  EXPECT_TRUE(legalIn(Middlegame, {}, wordsOf(best)[1])) << best;
+
+  // An infinite search that ends by itself (here at its depth cap) keeps its move until "stop".
+  const size_t again = s.k.output().size();
+  s.send("go infinite depth 2");
+  ASSERT_TRUE(s.k.readUntil("info depth 2 ", Timeout, again)) << s.k.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(s.sync());
+  EXPECT_EQ(s.since(again).find("bestmove"), std::string::npos) << s.since(again);
+  EXPECT_FALSE(s.bestMoveAfter({"stop"}).empty()) << s.k.output();
+  // "stop" with no search running says nothing.
+  const size_t idle = s.k.output().size();
+  s.send("stop");
+  ASSERT_TRUE(s.sync());
+  EXPECT_EQ(s.since(idle), "readyok\n");
+  EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(UciMode, PonderEndsOnPonderhitOrStop) {
+  const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "b8c6"};
+  const std::string position = "position startpos moves e2e4 e7e5 g1f3 b8c6";
+  for (const char* ending : {"ponderhit", "stop"}) {
+    UciSession s;
+    s.send("setoption name OwnBook value false");
+    const size_t from = s.k.output().size();
+    s.send(position);
+    s.send("go ponder wtime 2000 btime 2000 winc 0 binc 0");
+    ASSERT_TRUE(s.k.readUntil("info depth 3 ", Timeout, from)) << s.k.output();
+    ASSERT_TRUE(s.sync());
+    EXPECT_EQ(s.since(from).find("bestmove"), std::string::npos) << ending << s.since(from);
+    const std::string best = s.bestMoveAfter({ending});
+    ASSERT_FALSE(best.empty()) << ending << s.k.output();
+    EXPECT_TRUE(legalIn("", moves, wordsOf(best)[1])) << best;
+    EXPECT_EQ(s.quit(), 0);
+    EXPECT_EQ(s.k.debugLog().find("Ponder hit after") != std::string::npos, std::string(ending) == "ponderhit");
+  }
+}
+
+TEST(UciMode, MatesPromotionsAndNoLegalMove) {
+  const struct {
+    const char* position;
+    const char* bestPrefix;
+    const char* score;
+  } cases[] = {
+      {"position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "bestmove a1a8", "mate 1"},
+      {"position fen 8/P7/8/8/8/8/8/k6K w - - 0 1", "bestmove a7a8q", nullptr},
+      {"position fen 7k/8/6Q1/8/8/8/8/K7 b - - 0 1", "bestmove 0000", nullptr},  // stalemate
+  };
+  UciSession s;
+  for (const auto& c : cases) {
+    const size_t from = s.k.output().size();
+    const std::string best = s.bestMoveAfter({c.position, "go depth 3"});
+    EXPECT_EQ(best.rfind(c.bestPrefix, 0), 0u) << c.position << "\n" << s.since(from);
+    EXPECT_EQ(s.since(from).find("info string"), std::string::npos) << s.since(from);
+    if (c.score) {
+      EXPECT_EQ(field(lastLine(s.since(from), "info depth"), "score"), c.score) << s.since(from);
+    }
+  }
+  // The promotion letter of the move list: the reply's score tells a queen from a knight,
+  // and a move without a letter promotes to a queen.
+  std::vector<std::string> scores;
+  for (const char* last : {"a7a8q", "a7a8", "a7a8n", "a7a8N"}) {
+    const size_t from = s.k.output().size();
+    EXPECT_FALSE(s.bestMoveAfter({std::string("position fen 8/P7/8/8/8/8/8/k6K w - - 0 1 moves ") + last, "go depth 3"})
+                     .empty());
+    EXPECT_EQ(s.since(from).find("info string"), std::string::npos) << s.since(from);
+    const std::vector<std::string> score = wordsOf(field(lastLine(s.since(from), "info depth"), "score"));
+    ASSERT_EQ(score.size(), 2u) << s.since(from);
+    scores.push_back(score[1]);
+  }
+  EXPECT_EQ(scores[0], scores[1]);
+  EXPECT_EQ(scores[2], scores[3]);
+  EXPECT_GT(std::stoi(scores[2]), std::stoi(scores[0]) + 500) << scores[0] << " " << scores[2];
+  EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(UciMode, BadInputIsRefusedAndTheLastGoodPositionKept) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  s.send("position startpos moves e2e4");
+  const size_t from = s.k.output().size();
+  const char* const bad[] = {
+      "foo",
+      "position fen xx",
+      "position middle",
+      "position startpos moves e7e5 e2e5",
+      "position startpos moves e2e4 e7e5 x",
+      "position fen 8/8/8/8/8/8/8/k7 w - - 0 1",  // no White king
+      "setoption name Nope value 1",
+      "setoption name MaterialFactorS value 99",
+      "setoption name OwnBook value maybe",
+  };
+  for (const char* line : bad) s.send(line);
+  s.send(std::string(70000, 'x'));
+  ASSERT_TRUE(s.sync()) << s.k.output();
+  const std::string refusals = s.since(from);
+  size_t count = 0;
+  for (const std::string& line : linesOf(refusals)) count += line.rfind("info string ", 0) == 0;
+  EXPECT_EQ(count, std::size(bad) + 1) << refusals;
+
+  const std::string best = s.bestMoveAfter({"go depth 2 bogus"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  EXPECT_TRUE(legalIn("", {"e2e4"}, wordsOf(best)[1])) << best;
+  EXPECT_EQ(s.quit(), 0);
+  for (const std::string& line : uciLines(s.k.output())) EXPECT_TRUE(isUciLine(line)) << line;
+}
+
+TEST(UciMode, BookMoveAnswersAtOnce) {
+  UciSession s("e2e4e7e5g1f3\n");
+  const std::string best = s.bestMoveAfter({"ucinewgame", "position startpos moves e2e4", "go wtime 60000 btime 60000"});
+  EXPECT_EQ(best, "bestmove e7e5") << s.k.output();
+  EXPECT_NE(s.k.output().find("info string book move\n"), std::string::npos);
+  s.send("setoption name OwnBook value false");
+  const size_t from = s.k.output().size();
+  EXPECT_FALSE(s.bestMoveAfter({"position startpos moves e2e4 e7e5", "go depth 2"}).empty());
+  EXPECT_NE(s.since(from).find("info depth 2"), std::string::npos) << s.since(from);
+  EXPECT_EQ(s.quit(), 0);
+}
+
+TEST(UciMode, QuitDuringASearchExitsNormally) {
+  UciSession s;
+  s.send(std::string("position fen ") + Middlegame);
+  s.send("go infinite");
+  ASSERT_TRUE(s.k.readUntil("info depth 2 ", Timeout)) << s.k.output();
+  EXPECT_EQ(s.quit(), 0) << s.k.output();
+}
+
+// One engine, two protocols: "go depth N" reports at depth N the nodes, score
+// and line that analysis reports at depth N.
+TEST(UciMode, GoDepthMatchesXboardAnalysis) {
+  const char* const positions[] = {
+      Middlegame,
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 5 4",
+  };
+  constexpr int Depth = 4;
+  for (const char* fen : positions) {
+    UciSession s;
+    const size_t from = s.k.output().size();
+    ASSERT_FALSE(s.bestMoveAfter({"ucinewgame", std::string("position fen ") + fen, "go depth " + std::to_string(Depth)})
+                     .empty());
+    const std::string uci = lastLine(s.since(from), "info depth " + std::to_string(Depth) + " ");
+    EXPECT_EQ(s.quit(), 0);
+
+    KelvoProcess x(Ini);
+    x.send("xboard");
+    x.send("new");
+    x.send("force");
+    x.send(std::string("setboard ") + fen);
+    x.send("analyze");
+    ASSERT_TRUE(x.readUntil("\n " + std::to_string(Depth + 1) + " ", Timeout)) << x.output();
+    x.send("quit");
+    EXPECT_EQ(x.waitExit(Timeout), 0);
+    const std::string xb = lastLine(x.output(), " " + std::to_string(Depth) + " ");
+    const std::vector<std::string> w = wordsOf(xb);
+    ASSERT_GE(w.size(), 5u) << x.output();
+
+    EXPECT_EQ(field(uci, "nodes"), w[3]) << fen << "\n" << uci << "\n" << xb;
+    EXPECT_EQ(field(uci, "score"), "cp " + w[1]) << fen << "\n" << uci << "\n" << xb;
+    EXPECT_EQ(pvOf(uci), std::vector<std::string>(w.begin() + 4, w.end())) << fen << "\n" << uci << "\n" << xb;
+  }
+}
+
+TEST(UciScore, CentipawnsAndMatesInMoves) {
+  const struct {
+    int score;
+    const char* text;
+  } cases[] = {
+      {0, "cp 0"},           {1024, "cp 100"},       {-512, "cp -50"},      {338, "cp 33"},
+      {102400, "mate 1"},    {100352, "mate 2"},     {-101376, "mate -1"},  {-99328, "mate -2"},
+      {20480, "cp 2000"},    {-103424, "cp -10100"},  // mated at the root is no mate to announce
+  };
+  for (const auto& c : cases) EXPECT_EQ(uciScore(c.score), c.text) << c.score;
+}
+
+struct CommandLine {
+  std::string out;
+  int exitCode;
+};
+
+// Runs kelvo with arguments in an empty directory (no settings file, no book).
+CommandLine runKelvo(const std::string& arguments) {
+  char pattern[] = "/tmp/kelvo_cli_XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return {"", -1};
+  const std::string dir = pattern;
+  std::filesystem::copy_file(KELVO_EXE, dir + "/kelvo");
+  ::chmod((dir + "/kelvo").c_str(), 0755);
+  CommandLine result{"", -1};
+  if (std::FILE* pipe = ::popen(("cd " + dir + " && ./kelvo " + arguments + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return result;
+}
+
+TEST(CommandLine, PerftCountsPerRootMoveAndTotal) {
+  const CommandLine start = runKelvo("perft 3");
+  EXPECT_EQ(start.exitCode, 0);
+  EXPECT_NE(start.out.find("\ne2e4: 600\n"), std::string::npos) << start.out;
+  EXPECT_EQ(linesOf(start.out).size(), 22u) << start.out;  // 20 root moves, a blank line, the total
+  EXPECT_EQ(lastLine(start.out, "Nodes searched"), "Nodes searched: 8902");
+
+  const CommandLine kiwipete = runKelvo("perft 2 'r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1'");
+  EXPECT_EQ(kiwipete.exitCode, 0);
+  EXPECT_EQ(lastLine(kiwipete.out, "Nodes searched"), "Nodes searched: 2039") << kiwipete.out;
+
+  const CommandLine promotion = runKelvo("perft 1 8/P7/8/8/8/8/8/k6K w - - 0 1");
+  EXPECT_NE(promotion.out.find("\na7a8n: 1\n"), std::string::npos) << promotion.out;
+
+  for (const char* bad : {"perft", "perft 0", "perft x", "perft 2 not-a-fen"}) EXPECT_NE(runKelvo(bad).exitCode, 0) << bad;
+}
+
+TEST(CommandLine, BenchTotalIsTheBenchSignature) {
+  constexpr int Adjust = -3;
+  heartbeatMask = 16383;
+  int64_t expected = 0;
+  for (const BenchPosition& bp : benchPositions()) {
+    SearchResult result{};
+    expected += benchSearch(bp.fen, std::max(bp.depth + Adjust, 1), result);
+  }
+  const CommandLine bench = runKelvo("bench " + std::to_string(Adjust));
+  EXPECT_EQ(bench.exitCode, 0);
+  const std::vector<std::string> lines = linesOf(bench.out);
+  ASSERT_GE(lines.size(), 2u) << bench.out;
+  EXPECT_EQ(lines[lines.size() - 2], "Nodes searched: " + std::to_string(expected)) << bench.out;
+  EXPECT_EQ(lines.back().rfind("Nodes/second: ", 0), 0u) << bench.out;
+}
+
+}  // namespace
