@@ -95,15 +95,31 @@ def note(text, complaint=False):
 def sh(*args):
     return subprocess.run(args, capture_output=True, text=True).stdout.strip()
 
-def window():
-    ids = sh("xdotool", "search", "--onlyvisible", "--class", "gnome-chess").split()
-    best = None
-    for i in ids:
-        geo = sh("xdotool", "getwindowgeometry", i)
-        m = re.search(r"Geometry: (\d+)x(\d+)", geo)
+def windows():
+    """gnome-chess's visible windows, largest first: (id, width, height)."""
+    found = []
+    for i in sh("xdotool", "search", "--onlyvisible", "--class", "gnome-chess").split():
+        m = re.search(r"Geometry: (\d+)x(\d+)", sh("xdotool", "getwindowgeometry", i))
         if m and int(m.group(1)) > 100:
-            best = i
-    return best
+            found.append((i, int(m.group(1)), int(m.group(2))))
+    return sorted(found, key=lambda w: -w[1] * w[2])
+
+def window():
+    w = windows()
+    return w[0][0] if w else None
+
+def promote(piece):
+    """Clicks the piece in the promotion chooser (Queen, Knight, Rook, Bishop)."""
+    end = time.time() + 5
+    while time.time() < end:
+        for i, width, height in windows():
+            if sh("xdotool", "getwindowname", i) == "Select Promotion Type":
+                x = (("qnrb".index(piece) + 0.5) * width) / 4
+                subprocess.run(["xdotool", "mousemove", "--window", i, str(int(x)), str(height // 2),
+                                "click", "1"])
+                return True
+        time.sleep(0.2)
+    return False
 
 def title():
     w = window()
@@ -118,14 +134,16 @@ def shot(name):
 def output_shot(name):
     """gnome-chess shows no engine output: a picture of what it read from Kelvo."""
     lines = [m.group(1) for m in re.finditer(r"Read from engine: '(.*)'", read_log())]
-    text = os.path.join(out, "game%s-kelvo-output.txt" % game)
-    with open(text, "w") as fh:
+    with open(os.path.join(out, "game%s-kelvo-output.txt" % game), "w") as fh:
         fh.write("\n".join(lines) + "\n")
     shot_no[0] += 1
     path = os.path.join(out, "%03d-game%s-%s.png" % (shot_no[0], game, name))
-    tail = "\n".join(lines[-40:]).replace("%", "%%") or "(nothing read from Kelvo)"
-    subprocess.run(["convert", "-size", "900x", "-font", "DejaVu-Sans-Mono", "-pointsize", "13",
-                    "caption:" + "gnome-chess read from Kelvo (last 40 lines):\n" + tail, path],
+    shown = ["gnome-chess read from Kelvo (last 40 lines):"] + [l[:110] for l in lines[-40:]]
+    args = []
+    for i, line in enumerate(shown):
+        args += ["-annotate", "+10+%d" % (20 + 16 * i), line.replace("%", "%%")]
+    subprocess.run(["convert", "-size", "1000x%d" % (30 + 16 * len(shown)), "xc:white", "-fill", "black",
+                    "-font", "DejaVu-Sans-Mono", "-pointsize", "13"] + args + [path],
                    stderr=subprocess.DEVNULL)
 
 def read_log():
@@ -206,7 +224,7 @@ note("board frame at %d,%d, square %.1f px" % (geo[0], geo[1], geo[2]))
 shot("start")
 
 kelvo_re = re.compile(r"Engine moves (\S+)")
-plies, seen_kelvo, end = 0, 0, None
+plies, seen_kelvo, end, next_shot = 0, 0, None, 40
 while plies < max_plies:
     t = title()
     side = to_move(t)
@@ -230,9 +248,8 @@ while plies < max_plies:
         click_square(geo, move[:2])
         time.sleep(0.3)
         click_square(geo, move[2:4])
-        if len(move) > 4:  # promotion: the chooser opens with the queen first
-            time.sleep(1)
-            subprocess.run(["xdotool", "key", "Return"])
+        if len(move) > 4 and not promote(move[4]):
+            note("ply %d: no promotion chooser for %s" % (plies + 1, move), True)
         waited = time.time()
         while to_move(title()) == human and time.time() - waited < 5:
             time.sleep(0.1)
@@ -264,8 +281,9 @@ while plies < max_plies:
             oracle.send(m)
             plies += 1
         seen_kelvo = len(moves)
-    if plies % 40 == 0:
+    if plies >= next_shot:
         shot("ply%d" % plies)
+        next_shot += 40
 time.sleep(1)
 shot("end")
 output_shot("kelvo-output")
@@ -282,7 +300,10 @@ oracle.send("quit")
 EOF
   shot_count=$(ls "$out"/*.png 2>/dev/null | wc -l)
   gui_shot_no=$shot_count
-  # Closing the window autosaves the game as PGN in its data directory.
+  # Quitting autosaves the game as PGN in its data directory.
+  w=$(xdotool search --onlyvisible --class gnome-chess 2>/dev/null | tail -n 1)
+  [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null && sleep 0.3 && xdotool key ctrl+q
+  for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$gc" 2>/dev/null || break; sleep 0.5; done
   kill "$gc" 2>/dev/null
   wait "$gc" 2>/dev/null
   find "$home" -name '*.pgn' -exec cp {} "$out/game$g.pgn" \; 2>/dev/null

@@ -9,8 +9,9 @@ in pychess's games view, the way its New Game dialog starts them:
   2. a game between two local players with Kelvo as the hint engine (hint
      mode on): a short opening is loaded, moves are made, and every analysis
      line Kelvo sends is checked against the position it is shown for.
-Optionally (UCI=1, once Kelvo has the mode) a third part plays one game with
-Kelvo registered as a UCI engine.
+When Kelvo answers "uci" (or with UCI=1; UCI=0 skips it), Kelvo is also
+registered as a UCI engine: one more game against fairymax and the hint
+analysis again with it.
 
     tools/gui_pychess.py [build-dir] [out-dir]
     GAMES=2 TC=30 INC=1 tools/gui_pychess.py build /tmp/pychess-run
@@ -36,10 +37,10 @@ INC = int(os.environ.get("INC", "1"))        # seconds added per move
 # "sd 18" and gives the engine 63 % of its clock.
 LEVELS = [int(x) for x in os.environ.get("LEVELS", "20 18").split()]
 GAME_TIMEOUT = int(os.environ.get("GAME_TIMEOUT", "900"))
-UCI = os.environ.get("UCI", "0") == "1"
+UCI = os.environ.get("UCI", "auto")  # "auto": when Kelvo answers "uci"
 
 complaints = []
-notes = []
+UCI_ON = False
 
 
 def complain(text):
@@ -141,8 +142,14 @@ def run_pychess(out, kelvo, fairymax):
     conf.set("inv_analyzer_check", False)
 
     handler = logging.FileHandler(os.path.join(out, "pychess.log"))
-    handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(task)s %(message)s",
+    handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(task)s: %(message)s",
                                            defaults={"task": "-"}))
+
+    def task_name(record):  # pychess tags engine lines with (name, start time)
+        if isinstance(getattr(record, "task", None), tuple):
+            record.task = record.task[0]
+        return True
+    handler.addFilter(task_name)
     log.logger.addHandler(handler)
     log.logger.setLevel(logging.DEBUG)
 
@@ -236,21 +243,22 @@ def run_pychess(out, kelvo, fairymax):
         saved_games.append(model)
         return model
 
-    async def hints():
-        kelvo_engine = engine("Kelvo")
+    async def hints(name):
+        kelvo_engine = engine(name)
         if kelvo_engine is None:
             return
         if not discoverer.is_analyzer(kelvo_engine):
-            complain("pychess does not list Kelvo among its analysers (no analyze feature): "
-                     "its preferences offer Kelvo for neither hints nor spy mode")
-        say("hints: Kelvo set as the hint engine by its checksum, hint mode on")
+            complain("pychess does not list %s among its analysers (no analyze feature): "
+                     "its preferences offer it for neither hints nor spy mode" % name)
+        say("hints: %s set as the hint engine by its checksum, hint mode on" % name)
+        tag = name.lower()
         conf.set("analyzer_check", True)
         conf.set("ana_combobox", kelvo_engine.get("md5"))
         gamewidget.getWidgets()["hint_mode"].set_active(True)
         model = GameModel(TimeModel(0, 0), variant)
         p0 = (LOCAL, Human, (WHITE, "White"), "White")
         p1 = (LOCAL, Human, (BLACK, "Black"), "Black")
-        opening = '[Event "hints"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n'
+        opening = '[Event "hints %s"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n' % name
         from io import StringIO
         persp = perspective_manager.get_perspective("games")
         await persp.generalStart(model, p0, p1, (StringIO(opening), enddir["pgn"], 0, -1))
@@ -284,18 +292,18 @@ def run_pychess(out, kelvo, fairymax):
                             % (board.ply, depth, score, " ".join(moves[:4])))
         analyzer.connect("analyze", on_analyze)
         await pump(6)
-        await shot("hints-after-opening", "bookPanel")
-        await shot("hints-after-opening-engines")
+        await shot(tag + "-hints-after-opening", "bookPanel")
+        await shot(tag + "-hints-after-opening-engines")
         for san in ("Ba4", "Nf6", "O-O", "Be7", "Re1"):
             player = model.players[model.boards[-1].color]
             move = parseAny(model.boards[-1], san)
             player.move_queue.put_nowait(move)
             await pump(4)
-        await shot("hints-after-moves", "bookPanel")
-        await shot("hints-after-moves-engines")
+        await shot(tag + "-hints-after-moves", "bookPanel")
+        await shot(tag + "-hints-after-moves-engines")
         say("  %d analysis lines; per ply: %s" % (seen["lines"], seen["by_ply"]))
         if seen["lines"] == 0:
-            complain("Kelvo sent no analysis lines as the hint engine")
+            complain("%s sent no analysis lines as the hint engine" % name)
         if seen["stale"]:
             complain("%d analysis lines whose first move is illegal in the position shown"
                      % seen["stale"])
@@ -316,9 +324,10 @@ def run_pychess(out, kelvo, fairymax):
             for i in range(GAMES):
                 white, black = ("Kelvo", "fairymax") if i % 2 == 0 else ("fairymax", "Kelvo")
                 await play(white, black, i + 1)
-            await hints()
-            if UCI:
+            await hints("Kelvo")
+            if UCI_ON:
                 await play("Kelvo-UCI", "fairymax", GAMES + 1)
+                await hints("Kelvo-UCI")
             for i, model in enumerate(saved_games):  # pgn.save closes the file
                 pgn.save(open(os.path.join(out, "game%d.pgn" % (i + 1)), "w"), model)
         except Exception as err:
@@ -366,7 +375,7 @@ def write_engines(home, kelvo, fairymax):
                     workingDirectory=os.path.dirname(kelvo)),
                dict(common, name="fairymax", protocol="xboard", command=fairymax,
                     workingDirectory=os.path.dirname(fairymax))]
-    if UCI:
+    if UCI_ON:
         engines.append(dict(common, name="Kelvo-UCI", protocol="uci", command=kelvo + "-uci",
                             workingDirectory=os.path.dirname(kelvo)))
     with open(os.path.join(config, "engines.json"), "w") as fh:
@@ -384,11 +393,10 @@ def scan_log(out):
             "can't validate", "Discarding", "rejected", "Traceback")
     with open(path, errors="replace") as fh:
         for line in fh:
-            if "Kelvo" not in line:
+            if " Kelvo" not in line:
                 continue
             if any(k in line for k in keys):
-                text = line.split(" ", 3)[-1].strip()
-                text = text[:160]
+                text = line.split(" ", 3)[-1].strip()[:160]
                 seen[text] = seen.get(text, 0) + 1
     for text, n in sorted(seen.items()):
         complain("pychess log: %s (x%d)" % (text, n))
@@ -412,6 +420,15 @@ def scan_stderr(out):
         say("  pychess raised: %s (x%d)" % (text, n))
 
 
+def answers_uci(kelvo):
+    try:
+        reply = subprocess.run([kelvo], input="uci\nquit\n", capture_output=True, text=True,
+                               timeout=10, cwd=os.path.dirname(kelvo)).stdout
+    except subprocess.TimeoutExpired:
+        return False
+    return any(line.startswith("uciok") for line in reply.splitlines())
+
+
 def main():
     build = os.path.abspath(os.path.join(REPO, sys.argv[1] if len(sys.argv) > 1 else "build"))
     ensure_packages()
@@ -431,7 +448,10 @@ def main():
     os.environ["NO_AT_BRIDGE"] = "1"
 
     kelvo = engine_dir(build, os.path.join(out, "engine"))
-    if UCI:
+    global UCI_ON
+    UCI_ON = UCI == "1" or (UCI == "auto" and answers_uci(kelvo))
+    say("UCI part: %s" % ("on" if UCI_ON else "off"))
+    if UCI_ON:
         # A name of its own, so pychess keeps the two registrations apart.
         os.symlink("kelvo", kelvo + "-uci")
         shutil.copy(os.path.join(os.path.dirname(kelvo), "kelvo.ini"), kelvo + "-uci.ini")

@@ -36,10 +36,12 @@ source "$(dirname "$0")/gui_xboard_lib.sh"
 xb_fairymax
 
 ################ 1. match mode
-echo "== 1. match: $games games at $tc + $inc s"
-gui_engine_dir "$out/engine-match"
-xb_match match "$games" "$tc" "$inc" -fcp ./kelvo -fd "$out/engine-match"
-cp "$out/engine-match/kelvo.log" "$out/match-kelvo-last-game.log" 2>/dev/null
+if [ "$games" -gt 0 ]; then
+  echo "== 1. match: $games games at $tc + $inc s"
+  gui_engine_dir "$out/engine-match"
+  xb_match match "$games" "$tc" "$inc" -fcp ./kelvo -fd "$out/engine-match"
+  cp "$out/engine-match/kelvo.log" "$out/match-kelvo-last-game.log" 2>/dev/null
+fi
 
 ################ 2. against the user: Pause/Resume, draw offer, then Two Machines
 echo "== 2. user game at $tc_user min + $inc_user s: a draw offer and Pause/Resume while Kelvo thinks"
@@ -145,9 +147,6 @@ done
 for a in "${actions[@]}"; do
   gui_complain "user game: Kelvo always moved before the $a reached it; not tried"
 done
-if [ $user_ok = yes ] && ! grep -q -E '^GameEnds\([0-9]+, [^(]' "$dbg"; then
-  user_move_and a5 a6a5 pause || user_ok=no
-fi
 if [ $user_ok = yes ] && ! grep -q -E '^GameEnds\([0-9]+, [^(]' "$dbg"; then
   keys ctrl+t
   echo "Two Machines: fairymax takes Black"
