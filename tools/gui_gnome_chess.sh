@@ -6,14 +6,16 @@
 # xdotool. GAMES games (default 2), the person's colour alternating.
 #
 #   tools/gui_gnome_chess.sh [build-dir] [out-dir]
-#   GAMES=2 DIFFICULTY=hard DURATION=0 MAX_PLIES=200 tools/gui_gnome_chess.sh
+#   GAMES=2 DIFFICULTY=hard DURATION=180 MAX_PLIES=200 tools/gui_gnome_chess.sh
 #
 # DIFFICULTY picks the engines.conf options (easy: "sd 1", normal: "sd 2",
-# hard: none); DURATION is gnome-chess's clock in seconds (0: none). KELVO
+# hard: none); DURATION is gnome-chess's clock in seconds (0: none; then
+# gnome-chess sends no time and Kelvo moves at once). KELVO
 # names another executable to register in place of the built one.
 # Leaves in out-dir: PNGs of the board (and of Kelvo's output as gnome-chess
 # read it: gnome-chess has no engine output window), gnome-chess's debug
-# output per game (every line it read from Kelvo) and Kelvo's debug logs;
+# output per game (every line written to and read from Kelvo), the moves
+# played (game*.moves) and Kelvo's debug logs;
 # prints games, results and complaints. Not part of the tests; needs root.
 set -u
 gui_name=gnome-chess
@@ -21,7 +23,7 @@ source "$(dirname "$0")/gui_common.sh"
 
 games=${GAMES:-2}
 difficulty=${DIFFICULTY:-hard}
-duration=${DURATION:-0}
+duration=${DURATION:-180}
 max_plies=${MAX_PLIES:-200}
 conf=/etc/gnome-chess/engines.conf
 
@@ -184,11 +186,16 @@ def click_square(geo, sq):
     w = window()
     subprocess.run(["xdotool", "mousemove", "--window", w, str(int(x)), str(int(y)), "click", "1"])
 
+played = []  # the game's moves in coordinate notation
+
+
 class Oracle:
     def __init__(self, cmd):
         self.p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
         self.send("xboard\nprotover 2\nnew\nforce\nst 1")
-    def send(self, text):
+    def send(self, text, move=False):
+        if move:
+            played.append(text)
         self.p.stdin.write(text + "\n")
         self.p.stdin.flush()
     def think(self):
@@ -200,6 +207,7 @@ class Oracle:
             parts = line.split()
             if len(parts) >= 2 and parts[0] == "move":
                 self.send("force")
+                played.append(parts[1])
                 return parts[1]
             if re.match(r"^(1-0|0-1|1/2-1/2|resign)", line.strip()):
                 return None
@@ -238,7 +246,7 @@ while plies < max_plies:
     if side == human:
         moves = kelvo_re.findall(read_log())  # Kelvo may have moved before the title was read
         for m in moves[seen_kelvo:]:
-            oracle.send(m)
+            oracle.send(m, move=True)
             plies += 1
         seen_kelvo = len(moves)
         move = oracle.think()
@@ -269,6 +277,10 @@ while plies < max_plies:
         time.sleep(0.2)
         moves = kelvo_re.findall(read_log())
         if len(moves) <= seen_kelvo:
+            time.sleep(1)
+            if to_move(title()) is None:  # the person's move ended the game
+                end = title()
+                break
             text = read_log()
             if "did not move for 30 seconds" in text:
                 note("gnome-chess: \"Engine did not move for 30 seconds! Game over.\"", True)
@@ -278,7 +290,7 @@ while plies < max_plies:
             end = title()
             break
         for m in moves[seen_kelvo:]:
-            oracle.send(m)
+            oracle.send(m, move=True)
             plies += 1
         seen_kelvo = len(moves)
     if plies >= next_shot:
@@ -296,6 +308,8 @@ for key, label in (("is illegal! Engine desync", "gnome-chess found a Kelvo move
 if end is None:
     end = "stopped after %d plies (MAX_PLIES)" % plies
 note("result: %s after %d plies (%d Kelvo moves read)" % (end, plies, seen_kelvo))
+with open(os.path.join(out, "game%s.moves" % game), "w") as fh:
+    fh.write(" ".join(played) + "\n")
 oracle.send("quit")
 EOF
   shot_count=$(ls "$out"/*.png 2>/dev/null | wc -l)
@@ -306,7 +320,6 @@ EOF
   for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$gc" 2>/dev/null || break; sleep 0.5; done
   kill "$gc" 2>/dev/null
   wait "$gc" 2>/dev/null
-  find "$home" -name '*.pgn' -exec cp {} "$out/game$g.pgn" \; 2>/dev/null
   cp "$out/engine/kelvo.log" "$out/game$g-kelvo.log" 2>/dev/null
   grep '^C ' "$out/game$g.summary" | sed 's/^C //' | while IFS= read -r c; do echo "$c"; done \
     > "$out/game$g.complaints"

@@ -20,8 +20,8 @@ source "$(dirname "$0")/gui_common.sh"
 games=${GAMES:-2}
 tc=${TC:-0:20}
 inc=${INC:-0.5}
-tc_user=${TC_USER:-2}      # minutes for the game against the user
-inc_user=${INC_USER:-3}
+tc_user=${TC_USER:-1}      # minutes for the game against the user
+inc_user=${INC_USER:-2}
 game_timeout=${GAME_TIMEOUT:-900}
 
 gui_packages xboard:/usr/games/xboard fairymax:/usr/games/fairymax xvfb:Xvfb \

@@ -155,7 +155,8 @@ xb_final_positions() {
       sleep 3
       keys alt+End 2>/dev/null  # to the last move
       sleep 1
-      b=$(board_window) && gui_shot "final-$(basename "$pgn" .pgn)-$i" "$b"
+      b=$(board_window) && xdotool windowraise "$b" && sleep 0.3 &&
+        gui_shot "final-$(basename "$pgn" .pgn)-$i" "$b"
       kill $xb 2>/dev/null
       wait $xb 2>/dev/null
     done
