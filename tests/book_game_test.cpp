@@ -92,9 +92,9 @@ class BookGame {
     k_.send("otim 500");
     k_.send(move);
   }
-  // Waits for the next move line "N. ... e2e4" of the engine.
+  // Waits for the next move line "move e2e4" of the engine (protocol mode).
   std::string nextEngineMove() {
-    static const std::regex moveLine(R"((^|\n)\d+\. \.\.\. ([a-h][1-8][a-h][1-8][nbrq]?)\n)");
+    static const std::regex moveLine(R"((^|\n)move ([a-h][1-8][a-h][1-8][nbrq]?)\n)");
     for (;;) {
       std::smatch hit;
       const std::string rest = k_.output().substr(from_);

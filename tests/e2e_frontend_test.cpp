@@ -55,15 +55,15 @@ TEST(FrontendEndToEnd, ProtocolModeHasNoPromptAndNoFarewell) {
   ASSERT_TRUE(k.readUntil("done=1\n", Timeout)) << k.output();
   k.send("accepted draw");
   k.send("bogus");
-  ASSERT_TRUE(k.readUntil("Error  (unknown command) : bogus\n", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("Error (unknown command): bogus\n", Timeout)) << k.output();
   k.send("quit");
   EXPECT_EQ(k.waitExit(Timeout), 0);
   const std::string& out = k.output();
   EXPECT_EQ(count(out, Prompt), 1u) << out;
   EXPECT_EQ(out.find("Thanks for playing"), std::string::npos) << out;
   // The interface reads the feature line only at the start of a line, also after the prompt.
-  EXPECT_NE(out.find("\nfeature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=normal random=0 setboard=1 "
-                     "pause=0 reuse=0 done=1\n"),
+  EXPECT_NE(out.find("\nfeature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=\"normal\" random=0 setboard=1 "
+                     "ping=1 analyze=1 pause=0 reuse=0 done=1\n"),
             std::string::npos)
       << out;
 }
@@ -85,7 +85,7 @@ TEST(FrontendEndToEnd, OverLongLineEndsWithCodeTwo) {
   KelvoProcess::Result r =
       KelvoProcess::runScript("xboard\n" + longest + "\r\n" + tooLong + "\nquit\n", LoggedIni, Timeout);
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.out.find("Error  (unknown command) : " + longest + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Error (unknown command): " + longest + "\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Error (Fatal - too much input - max is 253 chars) : " + tooLong + "\n"),
             std::string::npos)
       << r.out;

@@ -50,8 +50,8 @@ void quit(KelvoProcess& k) {
 TEST(EngineEndToEnd, NewGameAnswersTheUsersMoves) {
   KelvoProcess k(Ini);
   sendAll(k, {"xboard", "new", "time 300", "otim 300", "e2e5", "e2e4"});
-  ASSERT_TRUE(k.readUntil("1. ... ", Timeout)) << k.output();
-  EXPECT_NE(k.output().find("Illegal Move: Could not find it in our generated move list\n"), std::string::npos);
+  ASSERT_TRUE(k.readUntil("\nmove ", Timeout)) << k.output();
+  EXPECT_NE(k.output().find("\nIllegal move: e2e5\n"), std::string::npos) << k.output();
   ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
   quit(k);
   const std::string log = k.debugLog();
@@ -68,19 +68,20 @@ TEST(EngineEndToEnd, NewGameAnswersTheUsersMoves) {
 TEST(EngineEndToEnd, GoPlaysTheSideToMove) {
   const struct {
     const char* script;
-    const char* moveLine;
+    std::string moveLine;
   } cases[] = {
-      // After the Dark move the move number is 2; "go" makes the engine White.
-      {"xboard\nnew\nforce\ne2e4\ne7e5\ntime 300\ngo\n", "2. ... "},
+      // After the Dark move the move number is 2 (the console's move line shows it);
+      // "go" makes the engine White.
+      {"new\nforce\ne2e4\ne7e5\ntime 300\ngo\n", "2. ... "},
       // "white" leaves the engine Black, "go" gives it the side to move.
-      {"xboard\nnew\nwhite\ntime 300\ngo\n", "1. ... "},
+      {"xboard\nnew\nwhite\ntime 300\ngo\n", "\nmove "},
   };
   for (const auto& c : cases) {
     KelvoProcess k(Ini);
     k.sendRaw(c.script);
     ASSERT_TRUE(k.readUntil(c.moveLine, Timeout)) << c.script << k.output();
     const std::string& out = k.output();
-    const char rank = out[out.find(c.moveLine) + 8];
+    const char rank = out[out.find(c.moveLine) + c.moveLine.size() + 1];
     EXPECT_TRUE(rank == '1' || rank == '2') << "a White move: " << out;
     quit(k);
   }
@@ -88,7 +89,8 @@ TEST(EngineEndToEnd, GoPlaysTheSideToMove) {
 
 TEST(EngineEndToEnd, SetBoardPositionIsPlayedFromItsMoveNumber) {
   KelvoProcess k(Ini);
-  sendAll(k, {"xboard", "new", "force", "setboard this is no position", "setboard k7/8/1K6/8/8/8/8/7R w - - 0 37",
+  // The console's move line shows the move number.
+  sendAll(k, {"new", "force", "setboard this is no position", "setboard k7/8/1K6/8/8/8/8/7R w - - 0 37",
               "time 1000", "otim 1000", "go"});
   ASSERT_TRUE(k.readUntil("1-0 {White mates}\n", Timeout)) << k.output();
   const std::string& out = k.output();
@@ -101,7 +103,7 @@ TEST(EngineEndToEnd, MoveNowPlaysTheBestMoveSoFar) {
   KelvoProcess k(Ini);
   startLongThink(k);
   k.send("?");
-  ASSERT_TRUE(k.readUntil("8. ... ", 5000)) << k.output();
+  ASSERT_TRUE(k.readUntil("\nmove ", 5000)) << k.output();
   ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
   quit(k);
   EXPECT_NE(k.debugLog().find("Heartbeat: WRAP IT UP"), std::string::npos);
@@ -122,7 +124,7 @@ TEST(EngineEndToEnd, AbortingCommandEndsTheSearchUnplayedAndIsHandledNext) {
     ASSERT_TRUE(syncWithEngine(k)) << c.command << "\n" << k.output();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     quit(k);
-    EXPECT_EQ(k.output().find(". ... "), std::string::npos) << c.command << k.output();
+    EXPECT_EQ(k.output().find("\nmove "), std::string::npos) << c.command << k.output();
     const std::string log = k.debugLog();
     const size_t abort = log.find("Heartbeat: ABORT");
     ASSERT_NE(abort, std::string::npos) << log;
@@ -150,7 +152,7 @@ TEST(EngineEndToEnd, AnalysisRunsUntilExitAndOncePerPosition) {
   ASSERT_NE(again, std::string::npos) << log;
   EXPECT_GT(log.find("Think: HashCleaned", log.find("Think: HashCleaned") + 1), log.find("Main-in: a2a3"))
       << "second analysis only after the move\n" << log;
-  EXPECT_EQ(k.output().find(". ... "), std::string::npos) << "analysis plays no move\n" << k.output();
+  EXPECT_EQ(k.output().find("\nmove "), std::string::npos) << "analysis plays no move\n" << k.output();
 }
 
 // The engine plays Black and ponders after its first move; returns the expected reply.
@@ -172,14 +174,15 @@ TEST(EngineEndToEnd, PonderHitPlaysTheSearchedMove) {
   KelvoProcess k(Ini, nullptr);  // no book: pondering starts at once
   const std::string expected = startPondering(k);
   ASSERT_FALSE(expected.empty()) << k.output() << k.debugLog();
+  const size_t from = k.output().size();
   sendAll(k, {"time 1000", "otim 1000", expected});
-  ASSERT_TRUE(k.readUntil("2. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout, from)) << k.output();
   quit(k);
   const std::string log = k.debugLog();
   const size_t hit = log.find("YES!!! GOOD PONDERING CHOICE!");
   ASSERT_NE(hit, std::string::npos) << log;
   EXPECT_GT(log.find("ABORT PONDERING"), hit) << log;  // only the last ponder search, ended by quit
-  EXPECT_EQ(log.substr(hit, log.find("Engine: 2. ... ") - hit).find("HashCleaned"), std::string::npos)
+  EXPECT_EQ(log.substr(hit, log.find("Engine: move ", hit) - hit).find("HashCleaned"), std::string::npos)
       << "the ponder search became the move's search\n" << log;
 }
 
@@ -201,11 +204,12 @@ TEST(EngineEndToEnd, CommandAfterAPonderHitKeepsTheOpponentsMove) {
   const std::string expected = startPondering(k);
   ASSERT_FALSE(expected.empty()) << k.output() << k.debugLog();
   // A long budget after the hit, so that "force" ends the search before it moves.
+  const size_t afterFirst = k.output().size();
   sendAll(k, {"time 60000", "otim 60000", expected, "force"});
   ASSERT_TRUE(syncWithEngine(k)) << k.output();
-  EXPECT_EQ(k.output().find("2. ... "), std::string::npos) << k.output();
+  EXPECT_EQ(k.output().find("move ", afterFirst), std::string::npos) << k.output();
   sendAll(k, {"time 1000", "otim 1000", "go"});  // Black to move: the hit's move stands
-  ASSERT_TRUE(k.readUntil("2. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout, afterFirst)) << k.output();
   // Replay the game's first moves on a plain diagram: the reply moves a Black piece.
   const std::string& out = k.output();
   std::string diagram = "rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNR";
@@ -215,15 +219,15 @@ TEST(EngineEndToEnd, CommandAfterAPonderHitKeepsTheOpponentsMove) {
     diagram[at(move, 0)] = '.';
   };
   play("e2e4");
-  play(out.substr(out.find("1. ... ") + 7, 4));
+  play(out.substr(out.find("\nmove ") + 6, 4));
   play(expected);
-  const char mover = diagram[at(out.substr(out.find("2. ... ") + 7, 4), 0)];
+  const char mover = diagram[at(out.substr(out.find("move ", afterFirst) + 5, 4), 0)];
   EXPECT_TRUE(mover >= 'a' && mover <= 'z') << "a Black move: " << diagram << "\n" << out;
   quit(k);
   const std::string log = k.debugLog();
   const size_t hit = log.find("YES!!! GOOD PONDERING CHOICE!");
   ASSERT_NE(hit, std::string::npos) << log;
-  EXPECT_GT(log.find("Thinker: ABORT PONDERING"), log.find("Engine: 2. ... ")) << log;
+  EXPECT_GT(log.find("Thinker: ABORT PONDERING"), log.find("Engine: move ", hit)) << log;
 }
 
 TEST(EngineEndToEnd, PonderMissTakesTheReplyBackAndMakesTheUsersMove) {
@@ -231,8 +235,9 @@ TEST(EngineEndToEnd, PonderMissTakesTheReplyBackAndMakesTheUsersMove) {
   const std::string expected = startPondering(k);
   ASSERT_FALSE(expected.empty()) << k.output() << k.debugLog();
   const std::string other = expected == "a2a3" ? "h2h3" : "a2a3";
+  const size_t from = k.output().size();
   k.send(other);
-  ASSERT_TRUE(k.readUntil("2. ... ", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("move ", Timeout, from)) << k.output();
   quit(k);
   const std::string log = k.debugLog();
   const size_t miss = log.find("Oops - ponder move WRONG!");

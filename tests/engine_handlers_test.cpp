@@ -57,6 +57,9 @@ class EngineHandlers : public ::testing::Test {
     AnalysisDone = false;
     Pondering = false;
     book.inBook = false;
+    SearchedScoreKnown = false;
+    PositionRefused = false;
+    stopKeepingConsoleClocks();
   }
 };
 
@@ -111,21 +114,35 @@ TEST_F(EngineHandlers, KnightShuffleIsDrawnAfterTheTenthMove) {
 }
 
 TEST_F(EngineHandlers, DrawIsAcceptedOnlyBelowTheThreshold) {
-  searcher.pv[0][0].score = -4000;
+  SearchedScoreKnown = true;
+  SearchedScore = -4000;
   Handled refused = handle(message(DrawOffer));
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.outcome.replyText, "");
   EXPECT_TRUE(EngineActive);
 
-  searcher.pv[0][0].score = -4001;
+  SearchedScore = -4001;
   Handled accepted = handle(message(DrawOffer));
   EXPECT_EQ(accepted.out, "offer draw\n");
   EXPECT_EQ(accepted.outcome.replyText, "offer draw\n");
   EXPECT_FALSE(EngineActive);
 }
 
-TEST_F(EngineHandlers, DrawBeforeAnySearchFindsTheResetScore) {
-  EXPECT_EQ(handle(message(DrawOffer)).out, "offer draw\n");
+TEST_F(EngineHandlers, DrawWithoutASearchedScoreIsDeclined) {
+  // Before any search (the reset PV's filler score is no search result), and
+  // after new, setboard, edit or a take-back, which leave the score behind.
+  EXPECT_EQ(handle(message(DrawOffer)).out, "");
+  const int clearing[] = {NewGame, SetBoard, EnterEdit, Undo, Remove};
+  for (int type : clearing) {
+    SearchedScoreKnown = true;
+    SearchedScore = -20000;
+    EngineMessage* m = message(type);
+    m->fenText = "k7/8/1K6/8/8/8/8/7R b - - 0 1";
+    handle(m);
+    EditMode = false;
+    EXPECT_EQ(handle(message(DrawOffer)).out, "") << type;
+    EXPECT_TRUE(EngineActive) << type;
+  }
 }
 
 TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
@@ -133,6 +150,7 @@ TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.outcome.replyText, "");
 
+  ASSERT_TRUE(loadFen("8/4P3/8/8/8/k7/8/K7 w - - 0 1"));
   Move promotion{};
   promotion.from = static_cast<uint8_t>(sq("e7"));
   promotion.to = static_cast<uint8_t>(sq("e8"));
@@ -143,6 +161,22 @@ TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
   Handled h = handle(message(Hint));
   EXPECT_EQ(h.out, "Hint: e7e8q\n");
   EXPECT_EQ(h.outcome.replyText, "Hint: e7e8q\n");
+
+  // A reply that is no legal move of the current position is no hint.
+  ASSERT_TRUE(loadFen("8/4P3/8/8/8/k7/8/K7 b - - 0 1"));
+  EXPECT_EQ(handle(message(Hint)).out, "");
+  ASSERT_TRUE(loadFen("4r3/4P3/8/8/8/k7/8/K7 w - - 0 1"));
+  EXPECT_EQ(handle(message(Hint)).out, "");
+}
+
+TEST_F(EngineHandlers, HintInBookIsTheBookMove) {
+  book.inBook = true;
+  book.currentLine = "e2e4e7e5g1f3b8c6";
+  handle(userMove("e2e4"));
+  EXPECT_EQ(handle(message(Hint)).out, "Hint: e7e5\n");
+  handle(userMove("d7d5"));  // off the line
+  EXPECT_EQ(handle(message(Hint)).out, "");
+  book.currentLine.clear();
 }
 
 TEST_F(EngineHandlers, StateCommandsAndTheirReplies) {
@@ -191,8 +225,93 @@ TEST_F(EngineHandlers, RemoveTakesBackTwoMovesAndUndoOne) {
   EXPECT_EQ(handle(message(Undo)).outcome.replyText, "An UNDO processed");
   EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_EQ(MoveNumber, 1);
-  handle(message(Remove));  // nothing left to take back: the count still goes down
-  EXPECT_EQ(MoveNumber, 0);
+  handle(message(Remove));  // nothing left to take back: the count stays
+  EXPECT_EQ(MoveNumber, 1);
+
+  // Taking back a Dark move lowers the move number, a Light one does not.
+  for (const char* m : {"e2e4", "e7e5", "g1f3"}) handle(userMove(m));
+  EXPECT_EQ(MoveNumber, 2);
+  handle(message(Undo));
+  EXPECT_EQ(MoveNumber, 2);
+  handle(message(Undo));
+  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(board.sideToMove, Dark);
+}
+
+TEST_F(EngineHandlers, UndoAfterBlackRestoresBlackToMove) {
+  handle(message(SetBlack));
+  handle(userMove("e7e5"));
+  handle(message(Undo));
+  EXPECT_EQ(board.sideToMove, Dark);
+  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+}
+
+TEST_F(EngineHandlers, MoveNowWhenIdleKeepsForceMode) {
+  handle(message(Force));
+  handle(message(MoveNow));
+  EXPECT_FALSE(EngineActive);
+}
+
+TEST_F(EngineHandlers, AnalysisExitGivesBackTheEnginesSide) {
+  EngineSide = Dark;
+  handle(message(Analyze));
+  EngineSide = Light;  // analysis of a White move
+  handle(message(NewGame));
+  EngineSide = Light;
+  handle(message(ExitAnalysis));
+  EXPECT_EQ(EngineSide, Dark);
+  EXPECT_FALSE(AnalysisMode);
+  // Every change of the analysed position asks for a new analysis.
+  for (int type : {Undo, Remove, SetWhite, SetBlack}) {
+    AnalysisDone = true;
+    handle(message(type));
+    EXPECT_FALSE(AnalysisDone) << type;
+  }
+}
+
+TEST_F(EngineHandlers, LeavingEditChecksThePosition) {
+  auto put = [](int kind, const char* square) {
+    EngineMessage* m = message(EditPutPiece);
+    m->pieceKind = kind;
+    m->editSquare = sq(square);
+    return handle(m).out;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, const char*>> light, dark;
+    bool possible;
+  } cases[] = {
+      {"kings only", {{King, "e1"}}, {{King, "e8"}}, true},
+      {"no light king", {{Queen, "d1"}}, {{King, "e8"}}, false},
+      {"side not to move in check", {{King, "e1"}, {Rook, "e7"}}, {{King, "e8"}}, false},
+  };
+  for (const auto& c : cases) {
+    handle(message(EnterEdit));
+    handle(message(EditClearBoard));
+    EditColour = Light;
+    for (const auto& [kind, square] : c.light) put(kind, square);
+    EditColour = Dark;
+    for (const auto& [kind, square] : c.dark) put(kind, square);
+    board.sideToMove = Light;
+    const Handled left = handle(message(LeaveEdit));
+    EXPECT_EQ(left.out, c.possible ? "" : "tellusererror Illegal position\n") << c.name;
+    EXPECT_EQ(PositionRefused, !c.possible) << c.name;
+  }
+  // The refused position plays no moves; a new position ends the refusal.
+  EXPECT_EQ(handle(userMove("e1d1")).out, "Illegal Move: Could not find it in our generated move list\n");
+  handle(message(NewGame));
+  EXPECT_FALSE(PositionRefused);
+
+  // Pieces the lists cannot hold are refused, not dropped (White has 16 at the start).
+  handle(message(EnterEdit));
+  EXPECT_EQ(put(King, "a1"), "Error (Illegal piece placement)\n");  // a second White king
+  EXPECT_EQ(put(Queen, "a3"), "Error (Illegal piece placement)\n");  // a seventeenth piece
+  EXPECT_EQ(board.piece[sq("a3")], Empty);
+  EXPECT_EQ(put(Queen, "a2"), "");  // replacing a piece adds none
+  EXPECT_EQ(board.piece[sq("a1")], Rook);
+  handle(message(LeaveEdit));
+  EXPECT_TRUE(boardIsConsistent());
+  EditMode = false;
 }
 
 TEST_F(EngineHandlers, EditCommandsNeedEditMode) {

@@ -67,6 +67,12 @@ std::string describe(const EngineMessage& m) {
       return format("clear %d", m.editSquare);
     case SetBoard:
       return format("setboard [%s]", m.fenText.c_str());
+    case Ping:
+      return format("ping %d", m.commandValue);
+    case SetTimePerMove:
+      return format("st %d", m.commandValue);
+    case SetDepth:
+      return format("sd %d", m.commandValue);
     default:
       return format("type %d", m.type);
   }
@@ -200,6 +206,17 @@ const LineCase LineCases[] = {
      "setboard [rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1]"},
     {"SetBoard   8/8/8/8/8/8/8/K6k w - - 0 1", false, "setboard [8/8/8/8/8/8/8/K6k w - - 0 1]"},
     {"setboard", false, nullptr},
+    // ping, st (posted in centiseconds) and sd: the word, its number, nothing more.
+    {"ping 17", false, "ping 17"},
+    {"PING 3", false, "ping 3"},
+    {"ping", false, nullptr},
+    {"ping x", false, nullptr},
+    {"st 5", false, "st 500"},
+    {"st 0.25", false, "st 25"},
+    {"st 5 0", false, nullptr},
+    {"sd 6", false, "sd 6"},
+    {"sd", false, nullptr},
+    {"sdx 6", false, nullptr},
 };
 
 TEST_F(FrontendReader, CommandTableAndParsers) {
@@ -276,8 +293,8 @@ TEST_F(FrontendReader, QuitAndByeEndTheReader) {
 TEST_F(FrontendReader, FeatureLineIsExactAndWhole) {
   std::vector<std::string> posted;
   const std::string feature =
-      "feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=normal random=0 setboard=1 "
-      "pause=0 reuse=0 done=1\n";
+      "feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=\"normal\" random=0 setboard=1 ping=1 "
+      "analyze=1 pause=0 reuse=0 done=1\n";
   EXPECT_EQ(run("protover 2", posted), feature);
   EXPECT_EQ(run("xx protover 2 yy", posted), feature);
   EXPECT_TRUE(posted.empty());

@@ -1,4 +1,6 @@
 // Time allocation and the messages a running search handles itself.
+#include <climits>
+
 #include "base/platform.h"
 #include "search_fixture.h"
 
@@ -26,8 +28,10 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
       {600, 600, 0, 0, 1, 11},        // 600 / 60 = 10, x 1.1
       {600, 600, 0, 0, 40, 30},       // the divisor drops from 41 straight to 20
       {600, 600, 0, 0, 38, 14},       // 60 - 19 = 41 moves to go
-      {4000, 4000, 40, 0, 40, 100},   // 40 - 40 mod 40 = 40
-      {3900, 3900, 40, 0, 41, 100},   // 40 - 1 = 39
+      {4000, 4000, 40, 0, 1, 110},    // 40 to go at the first move, x 1.1
+      {4000, 4000, 40, 0, 39, 2000},  // two to go: the control move still has its share
+      {3900, 3900, 40, 0, 41, 97},    // the first move of the next period: 40 to go again
+      {4000, 4000, 40, 0, 80, 3600},  // the control move of the second period: 1 to go
       {900, 900, 0, 0, 1, 17},        // 15 x 1.1 = 16.5 rounds up
       {6000, 6000, 0, 190, 20, 310},  // 6000 / 50 + increment
       {600, 1200, 0, 0, 40, -70},     // a sixth of the deficit is saved
@@ -36,11 +40,16 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
       {5, 0, 0, 0, 1, 0},             // nothing left to spend
       {6, 6, 0, 0, 1, 0},             // 6 / 60 = 0
       {600, 600, -3, 0, 1, 540},      // a negative level never divides by zero
-      {4000, 4000, 40, 0, 39, 3600},  // one move to go: a tenth of the clock stays in reserve
-      {6000, 600, 40, 0, 39, 5400},   // nor does a lead plan past the clock
-      {300, 300, 40, 0, 39, 250},     // the reserve is at least half a second
-      {40, 40, 40, 0, 39, 0},         // below that nothing is planned at all
+      {4000, 4000, 40, 0, 40, 3600},  // the control move: 1 to go, a tenth of the clock stays in reserve
+      {6000, 600, 40, 0, 40, 5400},   // nor does a lead plan past the clock
+      {300, 300, 40, 0, 40, 250},     // the reserve is at least half a second
+      {40, 40, 40, 0, 40, 0},         // below that nothing is planned at all
+      // Interface input at its limits: no overflow, the reserve cap holds.
+      {INT_MAX, 0, 1, 0, 1000000, INT_MAX - INT_MAX / 10},
+      {100000, 100000, 40, INT_MAX, 1, 90000},
+      {100000, 0, 0, 0, INT_MAX, 21666},  // 100000 / 20 + 100000 / 6
   };
+  stopKeepingConsoleClocks();  // the interface's clocks
   for (const AllocationCase& c : cases) {
     EngineClock = c.engineClock;
     OpponentClock = c.opponentClock;
@@ -82,9 +91,38 @@ TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
   searcher.prevPvLength = 1;
   EXPECT_EQ(poll(message(MoveNow)), PollResult::WrapUp);
   EXPECT_TRUE(EngineActive);
-  for (int type : {NewGame, Quit, Force, Level, Go, DrawOffer, Undo, Remove, Analyze, ExitAnalysis,
-                   EnterEdit, SetBoard, XboardMode, FritzMode, BookQuery, PonderMove})
+  // Commands that leave the position and the turn alone are carried out.
+  for (int type : {Level, DrawOffer, BookQuery, PonderOn, PonderOff, ToggleRandom, Name, Rating, Hint, Statistics}) {
+    PollResult r = PollResult::Abort;
+    captureStdout([&] { r = poll(message(type)); });
+    EXPECT_EQ(r, PollResult::Continue) << type;
+  }
+  RandomMode = false;
+  PonderEnabled = false;
+  // A draw offer is judged by the running search's last complete iteration:
+  // declined, the search goes on; accepted, it ends and no move is played.
+  searcher.prevPvLength = 1;
+  searcher.lastScore = -5000;
+  searcher.stopSearch = searchAborted = false;
+  EngineActive = true;
+  std::string answer = captureStdout([&] { EXPECT_EQ(poll(message(DrawOffer)), PollResult::Continue); });
+  EXPECT_EQ(answer, "offer draw\n");
+  EXPECT_TRUE(searcher.stopSearch && searchAborted);
+  EXPECT_FALSE(EngineActive);
+  searcher.lastScore = -3000;
+  searcher.stopSearch = searchAborted = false;
+  EngineActive = true;
+  answer = captureStdout([&] { EXPECT_EQ(poll(message(DrawOffer)), PollResult::Continue); });
+  EXPECT_EQ(answer, "");
+  EXPECT_FALSE(searcher.stopSearch || searchAborted);
+  // Those that change the game end the search and wait for the engine loop.
+  for (int type : {NewGame, Quit, Force, Go, Undo, Remove, Analyze, ExitAnalysis, EnterEdit, SetBoard,
+                   SetWhite, SetBlack, XboardMode, FritzMode, PonderMove, Result})
     EXPECT_EQ(poll(message(type)), PollResult::Abort) << type;
+  // "easy" ends a ponder search.
+  Pondering = true;
+  EXPECT_EQ(poll(message(PonderOff)), PollResult::Abort);
+  Pondering = false;
   // A move while the engine thinks on its own turn ends that search unplayed.
   EngineMessage* u = message(UserMove);
   u->fromSquare = 52;
@@ -104,6 +142,7 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   searcher.ponderMove.to = 60;
   searcher.ponderMove.promote = Knight;
   searcher.ponderMove.bits = PawnMove | Promotion;
+  stopKeepingConsoleClocks();
   EngineClock = 6000;
   OpponentClock = 6000;
   MoveNumber = 30;

@@ -138,7 +138,7 @@ TEST(UciMode, HandshakeOptionsAndOnlyUciLines) {
   // After "xboard", "uci" is an unknown command like any other.
   KelvoProcess::Result xb = KelvoProcess::runScript("xboard\nuci\nquit\n", Ini, Timeout);
   EXPECT_EQ(xb.exitCode, 0);
-  EXPECT_NE(xb.out.find("Error  (unknown command) : uci\n"), std::string::npos) << xb.out;
+  EXPECT_NE(xb.out.find("Error (unknown command): uci\n"), std::string::npos) << xb.out;
   EXPECT_EQ(xb.out.find("uciok"), std::string::npos) << xb.out;
 }
 

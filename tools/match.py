@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Plays xboard-protocol engines against each other on real clocks.
+"""Plays xboard and UCI engines against each other on real clocks.
 
 Every move is checked for legality by the referee's own move generator; the
 referee ends games on mate, stalemate, threefold repetition, the fifty-move rule
@@ -9,7 +9,13 @@ the time every move took with the time Kelvo allocated for it.
 
   tools/match.py --engine build/kelvo --engine fairymax --games 20 --tc 40/60
   tools/match.py --engine build/kelvo --engine build/kelvo --games 20 --tc 60+1 -j 8
+  tools/match.py --engine uci:build/kelvo --engine build/kelvo --games 20 --tc 10+0.1 -j 4
   tools/match.py --selftest            (perft counts of the referee's generator)
+
+An engine is driven through xboard unless its command starts with "uci:". UCI
+engines get "position startpos moves ..." and "go wtime btime winc binc
+[movestogo]" and answer "bestmove"; with --ponder they ponder on the move they
+predicted ("go ponder", then "ponderhit" or "stop").
 
 Time controls: "M/S" is M moves in S seconds (repeating), "S+I" is S seconds
 plus I seconds per move. Not part of the test suite.
@@ -276,20 +282,50 @@ def selftest():
 # ------------------------------------------------------------------- engines
 
 MOVE_LINE = re.compile(r"^(?:move\s+(\S+)|\d+\.\s*\.\.\.\s*(\S+))\s*$")
+UCI_PREFIX = "uci:"
+
+
+def split_protocol(command):
+    """("uci" or "xboard", the command line without the protocol prefix)."""
+    if command.startswith(UCI_PREFIX):
+        return "uci", command[len(UCI_PREFIX):]
+    return "xboard", command
+
+
+def label(command):
+    protocol, rest = split_protocol(command)
+    return ("uci:" if protocol == "uci" else "") + os.path.basename(rest.split()[0])
+
+
+def make_engine(command, workdir):
+    protocol, rest = split_protocol(command)
+    return (UciEngine if protocol == "uci" else XboardEngine)(command, rest, workdir)
+
+
+def clock_fields(clocks, counts, tc, side):
+    """The "go" clock fields for the side to move (clocks in seconds, UCI wants milliseconds)."""
+    text = "wtime %d btime %d winc %d binc %d" % (max(0, int(clocks[0] * 1000)), max(0, int(clocks[1] * 1000)),
+                                                  int(tc.inc * 1000), int(tc.inc * 1000))
+    if tc.moves:
+        text += " movestogo %d" % (tc.moves - counts[side] % tc.moves)
+    return text
 
 
 class Engine:
-    """One engine process; a reader thread queues its output lines with their arrival time."""
+    """One engine process; a reader thread queues its output lines with their arrival time.
 
-    def __init__(self, command, workdir):
+    The protocol subclasses set a game up (start), ask for a move (turn, which returns
+    when the clock started, None when the engine failed), turn one output line into an
+    event (event) and close the game (finish)."""
+
+    def __init__(self, command, argv_text, workdir):
         self.command = command
-        self.name = os.path.basename(command.split()[0])
-        self.is_kelvo = self.name.startswith("kelvo")
+        self.name = label(command)
+        self.is_kelvo = os.path.basename(argv_text.split()[0]).startswith("kelvo")
         self.workdir = workdir
         self.lines = queue.Queue()
-        self.features = {}
         self.transcript = []
-        argv = command.split()
+        argv = argv_text.split()
         if self.is_kelvo:
             argv[0] = self._prepare_kelvo(argv[0])
         self.proc = subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -340,6 +376,40 @@ class Engine:
         self.transcript.append("< " + ("<eof>" if line is None else line))
         return stamp, line
 
+    def wait_for(self, accept, seconds):
+        """Reads until accept(line) holds: True, or False on time-out or end of output."""
+        deadline = time.monotonic() + seconds
+        while True:
+            stamp, line = self.readline(deadline - time.monotonic())
+            if stamp is None or line is None:
+                return False
+            if accept(line.strip()):
+                return True
+
+    def after_move(self, pos, moves, clocks, counts, tc, side):
+        """Called once this engine's move is on the board (pos) and the game goes on."""
+
+    def stop(self):
+        self.send("quit")
+        try:
+            self.proc.wait(timeout=3)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def debug_log(self):
+        path = os.path.join(self.workdir, "kelvo.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, errors="replace") as f:
+            return f.read()
+
+
+class XboardEngine(Engine):
+    def __init__(self, command, argv_text, workdir):
+        super().__init__(command, argv_text, workdir)
+        self.features = {}
+
     def handshake(self):
         self.send("xboard")
         self.send("protover 2")
@@ -360,29 +430,117 @@ class Engine:
             if key in self.features:
                 self.send(f"accepted {key}")
 
+    def start(self, tc, args):
+        self.handshake()
+        self.send("new")
+        self.send("random" if args.random else "post")
+        self.send(tc.level())
+        self.send("hard" if args.ponder else "easy")
+
     def move_command(self, text):
         return ("usermove " if self.features.get("usermove") == "1" else "") + text
 
-    def stop(self):
-        self.send("quit")
-        try:
-            self.proc.wait(timeout=3)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+    def turn(self, moves, clocks, counts, tc, side):
+        self.send(f"time {max(0, int(clocks[side] * 100))}")
+        self.send(f"otim {max(0, int(clocks[1 - side] * 100))}")
+        asked = time.monotonic()
+        self.send("go" if not moves else self.move_command(moves[-1]))
+        return asked
 
-    def debug_log(self):
-        path = os.path.join(self.workdir, "kelvo.log")
-        if not os.path.exists(path):
-            return ""
-        with open(path, errors="replace") as f:
-            return f.read()
+    def event(self, text):
+        m = MOVE_LINE.match(text)
+        if m:
+            return "move", m.group(1) or m.group(2)
+        if text.startswith("resign"):
+            return "resign", text
+        if text.startswith("Illegal move") or text.startswith("Illegal Move") or text.startswith("tellusererror"):
+            return "refused", text
+        if re.match(r"^(1-0|0-1|1/2-1/2)\s*\{", text):
+            return "claim", text
+        return None
+
+    def finish(self, result, reason):
+        self.send(f"result {result} {{{reason}}}")
+
+
+class UciEngine(Engine):
+    def __init__(self, command, argv_text, workdir):
+        super().__init__(command, argv_text, workdir)
+        self.options = set()
+        self.can_ponder = False
+        self.predicted = None  # the reply named after "ponder" in the last bestmove
+        self.pondering = None  # the move this engine ponders on, while it does
+
+    def start(self, tc, args):
+        self.send("uci")
+        self.wait_for(lambda t: self._option(t) or t == "uciok", 10.0)
+        self.can_ponder = args.ponder and "Ponder" in self.options
+        if self.can_ponder:
+            self.send("setoption name Ponder value true")
+        self.send("ucinewgame")
+        self.send("isready")
+        self.wait_for(lambda t: t == "readyok", 30.0)
+
+    def _option(self, text):
+        m = re.match(r"option\s+name\s+(.+?)\s+type\s", text)
+        if m:
+            self.options.add(m.group(1))
+        return False
+
+    @staticmethod
+    def position(moves):
+        return "position startpos" + (" moves " + " ".join(moves) if moves else "")
+
+    def turn(self, moves, clocks, counts, tc, side):
+        if self.pondering is not None:
+            hit, self.pondering = moves[-1] == self.pondering, None
+            if hit:
+                asked = time.monotonic()
+                self.send("ponderhit")
+                return asked
+            self.send("stop")  # a miss: the ponder search's bestmove is discarded
+            if not self.wait_for(lambda t: t.startswith("bestmove"), 5.0):
+                return None
+        self.send(self.position(moves))
+        asked = time.monotonic()
+        self.send("go " + clock_fields(clocks, counts, tc, side))
+        return asked
+
+    def event(self, text):
+        if text.startswith("bestmove"):
+            words = text.split()
+            self.predicted = words[3] if len(words) >= 4 and words[2] == "ponder" else None
+            return "move", words[1] if len(words) > 1 else ""
+        if text.startswith("info string") and re.search(r"refused|unknown command|illegal", text, re.I):
+            return "refused", text
+        return None
+
+    def after_move(self, pos, moves, clocks, counts, tc, side):
+        if not self.can_ponder or not self.predicted or pos.parse_move(self.predicted) is None:
+            return
+        self.pondering = self.predicted
+        self.send(self.position(moves + [self.pondering]))
+        self.send("go ponder " + clock_fields(clocks, counts, tc, side))
+
+    def finish(self, result, reason):
+        if self.pondering is not None:
+            self.send("stop")
+            self.pondering = None
 
 
 def kelvo_allocations(log):
-    """(move text, allocated centiseconds) per played move from Kelvo's log; None without a search."""
+    """(move text, allocated centiseconds) per played move from Kelvo's log; None without a search.
+
+    The move line is "N. ... move" in xboard mode and "bestmove move" in UCI mode, where
+    the bestmove that answers "stop" to a ponder search was discarded by the referee."""
     result, pending = [], None
+    pondering = discard = False
     for line in log.splitlines():
+        m = re.search(r"Main-in: (go ponder|go|ponderhit|stop)\b", line)
+        if m:
+            discard = discard or (m.group(1) == "stop" and pondering)
+            pondering = m.group(1) == "go ponder"
+            continue
         m = re.search(r"Allocated time: (-?\d+)", line)
         if m:
             pending = int(m.group(1))
@@ -391,10 +549,11 @@ def kelvo_allocations(log):
         if m:
             pending = int(m.group(1))
             continue
-        m = re.search(r"Engine: \d+\. \.\.\. (\S+)", line)
+        m = re.search(r"Engine: \d+\. \.\.\. (\S+)", line) or re.search(r"(?:Engine: |^)bestmove (\S+)", line)
         if m:
-            result.append((m.group(1), pending))
-            pending = None
+            if not discard:
+                result.append((m.group(1), pending))
+            pending, discard = None, False
     return result
 
 
@@ -423,13 +582,9 @@ def play_game(number, commands, tc, args):
             "claims": [], "kelvo_moves": [[], []]}
     try:
         for cmd, d in zip(commands, dirs):
-            engines.append(Engine(cmd, d))
+            engines.append(make_engine(cmd, d))
         for e in engines:
-            e.handshake()
-            e.send("new")
-            e.send("random" if args.random else "post")
-            e.send(tc.level())
-            e.send("hard" if args.ponder else "easy")
+            e.start(tc, args)
         time.sleep(args.settle)  # let both finish their new-game work before the clock starts
         pos = Position()
         clocks = [tc.base, tc.base]
@@ -437,39 +592,37 @@ def play_game(number, commands, tc, args):
         history = {pos.repetition_key(): 1}
         side = 0
         result = reason = None
-        first = True
         while result is None:
-            e, other = engines[side], engines[1 - side]
-            e.send(f"time {max(0, int(clocks[side] * 100))}")
-            e.send(f"otim {max(0, int(clocks[1 - side] * 100))}")
-            if first:
-                e.send("go")
-                first = False
-            else:
-                e.send(e.move_command(game["moves"][-1]))
-            sent = time.monotonic()
+            e = engines[side]
+            lost = "0-1" if side == 0 else "1-0"
+            sent = e.turn(game["moves"], clocks, counts, tc, side)  # when the clock started
+            if sent is None:
+                result, reason = lost, f"{e.name} did not answer stop after pondering"
+                game["problems"].append(("forfeit", side, reason))
+                break
             deadline = sent + clocks[side] + args.tolerance + 5.0
             move = None
             while move is None and result is None:
                 stamp, line = e.readline(deadline - time.monotonic())
                 if stamp is None:
-                    result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} lost on time (no move)"
+                    result, reason = lost, f"{e.name} lost on time (no move)"
                     game["problems"].append(("forfeit", side, reason))
                     break
                 if line is None:
-                    result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} crashed"
+                    result, reason = lost, f"{e.name} crashed"
                     game["problems"].append(("crash", side, reason))
                     break
-                text = line.strip()
-                m = MOVE_LINE.match(text)
-                if m:
-                    move = (m.group(1) or m.group(2), stamp)
-                elif text == "resign" or text.startswith("resign"):
-                    result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} resigns"
-                elif text.startswith("Illegal move") or text.startswith("Illegal Move") or \
-                        text.startswith("tellusererror"):
+                kind, text = e.event(line.strip()) or (None, None)
+                if kind == "move":
+                    if stamp < sent:  # written while pondering, before ponderhit: not an answer
+                        game["problems"].append(("refused", side, f"move {text} before its turn"))
+                    else:
+                        move = (text, stamp)
+                elif kind == "resign":
+                    result, reason = lost, f"{e.name} resigns"
+                elif kind == "refused":
                     game["problems"].append(("refused", side, text))
-                elif re.match(r"^(1-0|0-1|1/2-1/2)\s*\{", text):
+                elif kind == "claim":
                     game["claims"].append((side, text))
             if result is not None:
                 break
@@ -480,12 +633,11 @@ def play_game(number, commands, tc, args):
                 game["kelvo_moves"][side].append((text, used))
             legal = pos.parse_move(text)
             if legal is None:
-                result, reason = ("0-1" if side == 0 else "1-0"), f"{e.name} played illegal move {text}"
+                result, reason = lost, f"{e.name} played illegal move {text}"
                 game["problems"].append(("illegal", side, reason))
                 break
             if clocks[side] < -args.tolerance:
-                result, reason = ("0-1" if side == 0 else "1-0"), \
-                    f"{e.name} lost on time ({-clocks[side] * 1000:.0f} ms over)"
+                result, reason = lost, f"{e.name} lost on time ({-clocks[side] * 1000:.0f} ms over)"
                 game["problems"].append(("forfeit", side, reason))
                 break
             counts[side] += 1
@@ -509,10 +661,12 @@ def play_game(number, commands, tc, args):
                 result, reason = "1/2-1/2", "insufficient material"
             elif len(game["moves"]) >= args.max_plies:
                 result, reason = "1/2-1/2", "adjudicated: game too long"
+            else:
+                e.after_move(pos, game["moves"], clocks, counts, tc, side)
             side = 1 - side
         game["result"], game["reason"] = result, reason
         for e in engines:
-            e.send(f"result {result} {{{reason}}}")
+            e.finish(result, reason)
     except Exception as error:  # a broken pipe or the like: report, never hang the match
         game.setdefault("result", "*")
         game["reason"] = f"referee error: {error!r}"
@@ -536,8 +690,9 @@ def summarise(games, commands, out):
     score = {0: 0.0, 1: 0.0}
     tally = {"1-0": 0, "0-1": 0, "1/2-1/2": 0, "*": 0}
     problems = []
-    worst = None  # (overrun ms, used ms, allocated ms, game, engine side)
-    worst_ratio = None
+    worst = {}  # per engine label: (overrun ms, used ms, allocated ms, game)
+    worst_ratio = {}  # per engine label: (used / allocated, used ms, allocated ms, game)
+    kelvo_moves = {}  # per engine label: timed moves, allocation-free (book) moves
     for g in sorted(games, key=lambda x: x["number"]):
         tally[g["result"]] = tally.get(g["result"], 0) + 1
         a, b = (1, 0) if g["number"] % 2 == 1 else (0, 1)  # which engine played white, black
@@ -548,7 +703,7 @@ def summarise(games, commands, out):
         elif g["result"] == "1/2-1/2":
             score[a] += 0.5
             score[b] += 0.5
-        print(f"game {g['number']:3d}: {os.path.basename(g['white'])} - {os.path.basename(g['black'])} "
+        print(f"game {g['number']:3d}: {label(g['white'])} - {label(g['black'])} "
               f"{g['result']} ({g['reason']}, {len(g['moves'])} plies)", file=out)
         for p in g["problems"]:
             problems.append((g["number"], p))
@@ -558,16 +713,20 @@ def summarise(games, commands, out):
                 if played != logged:
                     problems.append((g["number"], ("log", side, f"move {played} logged as {logged}")))
                     break
+                who = label(g["white"] if side == 0 else g["black"])
+                counted = kelvo_moves.setdefault(who, [0, 0])
                 if cs is None:
+                    counted[1] += 1
                     continue
+                counted[0] += 1
                 over = t * 1000 - max(cs, 0) * 10  # an allocation of 0 or less means "move at once"
-                if worst is None or over > worst[0]:
-                    worst = (over, t * 1000, max(cs, 0) * 10, g["number"], side)
-                if cs > 0 and (worst_ratio is None or t * 100 / cs > worst_ratio[0]):
-                    worst_ratio = (t * 100 / cs, t * 1000, cs * 10, g["number"], side)
+                if who not in worst or over > worst[who][0]:
+                    worst[who] = (over, t * 1000, max(cs, 0) * 10, g["number"])
+                if cs > 0 and (who not in worst_ratio or t * 100 / cs > worst_ratio[who][0]):
+                    worst_ratio[who] = (t * 100 / cs, t * 1000, cs * 10, g["number"])
             if used and len(used) != len(alloc):
                 problems.append((g["number"], ("log", side, f"{len(used)} moves but {len(alloc)} move lines logged")))
-    names = [os.path.basename(c) for c in commands]
+    names = [label(c) for c in commands]
     print(f"\n{len(games)} games: {names[0]} {score[0]:g} - {score[1]:g} {names[1]}  "
           f"(white wins {tally['1-0']}, black wins {tally['0-1']}, draws {tally['1/2-1/2']})", file=out)
     kinds = {}
@@ -579,23 +738,27 @@ def summarise(games, commands, out):
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
-    if worst is not None:
-        print("Kelvo's largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[:4], file=out)
-    if worst_ratio is not None:
-        print("Kelvo's longest move relative to its allocation: %.2f x (%.0f ms of %.0f ms, game %d)"
-              % worst_ratio[:4], file=out)
+    for who in sorted(kelvo_moves):
+        print("%s: %d moves on an allocation, %d without (book)" % ((who,) + tuple(kelvo_moves[who])), file=out)
+        if who in worst:
+            print("  largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[who], file=out)
+        if who in worst_ratio:
+            print("  longest move relative to its allocation: %.2f x (%.0f ms of %.0f ms, game %d)"
+                  % worst_ratio[who], file=out)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--engine", action="append", default=[], help="engine command (give two)")
+    parser.add_argument("--engine", action="append", default=[],
+                        help='engine command (give two); "uci:command" for a UCI engine')
     parser.add_argument("--games", type=int, default=2)
     parser.add_argument("--tc", default="40/60", help='"M/S" or "S+I" (seconds)')
     parser.add_argument("-j", "--concurrency", type=int, default=1)
     parser.add_argument("--tolerance", type=float, default=0.1, help="seconds a clock may run below zero")
     parser.add_argument("--max-plies", type=int, default=400)
     parser.add_argument("--settle", type=float, default=1.0, help="seconds between set-up and the first move")
-    parser.add_argument("--ponder", action="store_true", help='send "hard" instead of "easy"')
+    parser.add_argument("--ponder", action="store_true",
+                        help='xboard: "hard" instead of "easy"; UCI: Ponder on, "go ponder" on the predicted move')
     parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
     parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
     parser.add_argument("--keep", action="store_true", help="keep each game's engine directories (logs)")
@@ -606,8 +769,13 @@ def main():
     if len(args.engine) != 2:
         parser.error("give two --engine commands")
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
-    commands = [c if os.path.sep not in c.split()[0] else os.path.abspath(c.split()[0]) + c[len(c.split()[0]):]
-                for c in args.engine]
+    commands = []
+    for c in args.engine:
+        protocol, rest = split_protocol(c)
+        exe = rest.split()[0]
+        if os.path.sep in exe:
+            rest = os.path.abspath(exe) + rest[len(exe):]
+        commands.append((UCI_PREFIX if protocol == "uci" else "") + rest)
     tc = TimeControl(args.tc)
     games = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.concurrency)) as pool:

@@ -72,6 +72,13 @@ void RawPrintLine(std::string_view text) {
   }
 }
 
+void ConsoleEndLine() {
+  std::lock_guard<std::mutex> hold(outputLock);
+  if (!stdoutLineOpen) return;
+  writeAll(STDOUT_FILENO, "\n");
+  stdoutLineOpen = false;
+}
+
 void DebugLog(const char* tag, std::string_view text, std::string_view end) {
   if (!settings.debugOn) return;
   long long now = calendarSeconds();

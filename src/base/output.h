@@ -14,6 +14,9 @@ void RawPrint(std::string_view text);
 // As RawPrint, but starts on a fresh line when stdout was left inside one (a prompt),
 // so an interface reading line by line sees the text at the start of a line.
 void RawPrintLine(std::string_view text);
+// Ends the line left open on standard output (a prompt), under the output lock;
+// nothing when the last byte written was a line end.
+void ConsoleEndLine();
 
 // "[%9d]%10s: %s" or "[%9d]%10s: %s %s" to the debug file, unless the tag is excluded.
 void DebugLog(const char* tag, std::string_view text, std::string_view end);

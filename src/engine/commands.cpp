@@ -20,6 +20,11 @@ namespace {
 constexpr int DrawAcceptScore = -4000;  // accept a draw offer only below this
 constexpr uint8_t NoMoveSquare = 255;   // from-square of "no move"
 constexpr int LevelScale = 95;          // seconds to centiseconds, keeping a 5 % reserve
+// Sane ranges of interface input: a level's moves and seconds, a full-move number.
+constexpr int MaxLevelMoves = 10000;
+constexpr int64_t MaxLevelSeconds = 10000000;  // about 115 days
+constexpr int MaxMoveNumber = 10000000;
+constexpr int MaxPiecesPerColour = 16;
 
 // En passant squares a double step can leave: rank 6 (row 2) and rank 3 (row 5).
 constexpr int EnPassantRowLight = 2;
@@ -33,7 +38,8 @@ HandleOutcome userMove(const EngineMessage& m) {
   Move move;
   Move attempted{static_cast<uint8_t>(m.fromSquare), static_cast<uint8_t>(m.toSquare),
                  static_cast<uint8_t>(m.promote < 0 ? NoPromotion : m.promote), 0};
-  if (!findMove(m.fromSquare, m.toSquare, m.promote, move)) {
+  // An impossible position (no king, say) has no moves to judge.
+  if (PositionRefused || !findMove(m.fromSquare, m.toSquare, m.promote, move)) {
     report().illegalMove(IllegalMoveReason::NotGenerated, attempted);
     return reply("Move not found in generated moves");
   }
@@ -43,6 +49,7 @@ HandleOutcome userMove(const EngineMessage& m) {
   }
   HandleOutcome out = reply(format("Engine: valid move from:%d to:%d promote: %d ", m.fromSquare,
                                    m.toSquare, m.promote));
+  consoleMoveMade(1 - board.sideToMove, MoveNumber);
   if (board.sideToMove == Light) ++MoveNumber;
   AnalysisDone = false;
   if (inRepeatList()) {
@@ -53,20 +60,92 @@ HandleOutcome userMove(const EngineMessage& m) {
   return out;
 }
 
-HandleOutcome drawOffer(const EngineMessage&) {
-  if (searcher.pv[0][0].score >= DrawAcceptScore) return reply("");
+// Accepts a draw when the score is known and clearly lost; otherwise the offer is ignored.
+HandleOutcome answerDraw(bool known, int score) {
+  if (!known || score >= DrawAcceptScore) return reply("");
   EngineActive = false;
   return reply(report().offerDraw());
 }
 
+HandleOutcome drawOffer(const EngineMessage&) { return answerDraw(SearchedScoreKnown, SearchedScore); }
+
+// During a search: the score of its latest complete iteration, else the last move's.
+HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
+  if (searcher.prevPvLength > 0) return answerDraw(true, searcher.lastScore);
+  return drawOffer(EngineMessage(DrawOffer));
+}
+
+// True when m is a legal move of the board's position.
+bool legalHere(Move m) {
+  Move found;
+  if (m.from == NoMoveSquare || !findMove(m.from, m.to, m.promote, found) || !(found == m)) return false;
+  UndoRecord undo;
+  if (!makeMove(found, undo)) return false;
+  takeBack(found, undo);
+  return true;
+}
+
+// The book line's next move, while the game follows it.
+Move bookHint() {
+  Move none;
+  none.from = NoMoveSquare;
+  const std::string& line = book.currentLine;
+  const std::string& played = board.gameMoveText;
+  if (!book.inBook || line.size() < played.size() + 4 || line.compare(0, played.size(), played) != 0)
+    return none;
+  Move found;
+  const int from = squareFromText(line.c_str() + played.size());
+  const int to = squareFromText(line.c_str() + played.size() + 2);
+  return findMove(from, to, AnyPromotion, found) && legalHere(found) ? found : none;
+}
+
+// Between searches the hint must be a move of the current position: the last
+// search's reply, or the book's next move.
 HandleOutcome hintMove(const EngineMessage&) {
+  Move m = HintMove();
+  if (!legalHere(m)) m = bookHint();
+  if (m.from == NoMoveSquare) return reply("");
+  return reply(report().hint(m));
+}
+
+// During a search: the pondered move, or the running search's expected reply.
+HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
   if (m.from == NoMoveSquare) return reply("");
   return reply(report().hint(m));
 }
 
+// The game position in view while a search has the board at one of its nodes.
+template <typename Body>
+void atSearchRoot(Body body) {
+  const Position node = board;
+  static_cast<Position&>(board) = searchRootPosition;
+  body();
+  static_cast<Position&>(board) = node;
+}
+
+// Kings, piece counts and the side not to move out of check, as setboard checks them.
+bool positionIsPossible() {
+  int kings[2] = {0, 0};
+  for (int sq = 0; sq < 64; ++sq)
+    if (board.piece[sq] == King) ++kings[board.color[sq]];
+  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(1 - board.sideToMove);
+}
+
+// A piece the lists cannot hold: a second king, or a seventeenth piece of a colour.
+bool placeable(int kind, int square, int colour) {
+  int pieces = 0, kings = 0;
+  for (int sq = 0; sq < 64; ++sq) {
+    if (sq == square || board.piece[sq] == Empty || board.color[sq] != colour) continue;
+    ++pieces;
+    if (board.piece[sq] == King) ++kings;
+  }
+  return pieces < MaxPiecesPerColour && !(kind == King && kings > 0);
+}
+
 HandleOutcome enterEdit(const EngineMessage&) {
   EditMode = true;
+  SearchedScoreKnown = false;
   EditColour = Light;
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
@@ -92,9 +171,17 @@ HandleOutcome editCommand(const EngineMessage& m) {
       return reply("Edit clear board");
     case LeaveEdit:
       EditMode = false;
+      AnalysisDone = false;
+      consoleTurnStarts();
+      PositionRefused = !positionIsPossible();
+      if (PositionRefused) {
+        DebugLog("Edit", "Illegal position left by edit mode", "\n");
+        return reply(report().illegalPosition());
+      }
       return reply("Leave edit mode");
     case EditPutPiece:
-      if (!putPiece(m.pieceKind, m.editSquare, EditColour)) return reply(report().illegalPlacement());
+      if (!placeable(m.pieceKind, m.editSquare, EditColour) || !putPiece(m.pieceKind, m.editSquare, EditColour))
+        return reply(report().illegalPlacement());
       return reply(format("Edit piece %d at square %d in color %d", m.pieceKind, m.editSquare, EditColour));
     case EditClearSquare:
       clearSquare(m.editSquare);
@@ -111,8 +198,11 @@ HandleOutcome editCommand(const EngineMessage& m) {
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
   if (!loadFen(m.fenText, &fullMove)) return reply(report().illegalPosition());
-  MoveNumber = std::max(fullMove, 1);
+  MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
   AnalysisDone = false;
+  PositionRefused = false;
+  SearchedScoreKnown = false;
+  consoleTurnStarts();
   book.inBook = false;  // a book line never fits a set-up position
   return reply("Board set up");
 }
@@ -122,7 +212,14 @@ HandleOutcome printBoard(const EngineMessage&) {
   return reply("Print the board");
 }
 
+HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
+  HandleOutcome out;
+  atSearchRoot([&] { out = printBoard(m); });
+  return out;
+}
+
 HandleOutcome xboardMode(const EngineMessage&) {
+  stopKeepingConsoleClocks();
   report().protocolModeEntered();
   return reply("");
 }
@@ -147,31 +244,49 @@ HandleOutcome forceMode(const EngineMessage&) {
   return reply("Force set");
 }
 
+// The side to move set by "white" or "black" is the current record entry's too,
+// so that a take-back to this position restores it.
+void recordSideToMove() {
+  if (board.gameRecordCount > 0) board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
+}
+
 HandleOutcome setWhite(const EngineMessage&) {
   board.sideToMove = Light;
+  recordSideToMove();
   EngineSide = Dark;
+  AnalysisDone = false;
+  consoleTurnStarts();
   return reply("White set to move - Engine playing black");
 }
 
 HandleOutcome setBlack(const EngineMessage&) {
   board.sideToMove = Dark;
+  recordSideToMove();
   EngineSide = Light;
+  AnalysisDone = false;
+  consoleTurnStarts();
   return reply("BLACK set to move - Engine playing white");
 }
 
 HandleOutcome setLevel(const EngineMessage& m) {
-  LevelMoves = m.levelMoves;
-  LevelBase = m.levelBase * LevelScale;
-  LevelIncrement = m.levelIncrement * LevelScale;
+  const int moves = std::clamp(m.levelMoves, 0, MaxLevelMoves);
+  const int64_t base = std::clamp<int64_t>(m.levelBase, 0, MaxLevelSeconds);
+  const int64_t increment = std::clamp<int64_t>(m.levelIncrement, 0, MaxLevelSeconds);
+  LevelMoves = moves;
+  LevelBase = static_cast<int>(base * LevelScale);
+  LevelIncrement = static_cast<int>(increment * LevelScale);
+  if (consoleClocksKept()) consoleLevel(moves, base, increment);
   return reply(format("Engine: Level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement));
 }
 
 HandleOutcome engineTime(const EngineMessage& m) {
+  stopKeepingConsoleClocks();
   EngineClock = m.clockValue;
   return reply(format("Engine: Time %d ", m.clockValue));
 }
 
 HandleOutcome opponentTime(const EngineMessage& m) {
+  stopKeepingConsoleClocks();
   OpponentClock = m.clockValue;
   return reply(format("Engine: Otim %d ", m.clockValue));
 }
@@ -182,7 +297,10 @@ HandleOutcome goPlay(const EngineMessage&) {
   return reply("Go kelvo, go!");
 }
 
-HandleOutcome moveNow(const EngineMessage&) {
+// Between searches there is nothing to hurry: force mode stays as it is.
+HandleOutcome moveNow(const EngineMessage&) { return reply("Move now!"); }
+
+HandleOutcome moveNowWhileThinking(const EngineMessage&) {
   EngineActive = true;
   return reply("Move now!");
 }
@@ -194,15 +312,29 @@ HandleOutcome gameResult(const EngineMessage& m) {
 
 HandleOutcome bookQuery(const EngineMessage&) { return reply(report().bookQuery()); }
 
-HandleOutcome undoMove(const EngineMessage&) {
+// Takes back one game move; taking back a Dark move lowers the move number.
+void takeBackGameMove() {
+  const int before = board.gameRecordCount;
   popGameMove();
+  if (board.gameRecordCount < before && board.sideToMove == Dark && MoveNumber > 1) --MoveNumber;
+}
+
+void afterTakeBack() {
+  AnalysisDone = false;
+  SearchedScoreKnown = false;
+  consoleTurnStarts();
+}
+
+HandleOutcome undoMove(const EngineMessage&) {
+  takeBackGameMove();
+  afterTakeBack();
   return reply("An UNDO processed");
 }
 
 HandleOutcome removeMoves(const EngineMessage&) {
-  popGameMove();
-  popGameMove();
-  --MoveNumber;
+  takeBackGameMove();
+  takeBackGameMove();
+  afterTakeBack();
   return reply("A REMOVE processed");
 }
 
@@ -232,6 +364,7 @@ HandleOutcome noPost(const EngineMessage&) {
 }
 
 HandleOutcome enterAnalysis(const EngineMessage&) {
+  if (!AnalysisMode) SideBeforeAnalysis = EngineSide;
   EngineActive = false;
   AnalysisMode = true;
   PostMode = true;
@@ -239,6 +372,7 @@ HandleOutcome enterAnalysis(const EngineMessage&) {
 }
 
 HandleOutcome exitAnalysis(const EngineMessage&) {
+  if (AnalysisMode) EngineSide = SideBeforeAnalysis;
   AnalysisMode = false;
   return reply("Analysis mode exited");
 }
@@ -257,6 +391,19 @@ HandleOutcome ratings(const EngineMessage& m) {
   EngineRating = m.rating1;
   OpponentRating = m.rating2;
   return reply(format("Engine: rating %d %d ", m.rating1, m.rating2));
+}
+
+HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.commandValue)); }
+
+HandleOutcome timePerMove(const EngineMessage& m) {
+  TimePerMove = std::max(m.commandValue, 0);
+  searchLimit.exactTime = TimePerMove > 0;
+  return reply(format("Engine: time per move %d", TimePerMove));
+}
+
+HandleOutcome depthLimit(const EngineMessage& m) {
+  searchLimit.depth = std::max(m.commandValue, 0);
+  return reply(format("Engine: depth limit %d", searchLimit.depth));
 }
 
 HandleOutcome notHandled(const EngineMessage& m) {
@@ -287,19 +434,19 @@ constexpr CommandRow CommandTable[] = {
     {Force, DuringSearch::Abort, forceMode},
     {SetWhite, DuringSearch::Abort, setWhite},
     {SetBlack, DuringSearch::Abort, setBlack},
-    {Level, DuringSearch::Abort, setLevel},
+    {Level, DuringSearch::Carry, setLevel},
     {Time, DuringSearch::Carry, engineTime},
     {Otim, DuringSearch::Carry, opponentTime},
     {Go, DuringSearch::Abort, goPlay},
     {MoveNow, DuringSearch::MoveNow, moveNow},
-    {DrawOffer, DuringSearch::Abort, drawOffer},
+    {DrawOffer, DuringSearch::Carry, drawOffer},
     {Result, DuringSearch::Abort, gameResult},
     {Hint, DuringSearch::Carry, hintMove},
-    {BookQuery, DuringSearch::Abort, bookQuery},
+    {BookQuery, DuringSearch::Carry, bookQuery},
     {Undo, DuringSearch::Abort, undoMove},
     {Remove, DuringSearch::Abort, removeMoves},
-    {PonderOn, DuringSearch::Abort, ponderOn},
-    {PonderOff, DuringSearch::Abort, ponderOff},
+    {PonderOn, DuringSearch::Carry, ponderOn},
+    {PonderOff, DuringSearch::Carry, ponderOff},
     {PonderMove, DuringSearch::Abort, ponderMove},
     {Post, DuringSearch::Carry, postOn},
     {NoPost, DuringSearch::Carry, noPost},
@@ -326,6 +473,9 @@ constexpr CommandRow CommandTable[] = {
     {UciStop, DuringSearch::MoveNow, uciStop},
     {UciPonderHit, DuringSearch::Carry, uciPonderHit},
     {UciSetOption, DuringSearch::Carry, uciSetOption},
+    {Ping, DuringSearch::Carry, ping},
+    {SetTimePerMove, DuringSearch::Abort, timePerMove},
+    {SetDepth, DuringSearch::Abort, depthLimit},
 };
 
 constexpr CommandRow UnknownCommand{0, DuringSearch::Abort, notHandled};
@@ -350,15 +500,43 @@ PollResult ponderCheck(const EngineMessage& message) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
   }
+  consoleMoveMade(1 - rootSideToMove, MoveNumber);
   if (rootSideToMove == Light) ++MoveNumber;
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
-  const int a = AllocateTime(timeControl());
+  const int a = moveBudget();
   DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
   searcher.allocatedTime = a + sinceSearchStart();
   PonderHit = true;
   if (PostMode) PrintThinking(true);
   return PollResult::Continue;
+}
+
+// A message carried out during the search; false when it must end the search
+// after all ("easy" while pondering). Some need the search's own view.
+bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
+  switch (message.type) {
+    case PonderOff:
+      if (Pondering) return false;
+      break;
+    case PrintBoard:
+      printBoardWhileThinking(message);
+      return true;
+    case Hint:
+      hintWhileThinking(message);
+      return true;
+    case DrawOffer:
+      if (!drawOfferWhileThinking(message).replyText.empty()) {
+        // Accepted: the game is over, no move is played.
+        searcher.stopSearch = true;
+        searchAborted = true;
+      }
+      return true;
+    default:
+      break;
+  }
+  row.handle(message);
+  return true;
 }
 
 }  // namespace
@@ -372,13 +550,15 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
   const CommandRow& row = commandRow(message->type);
   switch (row.duringSearch) {
     case DuringSearch::Carry:
-      row.handle(*message);
-      return PollResult::Continue;
+      return carryWhileThinking(row, *message) ? PollResult::Continue : PollResult::Abort;
     case DuringSearch::MoveNow:
-      row.handle(*message);
+      if (message->type == MoveNow)
+        moveNowWhileThinking(*message);
+      else
+        row.handle(*message);
       if (rootHasMove()) return PollResult::WrapUp;
-      // Nothing to play yet: spend no more time, so the first heartbeat that
-      // has a root move stops the search.
+      // Nothing to play yet: spend no more time, so the next heartbeat stops
+      // the search with the best root move so far (or the first legal one).
       searcher.allocatedTime = 0;
       return PollResult::Continue;
     case DuringSearch::PonderCheck:
@@ -410,7 +590,14 @@ PollResult pollCommands() {
 }
 
 TimeControl timeControl() {
+  if (consoleClocksKept()) return consoleTimeControl();
   return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
+}
+
+Position searchRootPosition;
+
+int moveBudget() {
+  return TimePerMove > 0 ? FixedTimeBudget(TimePerMove, EngineClock) : AllocateTime(timeControl());
 }
 
 Move HintMove() {

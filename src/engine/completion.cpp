@@ -61,6 +61,7 @@ void playMove(Move m, int score) {
     return;
   }
   announce(report().engineMove(MoveNumber, m));
+  consoleMoveMade(1 - board.sideToMove, MoveNumber);
   if (board.sideToMove == Light) ++MoveNumber;
   if (score == 0 && inRepeatList()) {
     announce(report().gameEnd(GameEnd::Repetition));

@@ -2,6 +2,7 @@
 // the engine's move and the new-game reset.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "search/search.h"
@@ -32,6 +33,9 @@ PollResult pollCommands();
 
 // The clocks and the level of the game as the search's time allocation reads them.
 TimeControl timeControl();
+// The time budget of the engine's move (centiseconds): the fixed time per move
+// when one is set, else the allocation from the level and the clocks.
+int moveBudget();
 // The expected reply of the latest search (the pondered move while pondering);
 // from-square 255 when there is none.
 Move HintMove();
@@ -43,3 +47,22 @@ void newGameReset();
 // Times make, evaluate and take back in the current position and sets heartbeatMask
 // (part of newGameReset; open for tests and tools).
 void calibrateHeartbeat();
+
+// Console clocks: kept from the start until "xboard", "time" or "otim" arrives;
+// then the interface's clocks count. Default: five minutes a side, no increment.
+bool consoleClocksKept();
+void stopKeepingConsoleClocks();
+// "level" in the console: its moves, base and increment (seconds); both clocks start afresh.
+void consoleLevel(int moves, int64_t baseSeconds, int64_t incrementSeconds);
+// Both clocks back to the level's base (a new game).
+void restartConsoleClocks();
+// The position changed other than by a move: the side to move's clock runs from now.
+void consoleTurnStarts();
+// A move of mover, its moverMoveNumber-th: its clock is charged, the increment
+// added, and at the level's number of moves the next period's base.
+void consoleMoveMade(int mover, int moverMoveNumber);
+// The console clocks and level as the time allocation reads them.
+TimeControl consoleTimeControl();
+// The game position at the root of the running search (the board holds the
+// search's current node); taken before each search.
+extern Position searchRootPosition;

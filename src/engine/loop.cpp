@@ -24,10 +24,24 @@ bool drainQueue() {
   return stop;
 }
 
+// Think from the board's position, kept for what the poll shows of the game.
+void searchFromHere(SearchResult& result, int budget) {
+  searchRootPosition = board;
+  Think(result, budget);
+}
+
+// The score of a finished search of the engine's own move judges draw offers.
+void keepSearchedScore(const SearchResult& result) {
+  if (searchAborted || result.move.from == 255) return;
+  SearchedScoreKnown = true;
+  SearchedScore = result.score;
+}
+
 void analyse() {
   EngineSide = board.sideToMove;
+  evaluateRoot();  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  Think(unused, ThinkForeverBudget);
+  searchFromHere(unused, ThinkForeverBudget);
   AnalysisDone = true;
 }
 
@@ -40,7 +54,8 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    Think(result, AllocateTime(timeControl()));
+    searchFromHere(result, moveBudget());
+    keepSearchedScore(result);
   }
   if (searchAborted)
     EngineActive = false;
@@ -64,8 +79,9 @@ bool ponder() {
   Pondering = true;
   PonderHit = false;
   SearchResult result{};
-  Think(result, ThinkForeverBudget);
+  searchFromHere(result, ThinkForeverBudget);
   const bool hit = PonderHit;
+  if (hit) keepSearchedScore(result);
   Pondering = false;
   PonderHit = false;
   if (hit && !searchAborted) {
@@ -88,6 +104,8 @@ bool decide() {
     uciThink();
     return true;
   }
+  // Nothing is searched on a half-edited or impossible board.
+  if (EditMode || PositionRefused) return false;
   if (AnalysisMode && !AnalysisDone) {
     analyse();
     return true;

@@ -56,6 +56,9 @@ enum MessageType : int {
   UciStop = 46,
   UciPonderHit = 47,
   UciSetOption = 48,
+  Ping = 49,
+  SetTimePerMove = 50,
+  SetDepth = 51,
 };
 
 struct EngineMessage {
@@ -79,6 +82,7 @@ struct EngineMessage {
   int32_t promote = -1;
   int32_t castleCode = 0;
   std::string fenText;  // SetBoard
+  int32_t commandValue = 0;  // Ping's number, SetTimePerMove's centiseconds, SetDepth's plies
 };
 
 // First-in first-out list of messages; every operation holds the queue lock.

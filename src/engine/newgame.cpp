@@ -87,6 +87,10 @@ void newGameReset() {
   EngineRating = DefaultRating;
   OpponentRating = DefaultRating;
   MoveNumber = 1;
+  // A new game drops "st" and "sd" as it drops the level.
+  TimePerMove = 0;
+  searchLimit.exactTime = false;
+  searchLimit.depth = 0;
 
   ResetSearcher();
   resetBoard();
@@ -97,4 +101,7 @@ void newGameReset() {
     moveEnd[p] = 0;
   }
   calibrateHeartbeat();
+  SearchedScoreKnown = false;
+  PositionRefused = false;
+  restartConsoleClocks();  // after the timing run, which is nobody's thinking time
 }

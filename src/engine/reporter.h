@@ -66,6 +66,9 @@ class Reporter {
   virtual std::string ready() = 0;
   virtual std::string bestMove(Move move, Move ponder, bool fromBook) = 0;
   virtual std::string refused(Refusal what, const std::string& detail) = 0;
+
+  // xboard only: the answer to "ping N" once the commands before it are carried out.
+  virtual std::string pong(int) { return {}; }
 };
 
 // The reporter in use; installed before the engine thread starts.

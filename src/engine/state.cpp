@@ -23,3 +23,8 @@ int EngineRating = 1000;
 int OpponentRating = 1000;
 std::string OpponentName;
 int ResignCounter = 0;
+int SideBeforeAnalysis = Dark;
+bool PositionRefused = false;
+bool SearchedScoreKnown = false;
+int SearchedScore = 0;
+int TimePerMove = 0;

@@ -26,3 +26,15 @@ extern int OpponentRating;
 extern std::string OpponentName;
 // Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
 extern int ResignCounter;
+// The side the engine played when analysis began; "exit" gives it back.
+extern int SideBeforeAnalysis;
+// Edit mode was left with an impossible position: nothing is searched or
+// played until a new position (new, setboard, a valid edit).
+extern bool PositionRefused;
+// The score of the engine's latest search of its own move, from its point of
+// view, while the game it belongs to goes on (cleared by new, setboard, edit,
+// undo and remove). A draw offer is judged by it.
+extern bool SearchedScoreKnown;
+extern int SearchedScore;
+// Fixed time per move in centiseconds ("st"); 0: the level and the clocks decide.
+extern int TimePerMove;

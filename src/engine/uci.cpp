@@ -262,6 +262,7 @@ void uciThink() {
 
 HandleOutcome uciMode(const EngineMessage& m) {
   setReporter(static_cast<const UciModeMessage&>(m).reporter);
+  stopKeepingConsoleClocks();  // the interface's clocks count from now on
   EngineActive = false;
   PonderEnabled = false;
   AnalysisMode = false;

@@ -297,6 +297,36 @@ bool parsePlacement(const std::string& lower) {
   return true;
 }
 
+// "ping N", "sd N" (plies) and "st N" (seconds, with an optional fraction,
+// posted in centiseconds): the word, blanks, the number and nothing after it.
+bool parseNumberCommand(const std::string& lower) {
+  struct NumberWord {
+    const char* word;
+    int type;
+  };
+  static constexpr NumberWord Words[] = {{"ping ", Ping}, {"sd ", SetDepth}, {"st ", SetTimePerMove}};
+  for (const NumberWord& w : Words) {
+    if (!startsWith(lower, w.word)) continue;
+    size_t pos = std::string_view(w.word).size();
+    long long value = 0;
+    if (!scanNumber(lower, pos, value)) return false;
+    if (w.type == SetTimePerMove) {
+      long long hundredths = 0;
+      if (pos < lower.size() && lower[pos] == '.') {
+        for (int scale = 10; ++pos < lower.size() && isDigit(lower[pos]); scale /= 10)
+          hundredths += (lower[pos] - '0') * scale;
+      }
+      value = value * 100 + (value < 0 ? -hundredths : hundredths);
+    }
+    if (skipBlanks(lower, pos) != lower.size()) return false;
+    auto* message = new EngineMessage(w.type);
+    message->commandValue = clampToInt(value);
+    postMessage(message);
+    return true;
+  }
+  return false;
+}
+
 bool postWord(const std::string& lower, const WordMessage* begin, const WordMessage* end) {
   for (const WordMessage* w = begin; w != end; ++w) {
     if (lower == w->word) {
@@ -318,6 +348,11 @@ bool dispatch(const std::string& line, const std::string& lower) {
     return true;
   }
   if (lower == "xboard" || lower == "fritz") {
+    if (lower == "xboard") {
+      // The interface reads lines: the prompt's line ends before anything else is written.
+      endPromptLine();
+      setProtocolMode(true);
+    }
     post(lower == "xboard" ? XboardMode : FritzMode);
     ConsoleMode = false;
     return true;
@@ -339,6 +374,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
     postMessage(message);
     return true;
   }
+  if (parseNumberCommand(lower)) return true;
   if (contains(lower, "level") && parseLevel(lower)) return true;
   if ((contains(lower, "time") || contains(lower, "otim")) && parseClock(lower)) return true;
   if (contains(lower, "ponder") && parsePonder(lower)) return true;
@@ -401,6 +437,7 @@ LineRead readLine(int fd, std::string& line) {
 void resetReader() {
   ConsoleMode = true;
   readerEditMode = false;
+  setProtocolMode(false);
 }
 
 ReaderStep processCommandLine(const std::string& raw) {

@@ -1,5 +1,7 @@
 #include "protocol/xboard.h"
 
+#include <atomic>
+#include <cctype>
 #include <cstdio>
 
 #include "base/output.h"
@@ -10,10 +12,13 @@ namespace {
 constexpr const char* ErrorText = "Error";
 constexpr double ScoreUnit = 1024.0;    // score units per pawn
 constexpr double DisplayScale = 10.24;  // score units per hundredth of a pawn
+constexpr int MateScoreBase = 100000;   // the protocol's mate in N: 100000 + N, mated: -(100000 + N)
+
+std::atomic<bool> inProtocolMode{false};
 
 constexpr const char* FeatureLine =
     "feature draw=1 myname=\"Kelvo 1.22 R.T\""
-    " time=1 variants=normal random=0 setboard=1 "
+    " time=1 variants=\"normal\" random=0 setboard=1 ping=1 analyze=1 "
     "pause=0 reuse=0 done=1\n";
 
 constexpr const char* HelpTexts[] = {
@@ -53,7 +58,11 @@ std::string trimmed(const std::string& text) {
 
 std::string XboardReporter::banner(const char* version) { return say(format("\nKelvo V(%s) RT \n", version)); }
 
-std::string XboardReporter::protocolModeEntered() { return say("\n"); }
+// The reader has already ended the prompt's line; this only ends a line still open.
+std::string XboardReporter::protocolModeEntered() {
+  ConsoleEndLine();
+  return std::string();
+}
 
 std::string XboardReporter::farewell(int quitCode) {
   return say(format("Engine: Bye-bye %d ****************\n", quitCode));
@@ -61,7 +70,14 @@ std::string XboardReporter::farewell(int quitCode) {
 
 std::string XboardReporter::boardDiagram(const std::string& diagram) { return say(diagram); }
 
-std::string XboardReporter::illegalMove(IllegalMoveReason reason, Move) {
+std::string XboardReporter::illegalMove(IllegalMoveReason reason, Move attempted) {
+  if (protocolMode()) {
+    // The move as the interface wrote it (the reader lower-cases it).
+    std::string text = moveToText(attempted);
+    if (attempted.promote >= Knight && attempted.promote <= Queen)
+      text += static_cast<char>(std::tolower(static_cast<unsigned char>(PieceLetters[attempted.promote])));
+    return say("Illegal move: " + text + "\n");
+  }
   return say(reason == IllegalMoveReason::NotGenerated
                  ? "Illegal Move: Could not find it in our generated move list\n"
                  : "Illegal Move: Could not make it\n");
@@ -93,6 +109,7 @@ std::string XboardReporter::illegalPlacement() { return say("Error (Illegal piec
 std::string XboardReporter::illegalPosition() { return say("tellusererror Illegal position\n"); }
 
 std::string XboardReporter::engineMove(int moveNumber, Move move) {
+  if (protocolMode()) return say("move " + moveToProtocolText(move) + "\n");
   return say(format("%d. ... ", moveNumber) + moveToProtocolText(move) + "\n");
 }
 
@@ -138,7 +155,11 @@ std::string XboardReporter::statistics(const DecisionStatistics& f) {
 }
 
 std::string XboardReporter::thinking(const ThinkingLine& line) {
-  std::string text = format(" %d %3.0f %d %lld ", line.depth, line.score / DisplayScale, line.centiseconds,
+  const int mateIn = protocolMode() ? movesToMate(line.score) : 0;
+  const double shown = mateIn > 0   ? MateScoreBase + mateIn
+                       : mateIn < 0 ? -(MateScoreBase - mateIn)
+                                    : line.score / DisplayScale;
+  std::string text = format(" %d %3.0f %d %lld ", line.depth, shown, line.centiseconds,
                             static_cast<long long>(line.nodes));
   if (line.showPonderMove) text += moveToProtocolText(line.ponderMove) + " ";
   for (int k = 0; k < line.pvLength; ++k) text += moveToProtocolText(line.pv[k].move) + " ";
@@ -156,10 +177,16 @@ std::string XboardReporter::status(const SearchStatus& s) {
                     s.movesLeft, s.moveCount));
 }
 
+std::string XboardReporter::pong(int number) { return say(format("pong %d\n", number)); }
+
 XboardReporter& xboardReporter() {
   static XboardReporter reporter;
   return reporter;
 }
+
+void setProtocolMode(bool on) { inProtocolMode = on; }
+
+bool protocolMode() { return inProtocolMode; }
 
 void printFeatureLine() { RawPrintLine(FeatureLine); }
 
@@ -167,11 +194,17 @@ void printHelp() {
   for (const char* text : HelpTexts) ConsolePrint(text);
 }
 
+void endPromptLine() { ConsoleEndLine(); }
+
 void printPrompt(const std::string& prompt) { ConsolePrint(format("%s ", prompt.c_str())); }
 
 void printConsoleFarewell() { ConsolePrint("Thanks for playing - see you soon!\n\n"); }
 
 void printUnknownCommand(const std::string& line) {
+  if (protocolMode()) {
+    ConsolePrint(format("%s (unknown command): %s\n", ErrorText, line.c_str()));
+    return;
+  }
   ConsolePrint(format("%s  (unknown command) : %s\n", ErrorText, line.c_str()));
 }
 

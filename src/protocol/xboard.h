@@ -32,12 +32,19 @@ class XboardReporter : public Reporter {
   std::string ready() override { return {}; }
   std::string bestMove(Move, Move, bool) override { return {}; }
   std::string refused(Refusal, const std::string&) override { return {}; }
+  std::string pong(int number) override;
 };
 
 XboardReporter& xboardReporter();
 
+// Protocol mode: on once the reader has read "xboard" (the console keeps its
+// texts until then). Read by both threads.
+void setProtocolMode(bool on);
+bool protocolMode();
+
 // The reader's own texts.
 void printFeatureLine();     // answer to "protover 2", on a fresh line
+void endPromptLine();        // after "xboard": a prompt left on the line is ended at once
 void printHelp();
 void printPrompt(const std::string& prompt);
 void printConsoleFarewell();  // after "quit" in console mode

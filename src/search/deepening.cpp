@@ -65,6 +65,23 @@ int searchIteration(int depth, bool nullAllowed) {
   return score;
 }
 
+// A stop before any root move was scored: the first legal move, so that the
+// engine still moves (no move only when there is none at all).
+void fallBackToFirstLegalMove() {
+  if (searcher.pv[0][0].move.from != NoSquare) return;
+  ScoredMove moves[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(moves, count);
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(moves[i].move, undo)) continue;
+    takeBack(moves[i].move, undo);
+    searcher.pv[0][0] = PvEntry{moves[i].move, 0};
+    searcher.pvLength[0] = 1;
+    return;
+  }
+}
+
 }  // namespace
 
 bool rootHasMove() {
@@ -128,6 +145,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
 
   restorePvAfterStop();
   restorePlayablePv();
+  if (searcher.stopSearch) fallBackToFirstLegalMove();
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");
   DebugLog("Think",

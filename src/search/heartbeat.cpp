@@ -19,8 +19,10 @@ void Heartbeat(bool fromAlphaBeta) {
       !searchLimit.exactTime &&
       static_cast<int64_t>(searcher.prevIterationTime) * searcher.branchFactor > searcher.allocatedTime;
   const bool overNodes = searchLimit.nodes > 0 && stats.Nodes >= searchLimit.nodes;
-  const bool overdue = elapsed >= searcher.allocatedTime || predictedOverdue || overNodes;
-  if (overdue && rootHasMove()) {
+  const bool spent = elapsed >= searcher.allocatedTime;
+  // A spent allocation stops the search even before the root has a move: Think
+  // then plays the best root move found so far, or the first legal one.
+  if (spent || ((predictedOverdue || overNodes) && rootHasMove())) {
     searcher.stopSearch = true;
     DebugLog("Heartbeat", "RUN OUT of TIME", "\n");
   }

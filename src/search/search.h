@@ -122,10 +122,17 @@ struct TimeControl {
 };
 // The time budget of the next move, in centiseconds.
 int AllocateTime(const TimeControl& clock);
+// The budget of a fixed time per move (centiseconds): all of it, unless the
+// engine's clock (when one is known, > 0) is shorter; then what the clock
+// leaves after AllocateTime's reserve.
+int FixedTimeBudget(int perMove, int engineClock);
 
 // The thinking line of the running search; force prints it even when the
 // line has not changed since the last one.
 void PrintThinking(bool force);
+// Moves to mate of a score from the side to move's point of view: N > 0 when it
+// mates in N moves, -N when it is mated in N, 0 for a score that is no mate.
+int movesToMate(int score);
 // Centiseconds since the running Think began.
 int thinkElapsed();
 // The search has a move to play: from a completed iteration or this one's root.

@@ -15,9 +15,25 @@ bool rootPvChanged() {
   return false;
 }
 
+// Mates found within this many plies are told as mates; beyond it a mate score
+// could not be told from a lopsided evaluation.
+constexpr int MateReportPlies = 40;
+
 }  // namespace
 
+int movesToMate(int score) {
+  const int magnitude = score < 0 ? -score : score;
+  const int ply = (magnitude + MatedAtPly0) / -1024;  // where the mated side has no move
+  if (ply < 1 || ply > MateReportPlies || -matedScore(ply) != magnitude) return 0;
+  const int moves = (ply + 1) / 2;
+  return score > 0 ? moves : -moves;
+}
+
 void PrintThinking(bool force) {
+  // A search ended by a command is left unplayed; the command (a move, a new
+  // position) comes next, so the interrupted line would describe a position
+  // the interface has already left.
+  if (searchAborted) return;
   if (rootPvChanged()) force = true;
   const int length = searcher.pvLength[0];
   const Move head = searcher.pv[0][0].move;

@@ -1,6 +1,8 @@
 // The time budget of one move from the clocks and the level.
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "base/output.h"
 #include "search/search.h"
@@ -21,26 +23,41 @@ constexpr int MinimumReserve = 50;       // ...and never less than half a second
 
 int AllocateTime(const TimeControl& c) {
   if (c.engineClock <= MinimumClock) return 0;
-  int m;
+  // 64-bit throughout: clocks, increments and move numbers come from the interface.
+  const int64_t moveNumber = std::max(c.moveNumber, 1);
+  int64_t m;
   if (c.movesToGo > 0) {
     m = c.movesToGo;
   } else if (c.levelMoves == 0) {
-    m = SuddenDeathMoves - c.moveNumber / 2;
+    m = SuddenDeathMoves - moveNumber / 2;
     if (m <= SuddenDeathFloor) m = SuddenDeathLate;
   } else {
-    m = c.levelMoves - c.moveNumber % c.levelMoves;
+    // The control move itself has one move to go; the move after it starts a new period.
+    m = c.levelMoves - (moveNumber - 1) % c.levelMoves;
   }
-  if (m < 1) m = 1;  // a negative level or move number must not divide by zero
-  int a = c.engineClock / m + c.levelIncrement;
-  if (c.moveNumber < EarlyGameMoves) a = static_cast<int>(std::lround(a * EarlyGameFactor));
-  a += (c.engineClock - c.opponentClock) / ClockLeadShare;
-  // Never plan past the clock: one move before a time control the divisor is 1,
-  // and a lead can add more than the clock holds.
-  const int reserve = std::max(c.engineClock / ClockReserveShare, MinimumReserve);
-  a = std::min(a, std::max(c.engineClock - reserve, 0));
+  if (m < 1) m = 1;  // a negative level must not divide by zero
+  const int64_t clock = c.engineClock;
+  int64_t a = clock / m + c.levelIncrement;
+  if (moveNumber < EarlyGameMoves) a = std::llround(static_cast<double>(a) * EarlyGameFactor);
+  a += (clock - c.opponentClock) / ClockLeadShare;
+  // Never plan past the clock: at the control move the divisor is 1, and a lead
+  // can add more than the clock holds.
+  const int64_t reserve = std::max<int64_t>(clock / ClockReserveShare, MinimumReserve);
+  a = std::min(a, std::max<int64_t>(clock - reserve, 0));
+  const int allocated = static_cast<int>(std::max<int64_t>(a, INT_MIN));
   DebugLog("Engine",
-           format("Allocated time: %d - Calc MPS: %d - MPS/BASE/INC: %d/%d/%d", a, m, c.levelMoves,
-                  c.levelBase, c.levelIncrement),
+           format("Allocated time: %d - Calc MPS: %d - MPS/BASE/INC: %d/%d/%d", allocated, static_cast<int>(m),
+                  c.levelMoves, c.levelBase, c.levelIncrement),
            "\n");
+  return allocated;
+}
+
+int FixedTimeBudget(int perMove, int engineClock) {
+  int a = perMove;
+  if (engineClock > 0 && engineClock < perMove) {
+    const int reserve = std::max(engineClock / ClockReserveShare, MinimumReserve);
+    a = std::max(engineClock - reserve, 0);
+  }
+  DebugLog("Engine", format("Allocated time: %d - Time per move: %d - Clock: %d", a, perMove, engineClock), "\n");
   return a;
 }
