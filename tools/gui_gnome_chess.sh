@@ -262,9 +262,15 @@ while plies < max_plies:
         while to_move(title()) == human and time.time() - waited < 5:
             time.sleep(0.1)
         if to_move(title()) == human:
-            note("ply %d: the clicked move %s was not taken (%s)" % (plies + 1, move, title()), True)
-            shot("click-not-taken")
-            end = "stopped: a click was not taken"
+            others = [sh("xdotool", "getwindowname", w[0]) for w in windows()[1:]]
+            shot_no[0] += 1
+            subprocess.run(["import", "-window", "root", os.path.join(
+                out, "%03d-game%s-click-not-taken-screen.png" % (shot_no[0], game))])
+            if others:  # gnome-chess asks something (a draw claim on a repetition, ...)
+                end = "gnome-chess asked %s after %s" % (others, move)
+            else:
+                note("ply %d: the clicked move %s was not taken (%s)" % (plies + 1, move, title()), True)
+                end = "stopped: a click was not taken"
             break
         plies += 1
     else:
