@@ -107,9 +107,9 @@ gui_shot() {
   local file
   file=$(printf '%s/%03d-%s.png' "$out" "$gui_shot_no" "$1")
   if [ -n "${2:-}" ]; then
-    import -window "$2" "$file" 2>/dev/null || import -window root "$file"
+    timeout 10 import -window "$2" "$file" 2>/dev/null || timeout 10 import -window root "$file"
   else
-    import -window root "$file"
+    timeout 10 import -window root "$file"
   fi
 }
 

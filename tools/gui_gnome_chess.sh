@@ -131,7 +131,7 @@ def shot(name):
     shot_no[0] += 1
     path = os.path.join(out, "%03d-game%s-%s.png" % (shot_no[0], game, name))
     w = window()
-    subprocess.run(["import", "-window", w or "root", path], stderr=subprocess.DEVNULL)
+    subprocess.run(["timeout", "10", "import", "-window", w or "root", path], stderr=subprocess.DEVNULL)
 
 def output_shot(name):
     """gnome-chess shows no engine output: a picture of what it read from Kelvo."""
@@ -157,7 +157,7 @@ def board_geometry():
     frame half a square wide, so the frame is 9 squares across."""
     w = window()
     tmp = os.path.join(out, ".geometry.png")
-    subprocess.run(["import", "-window", w, tmp], stderr=subprocess.DEVNULL)
+    subprocess.run(["timeout", "10", "import", "-window", w, tmp], stderr=subprocess.DEVNULL)
     size = sh("identify", "-format", "%w %h", tmp).split()
     width, height = int(size[0]), int(size[1])
     def dark_run(spec):
@@ -264,7 +264,7 @@ while plies < max_plies:
         if to_move(title()) == human:
             others = [sh("xdotool", "getwindowname", w[0]) for w in windows()[1:]]
             shot_no[0] += 1
-            subprocess.run(["import", "-window", "root", os.path.join(
+            subprocess.run(["timeout", "10", "import", "-window", "root", os.path.join(
                 out, "%03d-game%s-click-not-taken-screen.png" % (shot_no[0], game))])
             if others:  # gnome-chess asks something (a draw claim on a repetition, ...)
                 end = "gnome-chess asked %s after %s" % (others, move)

@@ -114,7 +114,7 @@ class Shots:
     def take(self, name):
         self.n += 1
         path = os.path.join(self.out, "%03d-%s.png" % (self.n, name))
-        subprocess.run(["import", "-window", "root", path], stderr=subprocess.DEVNULL)
+        subprocess.run(["timeout", "10", "import", "-window", "root", path], stderr=subprocess.DEVNULL)
         return path
 
 
