@@ -57,7 +57,6 @@ export GSETTINGS_BACKEND=keyfile GSK_RENDERER=cairo NO_AT_BRIDGE=1
 fairymax=(/usr/games/fairymax)
 setarch "$(uname -m)" -R true 2>/dev/null && fairymax=(setarch "$(uname -m)" -R /usr/games/fairymax)
 
-status=0
 for ((g = 1; g <= games; g++)); do
   if [ $((g % 2)) -eq 1 ]; then human=white; else human=black; fi
   home=$out/home$g
@@ -79,7 +78,7 @@ for ((g = 1; g <= games; g++)); do
   gui_keep $gc
   cp /dev/null "$out/game$g.summary"
   GAME=$g HUMAN=$human MAX_PLIES=$max_plies OUT=$out LOG=$out/game$g.gnome-chess.log \
-    GC_PID=$gc python3 - "${fairymax[@]}" <<'EOF' || status=1
+    GC_PID=$gc python3 - "${fairymax[@]}" <<'EOF' &
 # Plays one gnome-chess game: fairymax chooses the person's moves, xdotool
 # clicks them; Kelvo's moves are read from gnome-chess's debug output.
 import os, re, subprocess, sys, time
@@ -318,9 +317,12 @@ with open(os.path.join(out, "game%s.moves" % game), "w") as fh:
     fh.write(" ".join(played) + "\n")
 oracle.send("quit")
 EOF
+  driver=$!  # in the background, so that a signal ends the run (and restores the file) at once
+  gui_keep $driver
+  wait $driver || gui_complain "game $g: the game driver stopped with an error"
   shot_count=$(ls "$out"/*.png 2>/dev/null | wc -l)
   gui_shot_no=$shot_count
-  # Quitting autosaves the game as PGN in its data directory.
+  # Quit as a user would (Ctrl+Q), then make sure it has gone.
   w=$(xdotool search --onlyvisible --class gnome-chess 2>/dev/null | tail -n 1)
   [ -n "$w" ] && xdotool windowfocus "$w" 2>/dev/null && sleep 0.3 && xdotool key ctrl+q
   for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$gc" 2>/dev/null || break; sleep 0.5; done
