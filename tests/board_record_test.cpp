@@ -24,7 +24,9 @@ TEST_F(BoardRecord, ResetLeavesOneEntry) {
   EXPECT_TRUE(board.gameMoveText.empty());
 }
 
-TEST_F(BoardRecord, KnightShuffleDrawAfterTenthMove) {
+TEST_F(BoardRecord, KnightShuffleDrawAtThirdOccurrence) {
+  // The initial position occurs at plies 0, 4 and 8: the draw is seen at the
+  // eighth move. Entry 0 of both lists counts like any other.
   const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   int drawAt = 0;
   for (int n = 1; n <= 12 && drawAt == 0; ++n) {
@@ -34,16 +36,25 @@ TEST_F(BoardRecord, KnightShuffleDrawAfterTenthMove) {
     ASSERT_TRUE(makeMove(m, undo));
     if (inRepeatList()) drawAt = n;  // tested before the move is recorded, as the move handler does
     recordGameMove(m);
-    if (n == 4) {
-      EXPECT_EQ(board.repeatListCount, 0) << "the initial position is entry 0, never tried";
-    } else if (n == 8) {
-      EXPECT_EQ(board.repeatListCount, 4);
-    } else if (n == 9) {
-      EXPECT_EQ(board.repeatListCount, 5);
+    if (n == 3) {
+      EXPECT_EQ(board.repeatListCount, 0);
+    } else if (n == 4) {
+      EXPECT_EQ(board.repeatListCount, 1) << "the initial position is entry 0 and is tried";
     }
   }
-  EXPECT_EQ(drawAt, 10);
-  EXPECT_EQ(board.gameMoveText, "g1f3g8f6f3g1f6g8g1f3g8f6f3g1f6g8g1f3g8f6");
+  EXPECT_EQ(drawAt, 8);
+  EXPECT_EQ(board.repeatListCount, 5);
+  EXPECT_EQ(board.gameMoveText, "g1f3g8f6f3g1f6g8g1f3g8f6f3g1f6g8");
+}
+
+TEST_F(BoardRecord, SetUpPositionIsEntryZeroAndRepeats) {
+  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+  for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1"}) ASSERT_TRUE(playMove(m));
+  Move last;
+  UndoRecord undo;
+  ASSERT_TRUE(findMove("d8e8", last));
+  ASSERT_TRUE(makeMove(last, undo));
+  EXPECT_TRUE(inRepeatList()) << "third occurrence of the set-up position";
 }
 
 TEST_F(BoardRecord, CastlingRightsDoNotMakePositionsDifferent) {
@@ -54,7 +65,7 @@ TEST_F(BoardRecord, CastlingRightsDoNotMakePositionsDifferent) {
 
 TEST_F(BoardRecord, IrreversibleMoveEndsTheScanAndEmptiesTheList) {
   for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"}) ASSERT_TRUE(playMove(m));
-  EXPECT_EQ(board.repeatListCount, 2);
+  EXPECT_EQ(board.repeatListCount, 3);
   ASSERT_TRUE(playMove("e2e4"));
   EXPECT_EQ(board.repeatListCount, 0);
   EXPECT_EQ(board.GameRecord[7].moveBits, 24);
@@ -103,17 +114,40 @@ TEST_F(BoardRecord, PopOnEmptyArchiveChangesNothing) {
 TEST_F(BoardRecord, TakingBackARepeatedPositionDropsTheNewestListEntry) {
   for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"})
     ASSERT_TRUE(playMove(m));
-  EXPECT_EQ(board.repeatListCount, 6);
+  EXPECT_EQ(board.repeatListCount, 7);
   EXPECT_TRUE(inRepeatList());
   popGameMove();
-  EXPECT_EQ(board.repeatListCount, 5);
+  EXPECT_EQ(board.repeatListCount, 6);
 }
 
-TEST_F(BoardRecord, CountsWrapAround) {
-  // Shuffle the knights for 300 half-moves: the record count wraps at 256.
+TEST_F(BoardRecord, FullRecordTakesNoMoreAndTakesBack) {
+  // A knight shuffle fills the whole record: nothing wraps, every ply can be
+  // taken back, and repetitions are still seen at the end.
   const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  for (int n = 0; n < 300; ++n) ASSERT_TRUE(playMove(cycle[n % 4]));
-  EXPECT_EQ(board.gameRecordCount, (1 + 300) % GameRecordSize);
-  EXPECT_GE(board.repeatListCount, 0);
-  EXPECT_LT(board.repeatListCount, RepeatListSize);
+  const Snapshot initial = snapshot();
+  int n = 0;
+  while (!gameRecordFull()) ASSERT_TRUE(playMove(cycle[n++ % 4]));
+  EXPECT_EQ(n, GameRecordSize - 1);
+  EXPECT_EQ(board.gameRecordCount, GameRecordSize);
+  EXPECT_EQ(board.repeatListCount, GameRecordSize - 4);  // every ply from the fourth repeats
+  EXPECT_TRUE(inRepeatList());
+  const Snapshot full = snapshot();
+  const std::string text = board.gameMoveText;
+  Move m;
+  UndoRecord undo;
+  ASSERT_TRUE(findMove(cycle[n % 4], m));
+  ASSERT_TRUE(makeMove(m, undo));
+  recordGameMove(m);  // refused: the caller should have asked first
+  EXPECT_EQ(board.gameRecordCount, GameRecordSize);
+  EXPECT_EQ(board.gameMoveText, text);
+  takeBack(m, undo);
+  EXPECT_EQ(snapshot(), full);
+  for (int k = 0; k < 5; ++k) popGameMove();
+  ASSERT_TRUE(playMove(cycle[(n - 5) % 4]));  // the move taken back, played again
+  EXPECT_EQ(board.gameRecordCount, GameRecordSize - 4);
+  EXPECT_TRUE(inRepeatList());
+  while (board.gameRecordCount > 1) popGameMove();
+  EXPECT_EQ(board.repeatListCount, 0);
+  EXPECT_TRUE(board.gameMoveText.empty());
+  EXPECT_EQ(snapshot(), initial);
 }

@@ -10,6 +10,7 @@
 
 #include "board/board.h"
 #include "book/book.h"
+#include "base/output.h"
 #include "base/settings.h"
 
 namespace {
@@ -25,16 +26,12 @@ class BookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedPath_ = settings.bookPath;
-    savedDebugOn_ = settings.debugOn;
-    savedDebugFile_ = settings.debugFile;
     log_ = std::tmpfile();
-    settings.debugFile = log_;
-    settings.debugOn = true;
+    savedDebugFile_ = redirectDebugLog(log_);
     resetBoard();
   }
   void TearDown() override {
-    settings.debugOn = savedDebugOn_;
-    settings.debugFile = savedDebugFile_;
+    redirectDebugLog(savedDebugFile_);
     settings.bookPath = savedPath_;
     std::fclose(log_);
     if (!tempPath_.empty()) std::remove(tempPath_.c_str());
@@ -116,7 +113,6 @@ class BookTest : public ::testing::Test {
 
  private:
   std::string savedPath_;
-  bool savedDebugOn_ = false;
   std::FILE* savedDebugFile_ = nullptr;
 };
 

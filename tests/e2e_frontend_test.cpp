@@ -108,6 +108,29 @@ TEST(FrontendEndToEnd, DebugFileFailureEndsWithCodeFour) {
   EXPECT_EQ(k.waitExit(Timeout), 4);
   EXPECT_NE(k.output().find("Engine started\n"), std::string::npos) << k.output();
   EXPECT_EQ(k.output().find(Prompt), std::string::npos) << k.output();
+  const std::string name = k.dir() + "/missing/dir/kelvo.log";
+  EXPECT_EQ(k.errorOutput(), "Fatal Error: Debug file initialization failed (" + name +
+                                 ": No such file or directory; " + name + "2: No such file or directory)\n");
+}
+
+// Interfaces may send quit and SIGTERM at once: every line logged so far is in the file.
+TEST(FrontendEndToEnd, DebugLogSurvivesATerminationAfterQuit) {
+  KelvoProcess k("[Main]\nDebugFile=kelvo.log\n");
+  k.send("xboard");
+  k.send("new");
+  k.send("e2e4");
+  // Each entry is in the file as soon as it is logged: the engine's move shows there at once.
+  for (int waited = 0; k.debugLog().find("Engine move applied") == std::string::npos; waited += 10) {
+    ASSERT_LT(waited, Timeout) << k.debugLog();
+    ::usleep(10 * 1000);
+  }
+  k.send("quit");
+  ::usleep(50 * 1000);
+  ::kill(k.pid(), SIGTERM);
+  k.waitExit(Timeout);
+  const std::string log = k.debugLog();
+  EXPECT_NE(log.find("   Main-in: e2e4 \n"), std::string::npos) << log;
+  EXPECT_NE(log.find("   Main-in: quit \n"), std::string::npos) << log;
 }
 
 TEST(FrontendEndToEnd, QuitDuringASearchEndsCleanly) {

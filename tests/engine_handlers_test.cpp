@@ -87,6 +87,17 @@ TEST_F(EngineHandlers, TypedMoveErrorsChangeNothing) {
   EXPECT_EQ(pinned.outcome.replyText, "Move not doable - maybe in-check");
   EXPECT_EQ(boardToFen(), before);
   EXPECT_EQ(board.gameRecordCount, 1);
+
+  // A full game record takes no further move; a take-back makes room again.
+  const char* shuffle[] = {"e1d1", "e8d8", "d1e1", "d8e8"};
+  for (int i = 0; !gameRecordFull(); ++i) ASSERT_TRUE(testsupport::playMoves({shuffle[i % 4]}));
+  const std::string full = boardToFen();
+  Handled refused = handle(userMove("d8e8"));  // 4095 moves: the last was d1e1
+  EXPECT_EQ(refused.out, "Illegal Move: Could not make it\n");
+  EXPECT_EQ(refused.outcome.replyText, "Game record full");
+  EXPECT_EQ(boardToFen(), full);
+  handle(message(Undo));
+  EXPECT_EQ(handle(userMove("d1e1")).outcome.replyText.rfind("Engine: valid move", 0), 0u);
 }
 
 TEST_F(EngineHandlers, PromotionWithoutLetterIsTheQueen) {
@@ -102,15 +113,16 @@ TEST_F(EngineHandlers, PromotionWithoutLetterIsTheQueen) {
   }
 }
 
-TEST_F(EngineHandlers, KnightShuffleIsDrawnAfterTheTenthMove) {
+TEST_F(EngineHandlers, KnightShuffleIsDrawnAtTheEighthMove) {
+  // The initial position returns at plies 4 and 8: the eighth move is the third occurrence.
   const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(handle(userMove(shuffle[i % 4])).out, "") << i;
     EXPECT_TRUE(EngineActive);
   }
-  EXPECT_EQ(handle(userMove(shuffle[9 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
+  EXPECT_EQ(handle(userMove(shuffle[7 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
   EXPECT_FALSE(EngineActive);
-  EXPECT_EQ(board.gameRecordCount, 11);  // the move is recorded after the test
+  EXPECT_EQ(board.gameRecordCount, 9);  // the move is recorded after the test
 }
 
 TEST_F(EngineHandlers, DrawIsAcceptedOnlyBelowTheThreshold) {

@@ -33,8 +33,7 @@ class FrontendSettings : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = settings;
-    settings.debugFile = nullptr;
-    settings.debugOn = false;
+    savedLog_ = redirectDebugLog(nullptr);
     char pattern[] = "/tmp/kelvo_settings_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -43,6 +42,7 @@ class FrontendSettings : public ::testing::Test {
   }
   void TearDown() override {
     closeDebugLog();
+    redirectDebugLog(savedLog_);
     settings = saved_;
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -55,14 +55,14 @@ class FrontendSettings : public ::testing::Test {
 
   std::string dir_;
   Settings saved_;
+  std::FILE* savedLog_ = nullptr;
 };
 
 TEST_F(FrontendSettings, MissingFileGivesDefaults) {
   settings.NormalizeS = 3;  // stale values are overwritten by the defaults
   settings.exclude[2] = "Think";
   EXPECT_TRUE(loadSettings(dir_ + "/absent.ini"));
-  EXPECT_FALSE(settings.debugOn);
-  EXPECT_EQ(settings.debugFile, nullptr);
+  EXPECT_FALSE(debugLogOn());
   EXPECT_EQ(settings.bookPath, dir_ + "/kelvo.book");
   EXPECT_EQ(settings.NormalizeS, 10);
   EXPECT_EQ(settings.RandomFactorS, 9);
@@ -86,7 +86,7 @@ TEST_F(FrontendSettings, ShippedFileHoldsTheDefaults) {
   Settings defaults;
   std::filesystem::copy_file(std::string(KELVO_SOURCE_DIR) + "/kelvo.ini", dir_ + "/kelvo.ini");
   EXPECT_TRUE(loadSettings(dir_ + "/kelvo.ini"));
-  EXPECT_FALSE(settings.debugOn);
+  EXPECT_FALSE(debugLogOn());
   EXPECT_EQ(settings.bookPath, dir_ + "/kelvo.book");
   EXPECT_EQ(settings.CastlesFactorS, defaults.CastlesFactorS);
   EXPECT_EQ(settings.RandomFactorS, defaults.RandomFactorS);
@@ -121,7 +121,7 @@ TEST_F(FrontendSettings, OverridesCommentsAndBlanks) {
   EXPECT_EQ(settings.CastlesFactorS, 11);
   EXPECT_EQ(settings.PosPawnFactorS, 3);
   EXPECT_EQ(settings.EarlyEndingCount, 30720);
-  EXPECT_EQ(settings.LateEndingCount, -2048);
+  EXPECT_EQ(settings.LateEndingCount, 0);  // below its range: clamped
   EXPECT_EQ(settings.FastEvalDepth, -6);
   EXPECT_EQ(settings.QSkipMargin, 512);  // not a number: the default
   EXPECT_EQ(settings.AspirationWindow, 1024);
@@ -160,27 +160,68 @@ TEST_F(FrontendSettings, WeightsAreClampedAndLogged) {
   EXPECT_EQ(log.find("HotSpotFactorS"), std::string::npos) << log;
 }
 
+TEST_F(FrontendSettings, SearchAndGameStageKeysAreClampedToTheirRanges) {
+  const struct {
+    const char* section;
+    const char* key;
+    int Settings::*field;
+    int low, high;  // as stored
+  } keys[] = {
+      {"GameStage", "OpeningCount", &Settings::OpeningCount, 0, 16},
+      {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, 0, 128 * 1024},
+      {"GameStage", "LateEndingCount", &Settings::LateEndingCount, 0, 128 * 1024},
+      {"Search", "NullDepthStart", &Settings::NullDepthStart, 0, 128},
+      {"Search", "NullDepthEnd", &Settings::NullDepthEnd, 0, 32},
+      {"Search", "FastEvalDepth", &Settings::FastEvalDepth, -128, 0},
+      {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, -128, 0},
+      {"Search", "QSkipMargin", &Settings::QSkipMargin, 0, 131072},
+      {"Search", "AspirationWindow", &Settings::AspirationWindow, 1, 131072},
+  };
+  for (const char* extreme : {"2147483647", "-2147483648"}) {
+    std::string ini = "[Main]\nDebugFile=ranges.log\n";
+    for (const auto& k : keys) ini += std::string("[") + k.section + "]\n" + k.key + "=" + extreme + "\n";
+    load(ini);
+    closeDebugLog();
+    const std::string log = readText(dir_ + "/ranges.log");
+    const bool high = extreme[0] != '-';
+    for (const auto& k : keys) {
+      const int stored = high ? k.high : k.low;
+      EXPECT_EQ(settings.*k.field, stored) << k.key << " " << extreme;
+      const int written = std::string(k.key).find("EndingCount") != std::string::npos ? stored / 1024 : stored;
+      EXPECT_NE(log.find(format("  Main-out: Setting %s clamped to %d \n", k.key, written)), std::string::npos)
+          << k.key << "\n" << log;
+    }
+  }
+  load("[Search]\nAspirationWindow=1\nQSkipMargin=0\n[GameStage]\nLateEndingCount=128\n");  // the ends are inside
+  EXPECT_EQ(settings.AspirationWindow, 1);
+  EXPECT_EQ(settings.QSkipMargin, 0);
+  EXPECT_EQ(settings.LateEndingCount, 131072);
+}
+
 TEST_F(FrontendSettings, DebugFileNamesAndFallback) {
   EXPECT_TRUE(load("[Main]\nDebugFile=none\n"));
-  EXPECT_FALSE(settings.debugOn);
+  EXPECT_FALSE(debugLogOn());
   EXPECT_TRUE(load("[Main]\nDebugFile=\n"));
-  EXPECT_FALSE(settings.debugOn);
+  EXPECT_FALSE(debugLogOn());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // only the ini
 
   EXPECT_TRUE(load("[Main]\nDebugFile=first.log\n"));
-  EXPECT_TRUE(settings.debugOn);
+  EXPECT_TRUE(debugLogOn());
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/first.log"));
   closeDebugLog();
 
   ASSERT_EQ(::mkdir((dir_ + "/taken.log").c_str(), 0755), 0);  // cannot be opened as a file
   EXPECT_TRUE(load("[Main]\nDebugFile=taken.log\n"));
-  EXPECT_TRUE(settings.debugOn);
+  EXPECT_TRUE(debugLogOn());
   DebugLog("Main-in", "go", "\n");
   closeDebugLog();
   EXPECT_NE(readText(dir_ + "/taken.log2").find("   Main-in: go \n"), std::string::npos);
 
   EXPECT_FALSE(load("[Main]\nDebugFile=no/such/dir.log\n"));
-  EXPECT_FALSE(settings.debugOn);
+  EXPECT_FALSE(debugLogOn());
+  const std::string name = dir_ + "/no/such/dir.log";
+  EXPECT_EQ(settings.debugFailure,
+            name + ": No such file or directory; " + name + "2: No such file or directory");
 }
 
 TEST_F(FrontendSettings, DebugLogFormatAndExclusions) {

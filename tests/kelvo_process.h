@@ -9,6 +9,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +61,11 @@ class KelvoProcess {
       ::kill(pid_, SIGKILL);
       reap(true);
     }
+    // The child's standard error (sanitizer reports among it) goes on to ours.
+    const std::string errors = errorOutput();
+    if (!errors.empty()) std::fwrite(errors.data(), 1, errors.size(), stderr);
+    for (const char* report : {"ThreadSanitizer", "AddressSanitizer", "LeakSanitizer", "runtime error:"})
+      if (errors.find(report) != std::string::npos) ADD_FAILURE() << "sanitizer report from kelvo: " << report;
     if (outFd_ >= 0) ::close(outFd_);
     if (!dir_.empty()) {
       std::error_code ignored;
@@ -85,6 +92,7 @@ class KelvoProcess {
     // async-signal-safe functions.
     const std::string exe = dir_ + "/kelvo";
     char* const argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    const std::string errPath = dir_ + "/stderr.txt";
     pid_t pid = ::fork();
     if (pid < 0) {
       ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
@@ -93,6 +101,8 @@ class KelvoProcess {
     if (pid == 0) {
       ::dup2(in[0], STDIN_FILENO);
       ::dup2(out[1], STDOUT_FILENO);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
       ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
       if (::chdir(dir_.c_str()) != 0) ::_exit(127);
       ::signal(SIGPIPE, SIG_DFL);
@@ -176,6 +186,9 @@ class KelvoProcess {
     text << in.rdbuf();
     return text.str();
   }
+
+  // What the child wrote to standard error so far.
+  std::string errorOutput() const { return dir_.empty() ? std::string() : readFile("stderr.txt"); }
 
   // The debug log named by DebugFile= in the ini text, or the given name.
   std::string debugLog(const std::string& name = "") const {

@@ -17,12 +17,18 @@ Move move(int from, int to, int promote = NoPromotion) {
   return m;
 }
 
-// A root PV of e2e4 e7e5 g1f3 with the given first score, at depth 3.
-void setPv(int score) {
-  searcher.pvLength[0] = 3;
-  searcher.pv[0][0] = {move(52, 36), score};
-  searcher.pv[0][1] = {move(12, 28), 0};
-  searcher.pv[0][2] = {move(62, 45), 0};
+// A root PV of the generated moves of the line (e2e4 e7e5 g1f3 by default)
+// from the position on the board, the search's root, at depth 3.
+void setPv(int score, const std::vector<std::string>& line = {"e2e4", "e7e5", "g1f3"}) {
+  searcher.rootPosition = board;
+  searcher.pvLength[0] = static_cast<int>(line.size());
+  for (size_t k = 0; k < line.size(); ++k) {
+    const Move m = findMove(line[k]);
+    UndoRecord undo;
+    ASSERT_TRUE(makeMove(m, undo)) << line[k];
+    searcher.pv[0][k] = {m, k == 0 ? score : 0};
+  }
+  static_cast<Position&>(board) = searcher.rootPosition;
   searcher.iterationDepth = 3;
   stats.Nodes = 1234;
 }
@@ -63,7 +69,7 @@ TEST(SearchOutput, ThinkingLinePrintsOnlyWhenThePvChanges) {
   EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 g1f3 \n")));
   EXPECT_EQ(thinking(false), "");  // unchanged
   EXPECT_NE(thinking(true), "");   // forced
-  searcher.pv[0][2].move = move(57, 42);
+  setPv(338, {"e2e4", "e7e5", "b1c3"});
   EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 b1c3 \n")));
   searcher.pvLength[0] = 2;
   EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 \n")));
@@ -72,14 +78,35 @@ TEST(SearchOutput, ThinkingLinePrintsOnlyWhenThePvChanges) {
 
   // Mate in one for the engine shows as 10000; promotions carry their letter;
   // while pondering the line starts with the predicted move.
-  setPv(102400);
-  searcher.pv[0][2].move = move(12, 4, Knight);
+  setUpPosition("8/4P1k1/8/8/8/8/6K1/8 w - - 0 1");
+  setPv(102400, {"e7e8n", "g7g6", "g2g3"});
   Pondering = true;
   searcher.ponderMove = move(51, 35);
-  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 d2d4 e2e4 e7e5 e7e8n \n")));
+  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 d2d4 e7e8n g7g6 g2g3 \n")));
   PonderHit = true;
-  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 e2e4 e7e5 e7e8n \n")));
+  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 e7e8n g7g6 g2g3 \n")));
   Pondering = PonderHit = false;
+}
+
+TEST(SearchOutput, PrintedPvStopsBeforeItsFirstUnplayableMove) {
+  // The PV table can keep a move of an earlier line at a deeper ply: the line
+  // printed stops before it, the PV itself stays, and the board (inside the
+  // search tree when the heartbeat prints) is left as it was.
+  setUpPosition(Start);
+  const Move knight = findMove("g1f3");
+  const Move pawn = findMove("e2e4");
+  setPv(338, {"e2e4", "e7e5", "d2d4", "d7d5"});
+  searcher.pv[0][2].move = knight;  // from another line, still playable after e2e4 e7e5
+  searcher.pv[0][3].move = pawn;    // not a move of Black
+  playGameMoves({"e2e4"});
+  const Position inTree = board;
+  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 g1f3 \n")));
+  EXPECT_TRUE(board == inTree);
+  EXPECT_EQ(searcher.pvLength[0], 4);
+  searcher.pv[0][1].move = pawn;  // unplayable at once after the first move
+  EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3  33 [0-9]+ 1234 e2e4 \n")));
+  searcher.pv[0][0].move.bits ^= Capture;  // a root move the root does not have: nothing to print
+  EXPECT_EQ(thinking(true), "");
 }
 
 TEST(SearchOutput, HintIsTheExpectedReplyOrNothing) {

@@ -1,4 +1,5 @@
 // Scores the search gives to mates, stalemates and draws.
+#include "base/settings.h"
 #include "search_fixture.h"
 
 using namespace searchtest;
@@ -84,4 +85,32 @@ TEST(SearchScores, RepetitionOfAGamePositionScoresZero) {
   // Without the history the same position is lost for black.
   setUpPosition("7k/8/8/8/8/8/2QQ4/1K6 b - - 0 1");
   EXPECT_LT(searchToDepth(4).score, -10000);
+}
+
+// Every Search and GameStage key at either end of its range: the search's
+// window and probe sums stay in range (the sanitizer build checks) and a move
+// comes. All at the low end the tree grows fast, so the search has a time limit.
+TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
+  const Settings saved = settings;
+  for (bool high : {false, true}) {
+    settings.OpeningCount = high ? 16 : 0;
+    settings.EarlyEndingCount = high ? 131072 : 0;
+    settings.LateEndingCount = high ? 131072 : 0;
+    settings.NullDepthStart = high ? 128 : 0;
+    settings.NullDepthEnd = high ? 32 : 0;
+    settings.FastEvalDepth = high ? 0 : -128;
+    settings.MediumEvalDepth = high ? 0 : -128;
+    settings.QSkipMargin = high ? 131072 : 0;
+    settings.AspirationWindow = high ? 131072 : 1;
+    for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                            "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"}) {
+      setUpPosition(fen);
+      ResetSearcher();
+      SearchResult r{};
+      ThinkToDepth(r, 200, 4);
+      Move found;
+      EXPECT_TRUE(::findMove(r.move.from, r.move.to, r.move.promote, found)) << fen << " high " << high;
+    }
+  }
+  settings = saved;
 }

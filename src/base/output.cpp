@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "base/platform.h"
@@ -15,6 +16,8 @@ namespace {
 
 std::mutex outputLock;  // guards standard output and the debug file
 std::atomic<bool> stdoutLineOpen{false};  // the last byte written to stdout was not a line end
+std::FILE* debugFile = nullptr;           // under outputLock
+std::atomic<bool> debugOn{false};         // a file is open: lets a call skip the clock and the text
 
 // One write call for the whole text, so lines never interleave on a pipe.
 void writeAll(int fd, std::string_view text) {
@@ -72,6 +75,30 @@ void RawPrintLine(std::string_view text) {
   }
 }
 
+std::string openDebugLog(const std::string& path) {
+  std::string failure;
+  std::FILE* file = nullptr;
+  for (const std::string& name : {path, path + "2"}) {
+    file = std::fopen(name.c_str(), "wb");
+    if (file) break;
+    failure += format("%s%s: %s", failure.empty() ? "" : "; ", name.c_str(), std::strerror(errno));
+  }
+  if (!file) return failure;
+  std::FILE* previous = redirectDebugLog(file);
+  if (previous) std::fclose(previous);
+  return {};
+}
+
+bool debugLogOn() { return debugOn; }
+
+std::FILE* redirectDebugLog(std::FILE* file) {
+  std::lock_guard<std::mutex> hold(outputLock);
+  std::FILE* previous = debugFile;
+  debugFile = file;
+  debugOn = file != nullptr;
+  return previous;
+}
+
 void ConsoleEndLine() {
   std::lock_guard<std::mutex> hold(outputLock);
   if (!stdoutLineOpen) return;
@@ -80,7 +107,7 @@ void ConsoleEndLine() {
 }
 
 void DebugLog(const char* tag, std::string_view text, std::string_view end) {
-  if (!settings.debugOn) return;
+  if (!debugOn) return;
   long long now = calendarSeconds();
   std::string line;
   if (end.empty())
@@ -91,12 +118,12 @@ void DebugLog(const char* tag, std::string_view text, std::string_view end) {
   for (const std::string& excluded : settings.exclude)
     if (!excluded.empty() && excluded == tag) return;
   std::lock_guard<std::mutex> hold(outputLock);
-  if (settings.debugOn && settings.debugFile) std::fwrite(line.data(), 1, line.size(), settings.debugFile);
+  if (!debugFile) return;
+  std::fwrite(line.data(), 1, line.size(), debugFile);
+  std::fflush(debugFile);
 }
 
 void closeDebugLog() {
-  std::lock_guard<std::mutex> hold(outputLock);
-  if (settings.debugFile) std::fclose(settings.debugFile);
-  settings.debugFile = nullptr;
-  settings.debugOn = false;
+  std::FILE* file = redirectDebugLog(nullptr);
+  if (file) std::fclose(file);
 }

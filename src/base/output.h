@@ -1,6 +1,7 @@
 // The two writers shared by both threads: standard output and the debug log.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,15 @@ void RawPrintLine(std::string_view text);
 // nothing when the last byte written was a line end.
 void ConsoleEndLine();
 
-// "[%9d]%10s: %s" or "[%9d]%10s: %s %s" to the debug file, unless the tag is excluded.
+// The debug log owns its file; every call below is safe from both threads.
+// Opens (creates or truncates) the file, else the name with "2" appended.
+// Returns an empty text on success, else what failed: each name with the reason.
+std::string openDebugLog(const std::string& path);
+bool debugLogOn();
+// "[%9d]%10s: %s" or "[%9d]%10s: %s %s" to the debug file, unless the tag is
+// excluded; flushed at once, so the file is complete even if the process is killed.
 void DebugLog(const char* tag, std::string_view text, std::string_view end);
+// Closes the file; later calls write nothing. Call it once the engine thread has ended.
 void closeDebugLog();
+// Sends the log to an open stream (nullptr: off), for tests; returns the previous one.
+std::FILE* redirectDebugLog(std::FILE* file);

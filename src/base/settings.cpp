@@ -11,8 +11,16 @@ Settings settings;
 namespace {
 
 constexpr int GameStageScale = 1024;  // the two ending counts are kept x1024
+
+// Ranges: a value outside is clamped to the nearest end. Inside them the
+// search's sums (bounds and windows of at most a million) stay far from overflow.
 constexpr int MinShift = 0;
 constexpr int MaxShift = 31;
+constexpr int MaxPlyDepth = 128;       // search plies
+constexpr int MaxNominalDepth = 32;    // iteration depths
+constexpr int MaxMargin = 128 * 1024;  // 128 pawns
+constexpr int HomeSquares = 16;
+constexpr int MaxMaterialCount = 128;  // x1024: more than any side's piece material
 
 enum class Kind { Plain, Shift, Scaled };
 
@@ -21,6 +29,8 @@ struct IntKey {
   const char* key;
   int Settings::*field;
   Kind kind;
+  int low = MinShift;
+  int high = MaxShift;
 };
 
 // Read in this order; the defaults are the initialisers of Settings.
@@ -48,49 +58,38 @@ const IntKey IntKeys[] = {
     {"Engine", "KingAttackFactorS", &Settings::KingAttackFactorS, Kind::Shift},
     {"Engine", "HotSpotFactorS", &Settings::HotSpotFactorS, Kind::Shift},
     {"Engine", "SoloQueenFactorS", &Settings::SoloQueenFactorS, Kind::Shift},
-    {"GameStage", "OpeningCount", &Settings::OpeningCount, Kind::Plain},
-    {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, Kind::Scaled},
-    {"GameStage", "LateEndingCount", &Settings::LateEndingCount, Kind::Scaled},
-    {"Search", "NullDepthStart", &Settings::NullDepthStart, Kind::Plain},
-    {"Search", "NullDepthEnd", &Settings::NullDepthEnd, Kind::Plain},
-    {"Search", "FastEvalDepth", &Settings::FastEvalDepth, Kind::Plain},
-    {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, Kind::Plain},
-    {"Search", "QSkipMargin", &Settings::QSkipMargin, Kind::Plain},
-    {"Search", "AspirationWindow", &Settings::AspirationWindow, Kind::Plain},
+    {"GameStage", "OpeningCount", &Settings::OpeningCount, Kind::Plain, 0, HomeSquares},
+    {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, Kind::Scaled, 0, MaxMaterialCount},
+    {"GameStage", "LateEndingCount", &Settings::LateEndingCount, Kind::Scaled, 0, MaxMaterialCount},
+    {"Search", "NullDepthStart", &Settings::NullDepthStart, Kind::Plain, 0, MaxPlyDepth},
+    {"Search", "NullDepthEnd", &Settings::NullDepthEnd, Kind::Plain, 0, MaxNominalDepth},
+    {"Search", "FastEvalDepth", &Settings::FastEvalDepth, Kind::Plain, -MaxPlyDepth, 0},
+    {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, Kind::Plain, -MaxPlyDepth, 0},
+    {"Search", "QSkipMargin", &Settings::QSkipMargin, Kind::Plain, 0, MaxMargin},
+    {"Search", "AspirationWindow", &Settings::AspirationWindow, Kind::Plain, 1, MaxMargin},
 };
 
 constexpr int ExclusionCount = 10;
 constexpr const char* DefaultPrompt = "Kelvo > ";
 
-// Truncates and opens for writing: the name as given, then with "2" appended.
-bool openDebugFile(const std::string& value) {
-  std::string path = settings.exeDir + value;
-  settings.debugFile = std::fopen(path.c_str(), "wb");
-  if (!settings.debugFile) settings.debugFile = std::fopen((path + "2").c_str(), "wb");
-  settings.debugOn = settings.debugFile != nullptr;
-  return settings.debugOn;
-}
-
-// A value that would overflow when scaled keeps the default.
-int scaledCount(int value, int fallback) {
-  constexpr int Limit = 2147483647 / GameStageScale;
-  if (value > Limit || value < -Limit) value = fallback;
-  return value * GameStageScale;
-}
-
 }  // namespace
+
+SettingRange settingRange(int Settings::*field) {
+  for (const IntKey& k : IntKeys)
+    if (k.field == field) return SettingRange{k.low, k.high};
+  return SettingRange{0, 0};
+}
 
 bool loadSettings(const std::string& iniPath) {
   IniFile ini;
   ini.load(iniPath);  // a missing file leaves every value at its default
   settings.iniPath = iniPath;
 
-  bool logOpened = true;
-  if (settings.debugFile) std::fclose(settings.debugFile);
-  settings.debugFile = nullptr;
-  settings.debugOn = false;
+  closeDebugLog();
+  settings.debugFailure.clear();
   std::string debugName = ini.getString("Main", "DebugFile", "");
-  if (!debugName.empty() && debugName != "none") logOpened = openDebugFile(debugName);
+  if (!debugName.empty() && debugName != "none") settings.debugFailure = openDebugLog(settings.exeDir + debugName);
+  const bool logOpened = settings.debugFailure.empty();
 
   std::string bookName = ini.getString("Main", "Book", "");
   if (bookName.empty()) bookName = settings.exeBase + ".book";
@@ -101,15 +100,13 @@ bool loadSettings(const std::string& iniPath) {
   for (const IntKey& k : IntKeys) {
     const int fallback = k.kind == Kind::Scaled ? defaults.*k.field / GameStageScale : defaults.*k.field;
     int value = ini.getInt(k.section, k.key, fallback);
-    if (k.kind == Kind::Shift && (value < MinShift || value > MaxShift)) {
-      value = value < MinShift ? MinShift : MaxShift;
+    if (value < k.low || value > k.high) {
+      value = value < k.low ? k.low : k.high;
       std::string name = k.key;
       while (!name.empty() && name.back() == ' ') name.pop_back();
       clamped.push_back(format("Setting %s clamped to %d", name.c_str(), value));
-    } else if (k.kind == Kind::Scaled) {
-      value = scaledCount(value, fallback);
     }
-    settings.*k.field = value;
+    settings.*k.field = k.kind == Kind::Scaled ? value * GameStageScale : value;
   }
 
   for (int i = 0; i < ExclusionCount; ++i)

@@ -9,8 +9,7 @@ struct Settings {
   std::string exeBase;  // file name without extension
   std::string iniPath;
 
-  bool debugOn = false;
-  std::FILE* debugFile = nullptr;
+  std::string debugFailure;  // why the debug file could not be opened, if it could not
   std::string bookPath;
   std::string exclude[10];
 
@@ -57,6 +56,15 @@ struct Settings {
 
 extern Settings settings;
 
+// The range an integer setting is clamped to when read; {0, 0} for a field
+// that is not an integer key.
+struct SettingRange {
+  int low;
+  int high;
+};
+SettingRange settingRange(int Settings::*field);
+
 // Reads every setting from the given .ini file (a missing file gives the defaults).
-// Opens the debug log when DebugFile asks for it; returns false when that fails.
+// Opens the debug log when DebugFile asks for it; returns false when that fails
+// (debugFailure says why).
 bool loadSettings(const std::string& iniPath);

@@ -93,8 +93,10 @@ struct PositionRecord : PositionScalars {
   int kinds[32];
 };
 
-constexpr int GameRecordSize = 256;
-constexpr int RepeatListSize = 128;
+// Plies a game may hold: far beyond any game played under the fifty-move
+// rule. A position can enter the repetition list at most once per ply.
+constexpr int GameRecordSize = 4096;
+constexpr int RepeatListSize = GameRecordSize;
 
 struct Board : Position {
   PositionRecord GameRecord[GameRecordSize];
@@ -175,7 +177,9 @@ bool putPiece(int kind, int square, int colour);
 void changeCastleRight(int code);
 void rebuildPieceAr();
 
-// Game record and repetition.
+// Game record and repetition. A full record takes no more moves: the callers
+// ask gameRecordFull before making a game move and refuse it when full.
+bool gameRecordFull();
 void recordGameMove(Move move);
 void popGameMove();
 bool samePosition(const PositionRecord& record);

@@ -39,7 +39,7 @@ void closeUpLists() {
 }
 
 bool repeatsEarlierPosition() {
-  for (int i = board.gameRecordCount - 1; i >= 1; --i) {
+  for (int i = board.gameRecordCount - 1; i >= 0; --i) {
     const PositionRecord& entry = board.GameRecord[i];
     if (samePosition(entry)) return true;
     if (entry.moveBits & IrreversibleBits) return false;
@@ -61,18 +61,22 @@ void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
 }  // namespace
 
 void recordPosition(Move move, bool appendText) {
-  if (repeatsEarlierPosition()) {
-    snapshot(board.RepeatList[board.repeatListCount]);
-    board.repeatListCount = (board.repeatListCount + 1) % RepeatListSize;
+  if (gameRecordFull()) {
+    DebugLog("Board", "Error - game record full, move not recorded", "\n");
+    return;
   }
+  // Each recorded ply adds at most one entry, so the list never outgrows the record.
+  if (repeatsEarlierPosition()) snapshot(board.RepeatList[board.repeatListCount++]);
   PositionRecord& entry = board.GameRecord[board.gameRecordCount];
   entry.moveBits = move.bits;
   if (move.bits & IrreversibleBits) board.repeatListCount = 0;
   if (move.bits & Capture) closeUpLists();
   snapshot(entry);
-  board.gameRecordCount = (board.gameRecordCount + 1) % GameRecordSize;
+  ++board.gameRecordCount;
   if (appendText) board.gameMoveText += moveToText(move);
 }
+
+bool gameRecordFull() { return board.gameRecordCount >= GameRecordSize; }
 
 void recordGameMove(Move move) { recordPosition(move, true); }
 
@@ -87,7 +91,7 @@ bool samePosition(const PositionRecord& r) {
 }
 
 bool inRepeatList() {
-  for (int i = board.repeatListCount - 1; i >= 1; --i)
+  for (int i = board.repeatListCount - 1; i >= 0; --i)
     if (samePosition(board.RepeatList[i])) return true;
   return false;
 }

@@ -43,6 +43,10 @@ HandleOutcome userMove(const EngineMessage& m) {
     report().illegalMove(IllegalMoveReason::NotGenerated, attempted);
     return reply("Move not found in generated moves");
   }
+  if (gameRecordFull()) {
+    report().illegalMove(IllegalMoveReason::RecordFull, attempted);
+    return reply("Game record full");
+  }
   if (!makeMove(move, userMoveUndo)) {
     report().illegalMove(IllegalMoveReason::LeavesKingInCheck, attempted);
     return reply("Move not doable - maybe in-check");

@@ -46,6 +46,11 @@ void analyse() {
 }
 
 void playOwnMove() {
+  if (gameRecordFull()) {  // the move could not be recorded: wait for a take-back or a new game
+    DebugLog("Engine", "Game record full, no move", "\n");
+    EngineActive = false;
+    return;
+  }
   evaluateRoot();
   SearchResult result{};
   int from = 0, to = 0;
@@ -66,6 +71,9 @@ void playOwnMove() {
 // Ponders on the expected reply; false when there is none to make in this position.
 bool ponder() {
   if (searcher.pvLength[0] < 2) return false;
+  // The expected reply must be poppable (an entry before it: none right after
+  // edit mode), and the record must have room for it and the answer.
+  if (board.gameRecordCount < 1 || board.gameRecordCount + 2 > GameRecordSize) return false;
   const Move expected = searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).

@@ -9,7 +9,7 @@
 #include "board/board.h"
 #include "search/search.h"
 
-enum class IllegalMoveReason { NotGenerated, LeavesKingInCheck };
+enum class IllegalMoveReason { NotGenerated, LeavesKingInCheck, RecordFull };
 enum class GameEnd { WhiteMates, BlackMates, Stalemate, Repetition };
 // What a UCI command asked for that the engine refused.
 enum class Refusal { Position, Move, Option, OptionValue };

@@ -19,7 +19,6 @@ bool UciPonder = false;
 
 namespace {
 
-constexpr int MaxShift = 31;
 constexpr int MsPerCentisecond = 10;
 constexpr int IncrementShare = 95;  // per 1000: the level's 5 % reserve on the increment
 
@@ -185,38 +184,52 @@ void applyOption(const UciOptionMessage& o) {
 
 }  // namespace
 
+// The Engine and Search keys a user may change per run, with the ranges the
+// settings file is clamped to.
 const std::vector<UciSpinOption>& uciSpinOptions() {
-  static const std::vector<UciSpinOption> options = {
-      {"NormalizeS", &Settings::NormalizeS, 0, MaxShift},
-      {"MaterialFactorS", &Settings::MaterialFactorS, 0, MaxShift},
-      {"RandomFactorS", &Settings::RandomFactorS, 0, MaxShift},
-      {"PosPawnFactorS", &Settings::PosPawnFactorS, 0, MaxShift},
-      {"PosBishopFactorS", &Settings::PosBishopFactorS, 0, MaxShift},
-      {"PosKnightFactorS", &Settings::PosKnightFactorS, 0, MaxShift},
-      {"PosRookFactorS", &Settings::PosRookFactorS, 0, MaxShift},
-      {"PosKingFactorS", &Settings::PosKingFactorS, 0, MaxShift},
-      {"TwoBishopFactorS", &Settings::TwoBishopFactorS, 0, MaxShift},
-      {"RatioFactorS", &Settings::RatioFactorS, 0, MaxShift},
-      {"RookPairFactorS", &Settings::RookPairFactorS, 0, MaxShift},
-      {"CastlesFactorS", &Settings::CastlesFactorS, 0, MaxShift},
-      {"BishopTrapFactorS", &Settings::BishopTrapFactorS, 0, MaxShift},
-      {"KnightOutpostFactorS", &Settings::KnightOutpostFactorS, 0, MaxShift},
-      {"BishopOutpostFactorS", &Settings::BishopOutpostFactorS, 0, MaxShift},
-      {"DevFactorS", &Settings::DevFactorS, 0, MaxShift},
-      {"KnightMobFactorS", &Settings::KnightMobFactorS, 0, MaxShift},
-      {"BishopMobFactorS", &Settings::BishopMobFactorS, 0, MaxShift},
-      {"RookMobFactorS", &Settings::RookMobFactorS, 0, MaxShift},
-      {"QueenMobFactorS", &Settings::QueenMobFactorS, 0, MaxShift},
-      {"KingAttackFactorS", &Settings::KingAttackFactorS, 0, MaxShift},
-      {"HotSpotFactorS", &Settings::HotSpotFactorS, 0, MaxShift},
-      {"SoloQueenFactorS", &Settings::SoloQueenFactorS, 0, MaxShift},
-      {"NullDepthStart", &Settings::NullDepthStart, 0, MaxIterationDepth},
-      {"NullDepthEnd", &Settings::NullDepthEnd, 0, MaxIterationDepth},
-      {"FastEvalDepth", &Settings::FastEvalDepth, -MaxIterationDepth, 0},
-      {"MediumEvalDepth", &Settings::MediumEvalDepth, -MaxIterationDepth, 0},
-      {"QSkipMargin", &Settings::QSkipMargin, 0, 100000},
-      {"AspirationWindow", &Settings::AspirationWindow, 1, 1000000},
-  };
+  static const std::vector<UciSpinOption> options = [] {
+    struct Key {
+      const char* name;
+      int Settings::*field;
+    };
+    static constexpr Key Keys[] = {
+        {"NormalizeS", &Settings::NormalizeS},
+        {"MaterialFactorS", &Settings::MaterialFactorS},
+        {"RandomFactorS", &Settings::RandomFactorS},
+        {"PosPawnFactorS", &Settings::PosPawnFactorS},
+        {"PosBishopFactorS", &Settings::PosBishopFactorS},
+        {"PosKnightFactorS", &Settings::PosKnightFactorS},
+        {"PosRookFactorS", &Settings::PosRookFactorS},
+        {"PosKingFactorS", &Settings::PosKingFactorS},
+        {"TwoBishopFactorS", &Settings::TwoBishopFactorS},
+        {"RatioFactorS", &Settings::RatioFactorS},
+        {"RookPairFactorS", &Settings::RookPairFactorS},
+        {"CastlesFactorS", &Settings::CastlesFactorS},
+        {"BishopTrapFactorS", &Settings::BishopTrapFactorS},
+        {"KnightOutpostFactorS", &Settings::KnightOutpostFactorS},
+        {"BishopOutpostFactorS", &Settings::BishopOutpostFactorS},
+        {"DevFactorS", &Settings::DevFactorS},
+        {"KnightMobFactorS", &Settings::KnightMobFactorS},
+        {"BishopMobFactorS", &Settings::BishopMobFactorS},
+        {"RookMobFactorS", &Settings::RookMobFactorS},
+        {"QueenMobFactorS", &Settings::QueenMobFactorS},
+        {"KingAttackFactorS", &Settings::KingAttackFactorS},
+        {"HotSpotFactorS", &Settings::HotSpotFactorS},
+        {"SoloQueenFactorS", &Settings::SoloQueenFactorS},
+        {"NullDepthStart", &Settings::NullDepthStart},
+        {"NullDepthEnd", &Settings::NullDepthEnd},
+        {"FastEvalDepth", &Settings::FastEvalDepth},
+        {"MediumEvalDepth", &Settings::MediumEvalDepth},
+        {"QSkipMargin", &Settings::QSkipMargin},
+        {"AspirationWindow", &Settings::AspirationWindow},
+    };
+    std::vector<UciSpinOption> list;
+    for (const Key& k : Keys) {
+      const SettingRange range = settingRange(k.field);
+      list.push_back({k.name, k.field, range.low, range.high});
+    }
+    return list;
+  }();
   return options;
 }
 
@@ -314,8 +327,8 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     int from, to, promote;
     Move move;
     UndoRecord undo;
-    if (!parseMoveText(lower(text), from, to, promote) || !findMove(from, to, promote, move) ||
-        !makeMove(move, undo))
+    if (gameRecordFull() || !parseMoveText(lower(text), from, to, promote) ||
+        !findMove(from, to, promote, move) || !makeMove(move, undo))
       return refuse(Refusal::Move, text);
     if (board.sideToMove == Light) ++MoveNumber;
     recordGameMove(move);

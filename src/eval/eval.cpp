@@ -11,7 +11,17 @@
 // the first evaluation.
 constexpr int InitialPieceMaterial = 39000;
 
-EvalTerms evalTerms = {.lastPieceMaterial = {InitialPieceMaterial, InitialPieceMaterial}};
+namespace {
+
+EvalTerms initialTerms() {
+  EvalTerms t{};
+  t.lastPieceMaterial[Light] = t.lastPieceMaterial[Dark] = InitialPieceMaterial;
+  return t;
+}
+
+}  // namespace
+
+EvalTerms evalTerms = initialTerms();
 EvalCounters evalCounters;
 EvalDriverValues evalDriverValues;
 int gameStage = Opening;

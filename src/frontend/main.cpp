@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   executableLocation(settings.exeDir, settings.exeBase);
   int exitCode = ExitNormal;
   if (!loadSettings(settings.exeDir + settings.exeBase + ".ini")) {
-    printDebugFileFailed();
+    printDebugFileFailed(settings.debugFailure);
     exitCode = ExitDebugFile;
   }
 

@@ -474,8 +474,8 @@ int runShutdown() {
     commandQueue.clear();
   else
     commandQueue.waitUntilEmpty();
+  // The engine thread still logs its answer to Quit: main closes the file once it has ended.
   DebugLog("Main-out", "Command queue clean, closing debug file", "\n");
-  closeDebugLog();
   return ExitNormal;
 }
 

@@ -216,4 +216,6 @@ void printEngineStarted() { ConsolePrint("Engine started\n"); }
 
 void printEngineNotStarted() { ConsolePrint("Engine could not be started\n"); }
 
-void printDebugFileFailed() { std::fputs("Fatal Error: Debug file initialization failed\n", stderr); }
+void printDebugFileFailed(const std::string& reason) {
+  std::fputs(("Fatal Error: Debug file initialization failed (" + reason + ")\n").c_str(), stderr);
+}

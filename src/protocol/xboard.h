@@ -52,4 +52,4 @@ void printUnknownCommand(const std::string& line);
 void printLineTooLong(const std::string& line, int maxChars);
 void printEngineStarted();
 void printEngineNotStarted();
-void printDebugFileFailed();  // standard error
+void printDebugFileFailed(const std::string& reason);  // standard error

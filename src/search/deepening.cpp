@@ -109,6 +109,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   searcher.prevPvLength = -1;
   searcher.prevIterationTime = 0;
   rootSideToMove = board.sideToMove;
+  searcher.rootPosition = board;
 
   DebugLog("Think", "HashCleaned: 0", "\n");
   computeGameStage();

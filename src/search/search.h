@@ -44,6 +44,7 @@ struct Searcher {
   int iterationDepth;
   int branchFactor;
   bool followPv;
+  Position rootPosition;  // the position the search started from
 };
 
 struct SearchStats {

@@ -15,6 +15,23 @@ bool rootPvChanged() {
   return false;
 }
 
+// How many moves of the line can be played one after the other from the root.
+// The PV table can keep moves of an earlier line at deeper plies; the printed
+// line stops before the first that does not fit. The board may stand inside
+// the search tree and is put back exactly as it was.
+int playableLength(const PvEntry* line, int length) {
+  const Position inTree = board;
+  static_cast<Position&>(board) = searcher.rootPosition;
+  int k = 0;
+  for (UndoRecord undo; k < length; ++k) {
+    const Move m = line[k].move;
+    Move found;
+    if (!findMove(m.from, m.to, m.promote, found) || !(found == m) || !makeMove(found, undo)) break;
+  }
+  static_cast<Position&>(board) = inTree;
+  return k;
+}
+
 // Mates found within this many plies are told as mates; beyond it a mate score
 // could not be told from a lopsided evaluation.
 constexpr int MateReportPlies = 40;
@@ -40,7 +57,9 @@ void PrintThinking(bool force) {
   if (!force || length == 0 || head.from == NoSquare || head.raw() == 0) return;
 
   for (int k = 0; k < length; ++k) searcher.printedPv[k] = searcher.pv[0][k];
+  const int playable = playableLength(searcher.pv[0], length);
+  if (playable == 0) return;
   const ThinkingLine line{searcher.iterationDepth, searcher.pv[0][0].score, thinkElapsed(), stats.Nodes,
-                          Pondering && !PonderHit, searcher.ponderMove, searcher.pv[0], length};
+                          Pondering && !PonderHit, searcher.ponderMove, searcher.pv[0], playable};
   if (searchHooks.thinking) searchHooks.thinking(line);
 }
