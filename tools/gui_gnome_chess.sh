@@ -191,6 +191,7 @@ played = []  # the game's moves in coordinate notation
 class Oracle:
     def __init__(self, cmd):
         self.p = subprocess.Popen(cmd, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.last = "no answer"
         self.send("xboard\nprotover 2\nnew\nforce\nst 1")
     def send(self, text, move=False):
         if move:
@@ -209,6 +210,7 @@ class Oracle:
                 played.append(parts[1])
                 return parts[1]
             if re.match(r"^(1-0|0-1|1/2-1/2|resign)", line.strip()):
+                self.last = line.strip()
                 return None
 
 def to_move(t):
@@ -250,7 +252,8 @@ while plies < max_plies:
         seen_kelvo = len(moves)
         move = oracle.think()
         if move is None:
-            end = "the person's engine sees the game over (%s)" % t
+            time.sleep(1)  # gnome-chess shows "in Check" before the result
+            end = "%s (the person's engine: %s)" % (title(), oracle.last)
             break
         click_square(geo, move[:2])
         time.sleep(0.3)
