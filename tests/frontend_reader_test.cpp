@@ -197,6 +197,7 @@ const LineCase LineCases[] = {
     {"accepted draw", false, ""},
     {"rejected setboard", false, ""},
     {"pause", true, ""},
+    {"computer", false, ""},
     // Moves go to the move reader.
     {"e2e4", false, "move 52 36 -1"},
     {"E7E8Q", false, "move 12 4 4"},

@@ -240,3 +240,26 @@ TEST(SearchOutput, StatusLineShowsTimeNodesDepthAndRootMoves) {
   searcher.rootMoveCount = 20;
   EXPECT_TRUE(std::regex_match(captureStdout(PrintSearchStatus), std::regex("stat01: [0-9]+ 777 5 12 20\n")));
 }
+
+// Thinking lines printed from inside the tree (a heartbeat every 64 nodes,
+// each replaying the line on the board) leave the search exactly as it is
+// with them off: same nodes, score and move.
+TEST(SearchOutput, PrintingThinkingLinesChangesNoNodeCount) {
+  const int savedMask = heartbeatMask;
+  heartbeatMask = 63;
+  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/8/4k3/3p4/3P4/4K3/8/R6r w - - 0 1", "8/1P4k1/8/8/8/8/6K1/1r6 w - - 0 1"}) {
+    SearchResult quiet{}, posted{};
+    setUpPosition(fen);
+    quiet = searchToDepth(4);
+    const int64_t quietNodes = stats.Nodes;
+    setUpPosition(fen);
+    PostMode = true;
+    captureStdout([&posted] { posted = searchToDepth(4); });
+    PostMode = false;
+    EXPECT_EQ(stats.Nodes, quietNodes) << fen;
+    EXPECT_EQ(posted.score, quiet.score) << fen;
+    EXPECT_TRUE(posted.move == quiet.move) << fen;
+  }
+  heartbeatMask = savedMask;
+}

@@ -403,6 +403,8 @@ bool dispatch(const std::string& line, const std::string& lower) {
     if (contains(lower, "ep") && parseEnPassant(lower)) return true;
   }
   if (contains(lower, "accepted") || contains(lower, "rejected") || contains(lower, "pause")) return true;
+  // The interface saying the opponent is a program: nothing to do.
+  if (lower == "computer") return true;
   if (readerEditMode && lower.size() == PlacementLength && parsePlacement(lower)) return true;
   return postMoveText(UserMove, lower);
 }
