@@ -65,6 +65,13 @@ TEST(SearchScores, FiftyMoveCounterAtHundredScoresZero) {
   EXPECT_GT(searchToDepth(4).score, 5000);  // the queen is won
   setUpPosition("4k3/8/8/8/8/8/3q4/3RK3 w - - 100 90");
   EXPECT_EQ(searchToDepth(4).score, 0);
+  // At depth 1 every reply can fail high by the quiescence probe: the root,
+  // scored 0 by the counter, ends the iteration without a line, yet a move is played.
+  setUpPosition("8/8/8/5k2/2N5/8/1N6/5K2 b - - 250 80");
+  searcher.lastScore = 0;  // the window of the last search, drawn by the counter
+  const SearchResult shallow = searchToDepth(1);
+  EXPECT_NE(shallow.move.from, 255);
+  EXPECT_EQ(shallow.score, 0);
 }
 
 // Black, a king against two queens, can step into a position that has occurred

@@ -65,8 +65,9 @@ int searchIteration(int depth, bool nullAllowed) {
   return score;
 }
 
-// A stop before any root move was scored: the first legal move, so that the
-// engine still moves (no move only when there is none at all).
+// No root move scored, after a stop or an iteration that ended without a line
+// (a root held at 0 by the fifty-move counter while every move failed low): the
+// first legal move, so that the engine still moves (none only when there is none).
 void fallBackToFirstLegalMove() {
   if (searcher.pv[0][0].move.from != NoSquare) return;
   ScoredMove moves[MaxMovesPerPosition];
@@ -146,7 +147,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
 
   restorePvAfterStop();
   restorePlayablePv();
-  if (searcher.stopSearch) fallBackToFirstLegalMove();
+  fallBackToFirstLegalMove();
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");
   DebugLog("Think",
