@@ -120,7 +120,6 @@ HINT_RE = re.compile(r"^Hint: (\S*)")
 PONG_RE = re.compile(r"^pong (\S+)")
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|WARNING: ThreadSanitizer")
 BK_ANSWER = "this is not training program"
-RESIGN_COUNT = re.compile(r"^$|^Kelvo score (above|below) resign threshold|^esign counter reset$")
 
 # Commands that neither change the game nor whose turn it is: the engine must go on playing.
 HARMLESS = {"draw", "hard", "easy", "bk", "level", "random", "name", "rating", "post", "nopost", "time",
@@ -502,7 +501,8 @@ class Session:
         if kind == "draw":
             # A running search (own move, pondering, analysis) judges by its last
             # complete iteration, which may not have been printed yet.
-            searching = self.may_think() or self.analysis or self.ponder
+            # So does a move line whose score line (searched or book) has not come yet.
+            searching = self.may_think() or self.analysis or self.ponder or self.moved_to is not None
             self.draws.append((len(self.marks), self.searched or searching))
         if kind == "hint" and self.pos is not None:
             self.hint_positions.append((len(self.marks), self.pos))
@@ -756,9 +756,15 @@ class Session:
         if text in ("1-0 {White mates}", "0-1 {Black mates}", "1/2-1/2 {Stalemate}"):
             self.claim(text)
             return
-        if RESIGN_COUNT.match(text):  # written between the move line and its mate announcement
+        m = SCORE_RE.match(text)
+        if m:  # the engine's move is complete: its game-end claims came before this line
+            self.moved_to = None
+            if int(m.group(2)) > 0:
+                self.searched = True
             return
-        self.moved_to = None
+        # The resign count and the reader's own lines may come between a move and its claims.
+        if THINK_RE.match(text) or STAT_RE.match(text):
+            self.moved_to = None
         m = THINK_RE.match(text)
         if m and all(MOVE_TEXT.match(t) for t in m.group(5).split()):
             self.thinking(m.group(5).split(), text)
@@ -772,11 +778,6 @@ class Session:
         m = HINT_RE.match(text)
         if m:
             self.hint(m.group(1))
-            return
-        m = SCORE_RE.match(text)
-        if m:
-            if int(m.group(2)) > 0:
-                self.searched = True
             return
         if text.startswith("Illegal Move") or text.startswith("Illegal move: "):
             self.seen["illegal"] += 1
@@ -853,7 +854,9 @@ class Session:
             before_ok = play(self.pos, text) is not None
             after_ok = after is not None and play(after, text) is not None
             self.pending = None
-            if before_ok and after_ok and key_of(after) != key_of(self.pos):
+            # A take-back with nothing to take back changes nothing if read first, and
+            # takes back the engine's move if read after it: either fits.
+            if before_ok and after_ok and (key_of(after) != key_of(self.pos) or kind in ("undo", "remove")):
                 self.note(f"move {text} fits before and after {line!r}: position given up")
                 self.lose_position()
             elif after_ok and not before_ok:
@@ -890,6 +893,8 @@ class Session:
             return fen_verdict(arg) or self.pos
         if kind == "usermove":
             return play(self.pos, arg) or self.pos
+        if kind == "undo":  # with a move to take back, the opponent is to move after it
+            return self.pos if len(self.record) < 2 else None
         if kind == "remove":
             record = list(self.record)
             for _ in range(2):
