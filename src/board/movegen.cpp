@@ -1,5 +1,6 @@
 // Pseudo-legal move generation with ordering scores.
 #include "board/board.h"
+#include "board/rays.h"
 
 namespace {
 
@@ -54,22 +55,72 @@ void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTa
   }
 }
 
-void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, int& count, const HistoryTable& history) {
-  const int enemy = side ^ 1;
-  for (int i = 0; i < StepCount[kind]; ++i) {
-    const int d = StepOffsets[kind][i];
-    int t = stepFrom(s, d);
-    while (t >= 0) {
+// A move of a piece other than a pawn: no promotion, scored as a capture by
+// victim and attacker or as a quiet move by its history.
+inline void addQuiet(int from, int to, ScoredMove* list, int& count, const HistoryTable& history) {
+  ScoredMove& e = list[count++];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, 0};
+  e.score = history[from][to];
+}
+
+inline void addCapture(int from, int to, int moverKind, ScoredMove* list, int& count) {
+  ScoredMove& e = list[count++];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, Capture};
+  e.score = CaptureBase + VictimWeight * board.piece[to] - moverKind;
+}
+
+// Steps of a knight or king, from the square's target list.
+template <bool CapturesOnly>
+void stepMoves(int s, int kind, const uint8_t* targets, int n, int enemy, ScoredMove* list, int& count,
+               const HistoryTable& history) {
+  for (int i = 0; i < n; ++i) {
+    const int t = targets[i];
+    const int c = board.color[t];
+    if (c == Empty) {
+      if (!CapturesOnly) addQuiet(s, t, list, count, history);
+    } else if (c == enemy) {
+      addCapture(s, t, kind, list, count);
+    }
+  }
+}
+
+// Lines of a bishop, rook or queen in the order of the kind's steps.
+template <bool CapturesOnly>
+void lineMoves(int s, int kind, const int* lines, int lineCount, int enemy, ScoredMove* list, int& count,
+               const HistoryTable& history) {
+  for (int i = 0; i < lineCount; ++i) {
+    const int d = lines[i];
+    const uint8_t* ray = Rays.ray[s][d];
+    const int n = Rays.length[s][d];
+    for (int k = 0; k < n; ++k) {
+      const int t = ray[k];
       const int c = board.color[t];
       if (c == Empty) {
-        if (!capturesOnly) addMove(s, t, 0, list, count, history);
-      } else {
-        if (c == enemy) addMove(s, t, Capture, list, count, history);
-        break;
+        if (!CapturesOnly) addQuiet(s, t, list, count, history);
+        continue;
       }
-      if (!SlidingKind[kind]) break;
-      t = stepFrom(t, d);
+      if (c == enemy) addCapture(s, t, kind, list, count);
+      break;
     }
+  }
+}
+
+constexpr int QueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+template <bool CapturesOnly>
+void pieceMoves(int s, int kind, int side, ScoredMove* list, int& count, const HistoryTable& history) {
+  const int enemy = side ^ 1;
+  switch (kind) {
+    case Knight:
+      stepMoves<CapturesOnly>(s, kind, Rays.knight[s], Rays.knightCount[s], enemy, list, count, history);
+      break;
+    case Bishop: lineMoves<CapturesOnly>(s, kind, BishopLines, 4, enemy, list, count, history); break;
+    case Rook: lineMoves<CapturesOnly>(s, kind, RookLines, 4, enemy, list, count, history); break;
+    case Queen: lineMoves<CapturesOnly>(s, kind, QueenLines, 8, enemy, list, count, history); break;
+    case King:
+      stepMoves<CapturesOnly>(s, kind, Rays.king[s], Rays.kingCount[s], enemy, list, count, history);
+      break;
+    default: break;
   }
 }
 
@@ -114,7 +165,9 @@ void enPassantMoves(int side, ScoredMove* list, int& count, const HistoryTable& 
     addMove(fromH, e, Capture | PawnMove | EnPassant, list, count, history);
 }
 
-void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTable& history) {
+template <bool CapturesOnly>
+void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
+  int count = listEnd;
   const int side = board.sideToMove;
   const int begin = side == Light ? board.lightBegin : board.darkBegin;
   const int end = side == Light ? board.darkBegin : board.rangeEnd;
@@ -125,7 +178,7 @@ void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTabl
     if (kind == Pawn) {
       pawnCaptures(s, side, list, count, history);
       const int t = s + PawnStep[side].forward;
-      if (capturesOnly) {
+      if (CapturesOnly) {
         if (beforeLastRank(side, s) && board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
       } else if (board.piece[t] == Empty) {
         addMove(s, t, PawnMove, list, count, history);
@@ -133,17 +186,18 @@ void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTabl
         if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count, history);
       }
     } else {
-      pieceMoves(s, kind, side, capturesOnly, list, count, history);
+      pieceMoves<CapturesOnly>(s, kind, side, list, count, history);
     }
   }
-  if (!capturesOnly) castlingMoves(side, list, count, history);
+  if (!CapturesOnly) castlingMoves(side, list, count, history);
   enPassantMoves(side, list, count, history);
+  listEnd = count;
 }
 
 }  // namespace
 
 void generateMoves(ScoredMove* list, int& count, const HistoryTable* history) {
-  generate(list, count, false, history ? *history : NoHistory);
+  generate<false>(list, count, history ? *history : NoHistory);
 }
 
-void generateCaptures(ScoredMove* list, int& count) { generate(list, count, true, NoHistory); }
+void generateCaptures(ScoredMove* list, int& count) { generate<true>(list, count, NoHistory); }
