@@ -70,6 +70,15 @@ void setSquare(int sq, int colour, int kind, int index) {
 
 }  // namespace
 
+void rebuildOccupancy() {
+  board.occupied[Light] = 0;
+  board.occupied[Dark] = 0;
+  for (int sq = 0; sq < 64; ++sq) {
+    const int c = board.color[sq];
+    if (c == Light || c == Dark) board.occupied[c] |= uint64_t{1} << sq;
+  }
+}
+
 void resetBoard() {
   for (int sq = 0; sq <= OffBoard; ++sq) setSquare(sq, Empty, Empty, -1);
   for (int f = 0; f < 8; ++f) {
@@ -79,6 +88,7 @@ void resetBoard() {
     setSquare(56 + f, Light, BackRankKinds[f], LightBackIndex[f]);
   }
   for (int p = 0; p < 32; ++p) board.PieceAr[p] = InitialPieceAr[p];
+  rebuildOccupancy();
 
   board.lightBegin = 0;
   board.darkBegin = 16;

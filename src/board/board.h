@@ -76,15 +76,22 @@ struct PositionScalars {
 };
 
 // Everything make and take back touch: the square arrays, the piece lists and
-// the scalars. All ints without padding, so two copies compare bytewise.
+// the scalars. No padding, so two copies compare bytewise.
 struct Position : PositionScalars {
   int color[65];
   int piece[65];
   int PieceAr[32];
   int PieceArIndex[65];
+  // Squares 0..63 holding a piece of each colour, a bit each (bit sq): the
+  // colour array again, for the line scans of generation and attack tests.
+  // Make and take back keep it; every other change of the squares ends
+  // with rebuildOccupancy.
+  uint64_t occupied[2];
 
   bool operator==(const Position& o) const { return std::memcmp(this, &o, sizeof(Position)) == 0; }
 };
+static_assert(sizeof(Position) == sizeof(PositionScalars) + (65 + 65 + 32 + 65) * sizeof(int) + 2 * sizeof(uint64_t),
+              "Position has no padding");
 
 // Snapshot of a position kept in the game record and the repetition list.
 struct PositionRecord : PositionScalars {
@@ -126,6 +133,8 @@ inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + of
 
 // Position.
 void resetBoard();
+// Sets the occupancy bits from the colour array.
+void rebuildOccupancy();
 
 // Move generation: appends at list[count], advancing count. The caller gives room.
 // Quiet moves are scored from the history table (all zero when none is given).

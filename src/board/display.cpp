@@ -66,6 +66,13 @@ bool runAudit() {
   }
   auditRange(clean, board.lightBegin, board.darkBegin, Light, "Non-Light piece in Light range in BI at %d");
   auditRange(clean, board.darkBegin, board.rangeEnd, Dark, "Non-Dark piece in Dark range in BI at %d");
+  for (int sq = 0; sq < 64; ++sq) {
+    const int c = board.color[sq];
+    const uint64_t bit = uint64_t{1} << sq;
+    const bool light = board.occupied[Light] & bit;
+    const bool dark = board.occupied[Dark] & bit;
+    if (light != (c == Light) || dark != (c == Dark)) fault(clean, format("Occupancy bits <> color at: %d", sq));
+  }
   if (board.piece[OffBoard] != Empty || board.color[OffBoard] != Empty)
     fault(clean, format("Piece or color at 64 Piece: %d Color: %d", board.piece[OffBoard], board.color[OffBoard]));
   return clean;

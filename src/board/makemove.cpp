@@ -30,6 +30,9 @@ inline void emptySquare(int sq) {
   board.color[sq] = Empty;
   board.piece[sq] = Empty;
   board.PieceArIndex[sq] = -1;
+  const uint64_t bit = uint64_t{1} << sq;
+  board.occupied[Light] &= ~bit;
+  board.occupied[Dark] &= ~bit;
 }
 
 // Puts a piece on sq under list position p.
@@ -38,6 +41,9 @@ inline void placePiece(int sq, int colour, int kind, int p) {
   board.piece[sq] = kind;
   board.PieceAr[p] = sq;
   board.PieceArIndex[sq] = p;
+  const uint64_t bit = uint64_t{1} << sq;
+  board.occupied[colour ^ 1] &= ~bit;
+  board.occupied[colour] |= bit;
 }
 
 inline void moveRook(int from, int to, int colour) {

@@ -69,57 +69,51 @@ inline void addCapture(int from, int to, int moverKind, ScoredMove* list, int& c
   e.score = CaptureBase + VictimWeight * board.piece[to] - moverKind;
 }
 
-// Steps of a knight or king, from the square's target list.
+// Steps of a knight or king. Their square steps rise in the order of the
+// kind's mailbox steps, so the targets in rising bit order are that order.
 template <bool CapturesOnly>
-void stepMoves(int s, int kind, const uint8_t* targets, int n, int enemy, ScoredMove* list, int& count,
-               const HistoryTable& history) {
-  for (int i = 0; i < n; ++i) {
-    const int t = targets[i];
-    const int c = board.color[t];
-    if (c == Empty) {
-      if (!CapturesOnly) addQuiet(s, t, list, count, history);
-    } else if (c == enemy) {
-      addCapture(s, t, kind, list, count);
-    }
+void stepMoves(int s, int kind, uint64_t targets, ScoredMove* list, int& count, const HistoryTable& history) {
+  const int side = board.sideToMove;
+  const uint64_t enemy = board.occupied[side ^ 1];
+  targets &= CapturesOnly ? enemy : ~board.occupied[side];
+  while (targets != 0) {
+    const int t = __builtin_ctzll(targets);
+    targets &= targets - 1;
+    if (CapturesOnly || (enemy >> t & 1)) addCapture(s, t, kind, list, count);
+    else addQuiet(s, t, list, count, history);
   }
 }
 
-// Lines of a bishop, rook or queen in the order of the kind's steps.
+// Lines of a bishop, rook or queen in the order of the kind's steps: the
+// empty squares up to the nearest piece, then that piece when it is an enemy.
 template <bool CapturesOnly>
-void lineMoves(int s, int kind, const int* lines, int lineCount, int enemy, ScoredMove* list, int& count,
+void lineMoves(int s, int kind, const int* lines, int lineCount, ScoredMove* list, int& count,
                const HistoryTable& history) {
+  const int side = board.sideToMove;
+  const uint64_t enemy = board.occupied[side ^ 1];
+  const uint64_t occupancy = enemy | board.occupied[side];
   for (int i = 0; i < lineCount; ++i) {
     const int d = lines[i];
-    const uint8_t* ray = Rays.ray[s][d];
-    const int n = Rays.length[s][d];
-    for (int k = 0; k < n; ++k) {
-      const int t = ray[k];
-      const int c = board.color[t];
-      if (c == Empty) {
-        if (!CapturesOnly) addQuiet(s, t, list, count, history);
-        continue;
-      }
-      if (c == enemy) addCapture(s, t, kind, list, count);
-      break;
+    const int blocker = firstOnLine(Rays, s, d, occupancy);
+    if (!CapturesOnly) {
+      const uint8_t* ray = Rays.ray[s][d];
+      const int n = Rays.length[s][d];
+      for (int k = 0; k < n && ray[k] != blocker; ++k) addQuiet(s, ray[k], list, count, history);
     }
+    if (blocker >= 0 && (enemy >> blocker & 1)) addCapture(s, blocker, kind, list, count);
   }
 }
 
 constexpr int QueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
 template <bool CapturesOnly>
-void pieceMoves(int s, int kind, int side, ScoredMove* list, int& count, const HistoryTable& history) {
-  const int enemy = side ^ 1;
+void pieceMoves(int s, int kind, ScoredMove* list, int& count, const HistoryTable& history) {
   switch (kind) {
-    case Knight:
-      stepMoves<CapturesOnly>(s, kind, Rays.knight[s], Rays.knightCount[s], enemy, list, count, history);
-      break;
-    case Bishop: lineMoves<CapturesOnly>(s, kind, BishopLines, 4, enemy, list, count, history); break;
-    case Rook: lineMoves<CapturesOnly>(s, kind, RookLines, 4, enemy, list, count, history); break;
-    case Queen: lineMoves<CapturesOnly>(s, kind, QueenLines, 8, enemy, list, count, history); break;
-    case King:
-      stepMoves<CapturesOnly>(s, kind, Rays.king[s], Rays.kingCount[s], enemy, list, count, history);
-      break;
+    case Knight: stepMoves<CapturesOnly>(s, kind, Rays.knightMask[s], list, count, history); break;
+    case Bishop: lineMoves<CapturesOnly>(s, kind, BishopLines, 4, list, count, history); break;
+    case Rook: lineMoves<CapturesOnly>(s, kind, RookLines, 4, list, count, history); break;
+    case Queen: lineMoves<CapturesOnly>(s, kind, QueenLines, 8, list, count, history); break;
+    case King: stepMoves<CapturesOnly>(s, kind, Rays.kingMask[s], list, count, history); break;
     default: break;
   }
 }
@@ -186,7 +180,7 @@ void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
         if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count, history);
       }
     } else {
-      pieceMoves<CapturesOnly>(s, kind, side, list, count, history);
+      pieceMoves<CapturesOnly>(s, kind, list, count, history);
     }
   }
   if (!CapturesOnly) castlingMoves(side, list, count, history);

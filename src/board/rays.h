@@ -22,7 +22,20 @@ struct RayTables {
   uint8_t knightCount[64];
   uint8_t king[64][8];      // king targets in StepOffsets[King] order
   uint8_t kingCount[64];
+  uint64_t lineMask[64][8];  // the squares of ray[sq][d] as bits
+  uint64_t knightMask[64];
+  uint64_t kingMask[64];
 };
+
+// Lines 4..7 run towards higher squares: their nearest piece is the lowest bit.
+constexpr bool AscendingLine[8] = {false, false, false, false, true, true, true, true};
+
+// The nearest piece of the occupancy on line d from sq, or -1 when the line is empty.
+inline int firstOnLine(const RayTables& rays, int sq, int d, uint64_t occupancy) {
+  const uint64_t hit = rays.lineMask[sq][d] & occupancy;
+  if (hit == 0) return -1;
+  return AscendingLine[d] ? __builtin_ctzll(hit) : 63 - __builtin_clzll(hit);
+}
 
 namespace rays_detail {
 
@@ -43,12 +56,19 @@ constexpr RayTables makeRayTables() {
       int n = 0;
       for (int r = row + dr, f = file + df; inside(r, f); r += dr, f += df) t.ray[sq][d][n++] = static_cast<uint8_t>(8 * r + f);
       t.length[sq][d] = static_cast<uint8_t>(n);
-      if (n > 0) t.king[sq][t.kingCount[sq]++] = t.ray[sq][d][0];
+      for (int k = 0; k < n; ++k) t.lineMask[sq][d] |= uint64_t{1} << t.ray[sq][d][k];
+      if (n > 0) {
+        t.king[sq][t.kingCount[sq]++] = t.ray[sq][d][0];
+        t.kingMask[sq] |= uint64_t{1} << t.ray[sq][d][0];
+      }
     }
     for (int step : KnightSteps) {
       const int r = row + rowStep(step);
       const int f = file + fileStep(step);
-      if (inside(r, f)) t.knight[sq][t.knightCount[sq]++] = static_cast<uint8_t>(8 * r + f);
+      if (inside(r, f)) {
+        t.knight[sq][t.knightCount[sq]++] = static_cast<uint8_t>(8 * r + f);
+        t.knightMask[sq] |= uint64_t{1} << (8 * r + f);
+      }
     }
   }
   return t;

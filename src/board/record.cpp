@@ -112,6 +112,7 @@ void popGameMove() {
     restoreRange(r, r.lightBegin, r.darkBegin, Light);
     restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
     static_cast<PositionScalars&>(board) = r;
+    rebuildOccupancy();
   }
   std::string& text = board.gameMoveText;
   text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);
