@@ -1,6 +1,7 @@
 // The one board, its constant direction tables and the initial position.
 #include "board/board.h"
 
+#include "board/listkey.h"
 #include "board/record.h"
 
 Board board;
@@ -70,12 +71,24 @@ void setSquare(int sq, int colour, int kind, int index) {
 
 }  // namespace
 
-void rebuildOccupancy() {
+void rebuildBoardSummaries() {
   board.occupied[Light] = 0;
   board.occupied[Dark] = 0;
   for (int sq = 0; sq < 64; ++sq) {
     const int c = board.color[sq];
     if (c == Light || c == Dark) board.occupied[c] |= uint64_t{1} << sq;
+  }
+  board.listKey = 0;
+  board.listMaterial[Light] = 0;
+  board.listMaterial[Dark] = 0;
+  for (int p = 0; p < 32; ++p) {
+    const int sq = board.PieceAr[p];
+    if (sq < 0 || sq > OffBoard) continue;
+    const int kind = board.piece[sq];
+    if (kind < Pawn || kind > Empty) continue;
+    board.listKey ^= listKeyOf(p, sq, kind);
+    if (p >= board.lightBegin && p < board.darkBegin) board.listMaterial[Light] += ListMaterialOf[kind];
+    else if (p >= board.darkBegin && p < board.rangeEnd) board.listMaterial[Dark] += ListMaterialOf[kind];
   }
 }
 
@@ -88,7 +101,6 @@ void resetBoard() {
     setSquare(56 + f, Light, BackRankKinds[f], LightBackIndex[f]);
   }
   for (int p = 0; p < 32; ++p) board.PieceAr[p] = InitialPieceAr[p];
-  rebuildOccupancy();
 
   board.lightBegin = 0;
   board.darkBegin = 16;
@@ -100,6 +112,7 @@ void resetBoard() {
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
   board.gameMoveText.clear();
+  rebuildBoardSummaries();
 
   recordPosition(Move{0, 0, NoPromotion, 0}, false);
 }

@@ -73,6 +73,21 @@ bool runAudit() {
     const bool dark = board.occupied[Dark] & bit;
     if (light != (c == Light) || dark != (c == Dark)) fault(clean, format("Occupancy bits <> color at: %d", sq));
   }
+  {
+    // Recomputed and compared, then put back as found.
+    const uint64_t occupied[2] = {board.occupied[Light], board.occupied[Dark]};
+    const uint64_t key = board.listKey;
+    const int material[2] = {board.listMaterial[Light], board.listMaterial[Dark]};
+    rebuildBoardSummaries();
+    if (key != board.listKey || material[Light] != board.listMaterial[Light] ||
+        material[Dark] != board.listMaterial[Dark])
+      fault(clean, "List key or list material <> lists");
+    board.occupied[Light] = occupied[Light];
+    board.occupied[Dark] = occupied[Dark];
+    board.listKey = key;
+    board.listMaterial[Light] = material[Light];
+    board.listMaterial[Dark] = material[Dark];
+  }
   if (board.piece[OffBoard] != Empty || board.color[OffBoard] != Empty)
     fault(clean, format("Piece or color at 64 Piece: %d Color: %d", board.piece[OffBoard], board.color[OffBoard]));
   return clean;

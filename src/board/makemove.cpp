@@ -1,5 +1,6 @@
 // Making and taking back moves, and the attack test.
 #include "board/board.h"
+#include "board/listkey.h"
 
 namespace {
 
@@ -44,6 +45,23 @@ inline void placePiece(int sq, int colour, int kind, int p) {
   const uint64_t bit = uint64_t{1} << sq;
   board.occupied[colour ^ 1] &= ~bit;
   board.occupied[colour] |= bit;
+}
+
+// The colour whose list range holds slot p, or -1.
+inline int rangeColour(int p) {
+  if (p >= board.lightBegin && p < board.darkBegin) return Light;
+  if (p >= board.darkBegin && p < board.rangeEnd) return Dark;
+  return -1;
+}
+
+// Adds (sign 1) or removes (sign -1) what slot p now holds to or from the
+// list key and the list material; removal comes before its square changes.
+inline void keySlot(int p, int sign) {
+  const int sq = board.PieceAr[p];
+  const int kind = board.piece[sq];
+  board.listKey ^= listKeyOf(p, sq, kind);
+  const int colour = rangeColour(p);
+  if (colour >= 0) board.listMaterial[colour] += sign * ListMaterialOf[kind];
 }
 
 inline void moveRook(int from, int to, int colour) {
@@ -226,13 +244,19 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   undo.enPassantSquare = board.enPassantSquare;
   undo.fiftyCounter = board.fiftyCounter;
   undo.capturedPosition = board.PieceArIndex[to];
+  undo.listKey = board.listKey;
+  undo.listMaterial[Light] = board.listMaterial[Light];
+  undo.listMaterial[Dark] = board.listMaterial[Dark];
 
   if (bits & Castle) {
     const CastleInfo* c = castleInfo(to);
     if (c == nullptr || inCheck(mover)) return false;
     for (int sq : c->path)
       if (isAttacked(sq, mover ^ 1)) return false;
+    const int rookSlot = board.PieceArIndex[c->rookFrom];
+    keySlot(rookSlot, -1);
     moveRook(c->rookFrom, c->rookTo, c->colour);
+    keySlot(rookSlot, 1);
     board.castleRights |= c->mark;
   }
 
@@ -245,17 +269,21 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
 
   if ((bits & Capture) && !(bits & EnPassant)) {
     if (board.PieceAr[undo.capturedPosition] != to) roundTripsExact = false;
+    keySlot(undo.capturedPosition, -1);
     board.PieceAr[undo.capturedPosition] = OffBoard;
   }
 
   const int p = board.PieceArIndex[from];
   const int kind = (bits & Promotion) ? move.promote : board.piece[from];
+  keySlot(p, -1);
   emptySquare(from);
   placePiece(to, mover, kind, p);
+  keySlot(p, 1);
 
   if (bits & EnPassant) {
     const int victim = mover == Light ? to + 8 : to - 8;
     const int vp = board.PieceArIndex[victim];
+    keySlot(vp, -1);
     emptySquare(victim);
     board.PieceAr[vp] = OffBoard;
     undo.capturedPosition = vp;
@@ -284,6 +312,9 @@ void takeBack(Move move, const UndoRecord& undo) {
   board.castleRights = undo.castleRights;
   board.enPassantSquare = undo.enPassantSquare;
   board.fiftyCounter = undo.fiftyCounter;
+  board.listKey = undo.listKey;
+  board.listMaterial[Light] = undo.listMaterial[Light];
+  board.listMaterial[Dark] = undo.listMaterial[Dark];
 
   const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : board.piece[to];
   placePiece(from, mover, kind, board.PieceArIndex[to]);

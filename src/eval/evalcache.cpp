@@ -26,27 +26,6 @@ constexpr uint64_t mix64(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// Keys by list slot and square, and by kind and square; square 64 (a
-// captured entry) and the empty kind add nothing.
-struct KeyTables {
-  uint64_t slot[32][OffBoard + 1];
-  uint64_t kind[Empty + 1][OffBoard + 1];
-};
-
-constexpr KeyTables makeKeyTables() {
-  KeyTables t{};
-  uint64_t n = 1;
-  for (int p = 0; p < 32; ++p)
-    for (int sq = 0; sq < OffBoard; ++sq) t.slot[p][sq] = mix64(n++);
-  for (int k = 0; k < Empty; ++k)
-    for (int sq = 0; sq < OffBoard; ++sq) t.kind[k][sq] = mix64(n++);
-  return t;
-}
-
-constexpr KeyTables Keys = makeKeyTables();
-
-constexpr int PieceMaterialOf[Empty + 1] = {0, 4272, 4472, 6120, 15000, 0, 0};
-
 // The weights the evaluation reads; a change starts a new generation.
 constexpr int WeightCount = 23;
 int weightsSeen[WeightCount];
@@ -73,40 +52,23 @@ void checkWeights() {
   }
 }
 
-// The key of the position for the stage, and the piece material per colour
-// the evaluation leaves behind. False when the lists hold an entry off the
-// table (an edited board), which the table does not serve.
+// The key of the position for the stage, from the board's list key, and
+// the piece material per colour the evaluation leaves behind. False when the
+// list ranges are out of order (an edited board), which the table does not serve.
 bool positionKey(int stage, uint64_t& key, int (&material)[2]) {
   const int begin = board.lightBegin;
   const int middle = board.darkBegin;
   const int end = board.rangeEnd;
   if (begin < 0 || begin > middle || middle > end || end > 32) return false;
-  uint64_t k = 0;
-  int light = 0;
-  int dark = 0;
-  for (int p = begin; p < middle; ++p) {
-    const unsigned sq = static_cast<unsigned>(board.PieceAr[p]);
-    if (sq > OffBoard) return false;
-    const int kind = board.piece[sq];
-    k ^= Keys.slot[p][sq] ^ Keys.kind[kind][sq];
-    light += PieceMaterialOf[kind];
-  }
-  for (int p = middle; p < end; ++p) {
-    const unsigned sq = static_cast<unsigned>(board.PieceAr[p]);
-    if (sq > OffBoard) return false;
-    const int kind = board.piece[sq];
-    k ^= Keys.slot[p][sq] ^ Keys.kind[kind][sq];
-    dark += PieceMaterialOf[kind];
-  }
   const uint64_t context = static_cast<uint64_t>(board.castleRights & 0xFF) |
                            static_cast<uint64_t>(board.sideToMove & 0xFF) << 8 |
                            static_cast<uint64_t>(stage & 0xFF) << 16 |
                            static_cast<uint64_t>(gameStage & 0xFF) << 24 |
                            static_cast<uint64_t>(begin) << 32 | static_cast<uint64_t>(middle) << 40 |
                            static_cast<uint64_t>(end) << 48;
-  key = k ^ mix64(context ^ (generation << 56) ^ mix64(generation));
-  material[Light] = light;
-  material[Dark] = dark;
+  key = board.listKey ^ mix64(context ^ (generation << 56) ^ mix64(generation));
+  material[Light] = board.listMaterial[Light];
+  material[Dark] = board.listMaterial[Dark];
   return true;
 }
 
