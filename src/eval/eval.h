@@ -92,6 +92,8 @@ void resetEvalState();
 // (2 MB), counted and leaving the piece material as evaluate would.
 int evaluateInSearch(int stage);
 int evaluateInSearch(int stage, EvalRecord& record);
+// Starts loading the table entry evaluateInSearch(stage) reads in this position.
+void prefetchEvaluation(int stage);
 // Forgets the table's evaluations (each search starts one, through computeGameStage).
 void startEvaluationGeneration();
 

@@ -1,7 +1,6 @@
 // Evaluations remembered during a search: a bounded table keyed by a hash of
 // everything the evaluation reads that can change while the search runs.
 #include <cstdint>
-#include <cstring>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -31,23 +30,19 @@ constexpr int WeightCount = 23;
 int weightsSeen[WeightCount];
 uint64_t generation = 1;
 
-void currentWeights(int (&w)[WeightCount]) {
+void checkWeights() {
   const Settings& s = settings;
-  const int values[WeightCount] = {
+  const int w[WeightCount] = {
       s.NormalizeS,        s.MaterialFactorS,      s.RandomFactorS,        s.PosPawnFactorS,
       s.PosBishopFactorS,  s.PosKnightFactorS,     s.PosRookFactorS,       s.PosKingFactorS,
       s.TwoBishopFactorS,  s.RatioFactorS,         s.RookPairFactorS,      s.CastlesFactorS,
       s.BishopTrapFactorS, s.KnightOutpostFactorS, s.BishopOutpostFactorS, s.DevFactorS,
       s.KnightMobFactorS,  s.BishopMobFactorS,     s.RookMobFactorS,       s.QueenMobFactorS,
       s.KingAttackFactorS, s.HotSpotFactorS,       s.SoloQueenFactorS};
-  std::memcpy(w, values, sizeof w);
-}
-
-void checkWeights() {
-  int w[WeightCount];
-  currentWeights(w);
-  if (std::memcmp(w, weightsSeen, sizeof w) != 0) {
-    std::memcpy(weightsSeen, w, sizeof w);
+  int changed = 0;
+  for (int i = 0; i < WeightCount; ++i) changed |= w[i] ^ weightsSeen[i];
+  if (changed != 0) {
+    for (int i = 0; i < WeightCount; ++i) weightsSeen[i] = w[i];
     ++generation;
   }
 }
@@ -85,6 +80,13 @@ void countRepeat(int stage, const int (&material)[2]) {
 }  // namespace
 
 void startEvaluationGeneration() { ++generation; }
+
+void prefetchEvaluation(int stage) {
+  if (stage != Complete && stage != Medium) stage = Fast;
+  uint64_t key;
+  int material[2];
+  if (positionKey(stage, key, material)) __builtin_prefetch(&cache[key & CacheMask]);
+}
 
 int evaluateInSearch(int stage) {
   if (stage != Complete && stage != Medium) stage = Fast;

@@ -26,6 +26,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
 
   const int stage = stageForDepth(depthLimit - ply);
   if (atCapacity(ply)) return evaluate(stage);
+  prefetchEvaluation(stage);
 
   EvalRecord ownRecord;
   EvalRecord& record = entryEval != nullptr ? *entryEval : ownRecord;
