@@ -90,6 +90,19 @@ void rebuildBoardSummaries() {
     if (p >= board.lightBegin && p < board.darkBegin) board.listMaterial[Light] += ListMaterialOf[kind];
     else if (p >= board.darkBegin && p < board.rangeEnd) board.listMaterial[Dark] += ListMaterialOf[kind];
   }
+  for (int colour = Light; colour <= Dark; ++colour) {
+    const int begin = colour == Light ? board.lightBegin : board.darkBegin;
+    const int end = colour == Light ? board.darkBegin : board.rangeEnd;
+    bool listed = begin >= 0 && begin <= end && end <= 32;
+    int count = 0;
+    for (int p = begin; listed && p < end; ++p) {
+      const int sq = board.PieceAr[p];
+      if (sq == OffBoard) continue;
+      if (sq < 0 || sq > OffBoard || board.color[sq] != colour || board.PieceArIndex[sq] != p) listed = false;
+      ++count;
+    }
+    board.allListed[colour] = listed && count == __builtin_popcountll(board.occupied[colour]) ? 1 : 0;
+  }
 }
 
 void resetBoard() {

@@ -93,11 +93,15 @@ struct Position : PositionScalars {
   // knights to queens, of each colour's list, for the evaluation table.
   uint64_t listKey;
   int listMaterial[2];
+  // Per colour: every piece of the colour on the squares is listed in its
+  // range and every listed entry is one of them (1), or not (0, edited boards
+  // with a second king). Attack tests then read the squares instead of the list.
+  int allListed[2];
 
   bool operator==(const Position& o) const { return std::memcmp(this, &o, sizeof(Position)) == 0; }
 };
 static_assert(sizeof(Position) ==
-                  sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2) * sizeof(int) + 3 * sizeof(uint64_t),
+                  sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2 + 2) * sizeof(int) + 3 * sizeof(uint64_t),
               "Position has no padding");
 
 // Snapshot of a position kept in the game record and the repetition list.

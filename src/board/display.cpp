@@ -78,10 +78,15 @@ bool runAudit() {
     const uint64_t occupied[2] = {board.occupied[Light], board.occupied[Dark]};
     const uint64_t key = board.listKey;
     const int material[2] = {board.listMaterial[Light], board.listMaterial[Dark]};
+    const int listed[2] = {board.allListed[Light], board.allListed[Dark]};
     rebuildBoardSummaries();
     if (key != board.listKey || material[Light] != board.listMaterial[Light] ||
         material[Dark] != board.listMaterial[Dark])
       fault(clean, "List key or list material <> lists");
+    if (listed[Light] != board.allListed[Light] || listed[Dark] != board.allListed[Dark])
+      fault(clean, "All-listed flags <> lists");
+    board.allListed[Light] = listed[Light];
+    board.allListed[Dark] = listed[Dark];
     board.occupied[Light] = occupied[Light];
     board.occupied[Dark] = occupied[Dark];
     board.listKey = key;

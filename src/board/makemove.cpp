@@ -1,6 +1,7 @@
 // Making and taking back moves, and the attack test.
 #include "board/board.h"
 #include "board/listkey.h"
+#include "board/rays.h"
 
 namespace {
 
@@ -203,6 +204,47 @@ bool attackedThrough(int king, int from, int bySide) {
   }
 }
 
+
+// Squares from which a pawn of the colour attacks the square.
+struct PawnAttackerTable {
+  uint64_t from[2][64];
+};
+
+constexpr PawnAttackerTable makePawnAttackers() {
+  PawnAttackerTable t{};
+  for (int sq = 0; sq < 64; ++sq) {
+    // A light pawn on s attacks s - 9 and s - 7, a dark one s + 7 and s + 9.
+    if (fileOf(sq) < 7 && sq + 9 < 64) t.from[Light][sq] |= uint64_t{1} << (sq + 9);
+    if (fileOf(sq) > 0 && sq + 7 < 64) t.from[Light][sq] |= uint64_t{1} << (sq + 7);
+    if (fileOf(sq) < 7 && sq - 7 >= 0) t.from[Dark][sq] |= uint64_t{1} << (sq - 7);
+    if (fileOf(sq) > 0 && sq - 9 >= 0) t.from[Dark][sq] |= uint64_t{1} << (sq - 9);
+  }
+  return t;
+}
+
+constexpr PawnAttackerTable PawnAttackers = makePawnAttackers();
+
+inline bool holdsKind(uint64_t squares, int kind) {
+  for (; squares != 0; squares &= squares - 1)
+    if (board.piece[__builtin_ctzll(squares)] == kind) return true;
+  return false;
+}
+
+// The attack test read from the squares around the target, for a colour
+// whose pieces on the board are exactly its listed ones.
+bool isAttackedOnSquares(int square, int bySide) {
+  const uint64_t own = board.occupied[bySide];
+  const uint64_t all = own | board.occupied[bySide ^ 1];
+  for (int d = 0; d < 8; ++d) {
+    const int b = firstOnLine(Rays, square, d, all);
+    if (b < 0 || !(own >> b & 1)) continue;
+    const int kind = board.piece[b];
+    if (kind == Queen || kind == (DiagonalLine[d] ? Bishop : Rook)) return true;
+  }
+  return holdsKind(Rays.knightMask[square] & own, Knight) || holdsKind(PawnAttackers.from[bySide][square] & own, Pawn) ||
+         holdsKind(Rays.kingMask[square] & own, King);
+}
+
 }  // namespace
 
 bool makeTakeBackRestores() { return roundTripsExact; }
@@ -211,6 +253,8 @@ bool isAttacked(int square, int bySide) {
   const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
   const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
   if (square < 0 || square >= OffBoard) return isAttackedByWalk(square, bySide, begin, end);
+  if ((bySide == Light || bySide == Dark) && board.allListed[bySide] && roundTripsExact)
+    return isAttackedOnSquares(square, bySide);
   const int target = SquareTo120[square] + MaxDifference;
   const uint8_t* bits = AttackerBits[bySide == Light ? Light : Dark];
   for (int p = begin; p < end; ++p) {
