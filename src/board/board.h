@@ -63,6 +63,7 @@ struct UndoRecord {
   int capturedPosition;
   uint64_t listKey;
   int listMaterial[2];
+  uint64_t occupied[2];
 };
 
 // The scalar state of a position: list ranges, side, castling, en passant

@@ -32,9 +32,6 @@ inline void emptySquare(int sq) {
   board.color[sq] = Empty;
   board.piece[sq] = Empty;
   board.PieceArIndex[sq] = -1;
-  const uint64_t bit = uint64_t{1} << sq;
-  board.occupied[Light] &= ~bit;
-  board.occupied[Dark] &= ~bit;
 }
 
 // Puts a piece on sq under list position p.
@@ -43,9 +40,6 @@ inline void placePiece(int sq, int colour, int kind, int p) {
   board.piece[sq] = kind;
   board.PieceAr[p] = sq;
   board.PieceArIndex[sq] = p;
-  const uint64_t bit = uint64_t{1} << sq;
-  board.occupied[colour ^ 1] &= ~bit;
-  board.occupied[colour] |= bit;
 }
 
 // The colour whose list range holds slot p, or -1.
@@ -64,6 +58,8 @@ inline void keySlot(int p, int sign) {
   const int colour = rangeColour(p);
   if (colour >= 0) board.listMaterial[colour] += sign * ListMaterialOf[kind];
 }
+
+inline uint64_t squareBit(int sq) { return uint64_t{1} << sq; }
 
 inline void moveRook(int from, int to, int colour) {
   const int p = board.PieceArIndex[from];
@@ -291,6 +287,10 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   undo.listKey = board.listKey;
   undo.listMaterial[Light] = board.listMaterial[Light];
   undo.listMaterial[Dark] = board.listMaterial[Dark];
+  undo.occupied[Light] = board.occupied[Light];
+  undo.occupied[Dark] = board.occupied[Dark];
+  uint64_t own = board.occupied[mover];
+  uint64_t other = board.occupied[mover ^ 1];
 
   if (bits & Castle) {
     const CastleInfo* c = castleInfo(to);
@@ -301,6 +301,7 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
     keySlot(rookSlot, -1);
     moveRook(c->rookFrom, c->rookTo, c->colour);
     keySlot(rookSlot, 1);
+    own ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
     board.castleRights |= c->mark;
   }
 
@@ -317,22 +318,29 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
     board.PieceAr[undo.capturedPosition] = OffBoard;
   }
 
+  // The mover keeps its slot and list: its material changes only by a promotion.
   const int p = board.PieceArIndex[from];
-  const int kind = (bits & Promotion) ? move.promote : board.piece[from];
-  keySlot(p, -1);
+  const int oldKind = board.piece[from];
+  const int kind = (bits & Promotion) ? move.promote : oldKind;
+  board.listKey ^= listKeyOf(p, from, oldKind) ^ listKeyOf(p, to, kind);
+  if (bits & Promotion) board.listMaterial[mover] += ListMaterialOf[kind] - ListMaterialOf[oldKind];
   emptySquare(from);
   placePiece(to, mover, kind, p);
-  keySlot(p, 1);
+  own = (own & ~squareBit(from)) | squareBit(to);
+  other &= ~squareBit(to);
 
   if (bits & EnPassant) {
     const int victim = mover == Light ? to + 8 : to - 8;
     const int vp = board.PieceArIndex[victim];
     keySlot(vp, -1);
     emptySquare(victim);
+    other &= ~squareBit(victim);
     board.PieceAr[vp] = OffBoard;
     undo.capturedPosition = vp;
   }
 
+  board.occupied[mover] = own;
+  board.occupied[mover ^ 1] = other;
   board.sideToMove = mover ^ 1;
   // A king that was safe and stays on its square can only be exposed along
   // the line through the emptied origin (the captured piece leaves its list,
@@ -359,6 +367,8 @@ void takeBack(Move move, const UndoRecord& undo) {
   board.listKey = undo.listKey;
   board.listMaterial[Light] = undo.listMaterial[Light];
   board.listMaterial[Dark] = undo.listMaterial[Dark];
+  board.occupied[Light] = undo.occupied[Light];
+  board.occupied[Dark] = undo.occupied[Dark];
 
   const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : board.piece[to];
   placePiece(from, mover, kind, board.PieceArIndex[to]);
