@@ -43,16 +43,12 @@ void addMove(int from, int to, int bits, ScoredMove* list, int& count, const His
                              : history[from][to];
 }
 
+// Both captures of a pawn, towards file a first: the lower square for
+// either colour, so the targets come in rising bit order.
 void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTable& history) {
-  const int enemy = side ^ 1;
-  if (fileOf(s) != 0) {
-    int t = s + PawnStep[side].towardsA;
-    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count, history);
-  }
-  if (fileOf(s) != 7) {
-    int t = s + PawnStep[side].towardsH;
-    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count, history);
-  }
+  for (uint64_t targets = Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1]; targets != 0;
+       targets &= targets - 1)
+    addMove(s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
 }
 
 // A move of a piece other than a pawn: no promotion, scored as a capture by

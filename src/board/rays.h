@@ -25,6 +25,7 @@ struct RayTables {
   uint64_t lineMask[64][8];  // the squares of ray[sq][d] as bits
   uint64_t knightMask[64];
   uint64_t kingMask[64];
+  uint64_t pawnCaptureMask[2][64];  // the two diagonal steps forward, towards file a first
 };
 
 // Lines 4..7 run towards higher squares: their nearest piece is the lowest bit.
@@ -62,6 +63,11 @@ constexpr RayTables makeRayTables() {
         t.kingMask[sq] |= uint64_t{1} << t.ray[sq][d][0];
       }
     }
+    // Light pawns capture towards row 0 (s - 9, s - 7), dark ones towards row 7 (s + 7, s + 9).
+    if (row > 0 && file > 0) t.pawnCaptureMask[Light][sq] |= uint64_t{1} << (sq - 9);
+    if (row > 0 && file < 7) t.pawnCaptureMask[Light][sq] |= uint64_t{1} << (sq - 7);
+    if (row < 7 && file > 0) t.pawnCaptureMask[Dark][sq] |= uint64_t{1} << (sq + 7);
+    if (row < 7 && file < 7) t.pawnCaptureMask[Dark][sq] |= uint64_t{1} << (sq + 9);
     for (int step : KnightSteps) {
       const int r = row + rowStep(step);
       const int f = file + fileStep(step);
