@@ -36,6 +36,7 @@ void closeUpLists() {
   board.lightBegin = 0;
   board.darkBegin = newDarkBegin;
   board.rangeEnd = out;
+  rebuildBoardSummaries();
 }
 
 bool repeatsEarlierPosition() {
@@ -112,6 +113,7 @@ void popGameMove() {
     restoreRange(r, r.lightBegin, r.darkBegin, Light);
     restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
     static_cast<PositionScalars&>(board) = r;
+    rebuildBoardSummaries();
   }
   std::string& text = board.gameMoveText;
   text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);
