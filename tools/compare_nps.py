@@ -31,17 +31,20 @@ THINKING = re.compile(r"^\s*(\d+)\s+([-+]?\d+)\s+(\d+)\s+(\d+)\s")
 
 
 def read_positions(path):
-    """(name, FEN) of each "FEN;name" line; blank lines and # comments skipped."""
+    """(name, FEN) of each "FEN;name" line, or of each "FEN; depth; name" line of the
+    bench's bench/positions.epd; blank lines and # comments skipped. Black-to-move
+    positions are left out (edit mode sets up White to move)."""
     found = []
     with open(path) as f:
         for line in f:
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            fen, name = [part.strip() for part in line.split(";", 1)]
+            parts = [part.strip() for part in line.split(";")]
+            fen, name = parts[0], parts[-1]
             if fen.split()[1] != "w":
-                raise SystemExit("%s: %s: only white-to-move positions (edit mode sets up white to move)"
-                                 % (path, name))
+                print("%s: %s left out: Black to move" % (path, name), file=sys.stderr)
+                continue
             found.append((name, fen))
     return found
 
@@ -156,7 +159,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3, help="interleaved rounds (3)")
     parser.add_argument("--core", type=int, default=13, help="the one core every engine runs on (13)")
     parser.add_argument("--engines", default=",".join(PEERS), help="peers, comma-separated")
-    parser.add_argument("--positions", default=POSITIONS, help="FEN;name file")
+    parser.add_argument("--positions", default=POSITIONS,
+                        help="FEN;name file, or the bench's bench/positions.epd")
     args = parser.parse_args()
 
     kelvos = []
