@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "base/settings.h"
 #include "board/board.h"
 #include "eval/eval.h"
 #include "support.h"
@@ -84,4 +85,53 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
   }
   resetBoard();
+}
+
+namespace {
+
+// Checks every evaluation for the search in the tree against a fresh one:
+// value, counters and the piece material left behind.
+void checkSearchTable(int depth, int& checked) {
+  testsupport::walkTree(depth, [&checked] {
+    for (int stage = Complete; stage <= Fast; ++stage) {
+      const int fresh = evaluate(stage);
+      const int material[2] = {evalTerms.lastPieceMaterial[Light], evalTerms.lastPieceMaterial[Dark]};
+      const EvalCounters before = evalCounters;
+      EXPECT_EQ(evaluateInSearch(stage), fresh) << boardToFen() << " stage " << stage;
+      EXPECT_EQ(evalCounters.Evals - before.Evals, 1);
+      EXPECT_EQ(evalCounters.Complete - before.Complete, stage == Complete ? 1 : 0);
+      EXPECT_EQ(evalCounters.Fast - before.Fast, stage == Fast ? 1 : 0);
+      EXPECT_EQ(evalTerms.lastPieceMaterial[Light], material[Light]);
+      EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
+      ++checked;
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+// The search's table of evaluations gives what evaluate gives, also after a
+// weight or the game stage changes between two looks at the same positions.
+TEST(EvalSignature, SearchTableActsLikeAFreshEvaluation) {
+  const Settings savedSettings = settings;
+  const int savedStage = gameStage;
+  int checked = 0;
+  for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
+    ASSERT_TRUE(loadFen(fen));
+    gameStage = Middlegame;
+    computeGameStage();
+    checkSearchTable(2, checked);  // the second walk reads the table
+    checkSearchTable(2, checked);
+    settings.KnightMobFactorS += 2;
+    settings.PosPawnFactorS += 1;
+    checkSearchTable(1, checked);
+    gameStage = gameStage == LateEnding ? Opening : LateEnding;
+    checkSearchTable(1, checked);
+    settings = savedSettings;
+  }
+  gameStage = savedStage;
+  resetBoard();
+  EXPECT_GT(checked, 10000);
 }

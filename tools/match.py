@@ -531,7 +531,8 @@ class UciEngine(Engine):
 def kelvo_allocations(log):
     """(move text, allocated centiseconds) per played move from Kelvo's log; None without a search.
 
-    The move line is "N. ... move" in xboard mode and "bestmove move" in UCI mode, where
+    The move line is "N. ... move" in the console, "move X" in xboard mode and
+    "bestmove move" in UCI mode, where
     the bestmove that answers "stop" to a ponder search was discarded by the referee."""
     result, pending = [], None
     pondering = discard = False
@@ -549,7 +550,8 @@ def kelvo_allocations(log):
         if m:
             pending = int(m.group(1))
             continue
-        m = re.search(r"Engine: \d+\. \.\.\. (\S+)", line) or re.search(r"(?:Engine: |^)bestmove (\S+)", line)
+        m = (re.search(r"Engine: (?:\d+\. \.\.\. |move )(\S+)", line)
+             or re.search(r"(?:Engine: |^)bestmove (\S+)", line))
         if m:
             if not discard:
                 result.append((m.group(1), pending))

@@ -1,6 +1,7 @@
 // The one board, its constant direction tables and the initial position.
 #include "board/board.h"
 
+#include "board/listkey.h"
 #include "board/record.h"
 
 Board board;
@@ -70,6 +71,40 @@ void setSquare(int sq, int colour, int kind, int index) {
 
 }  // namespace
 
+void rebuildBoardSummaries() {
+  board.occupied[Light] = 0;
+  board.occupied[Dark] = 0;
+  for (int sq = 0; sq < 64; ++sq) {
+    const int c = board.color[sq];
+    if (c == Light || c == Dark) board.occupied[c] |= uint64_t{1} << sq;
+  }
+  board.listKey = 0;
+  board.listMaterial[Light] = 0;
+  board.listMaterial[Dark] = 0;
+  for (int p = 0; p < 32; ++p) {
+    const int sq = board.PieceAr[p];
+    if (sq < 0 || sq > OffBoard) continue;
+    const int kind = board.piece[sq];
+    if (kind < Pawn || kind > Empty) continue;
+    board.listKey ^= listKeyOf(p, sq, kind);
+    if (p >= board.lightBegin && p < board.darkBegin) board.listMaterial[Light] += ListMaterialOf[kind];
+    else if (p >= board.darkBegin && p < board.rangeEnd) board.listMaterial[Dark] += ListMaterialOf[kind];
+  }
+  for (int colour = Light; colour <= Dark; ++colour) {
+    const int begin = colour == Light ? board.lightBegin : board.darkBegin;
+    const int end = colour == Light ? board.darkBegin : board.rangeEnd;
+    bool listed = begin >= 0 && begin <= end && end <= 32;
+    int count = 0;
+    for (int p = begin; listed && p < end; ++p) {
+      const int sq = board.PieceAr[p];
+      if (sq == OffBoard) continue;
+      if (sq < 0 || sq > OffBoard || board.color[sq] != colour || board.PieceArIndex[sq] != p) listed = false;
+      ++count;
+    }
+    board.allListed[colour] = listed && count == __builtin_popcountll(board.occupied[colour]) ? 1 : 0;
+  }
+}
+
 void resetBoard() {
   for (int sq = 0; sq <= OffBoard; ++sq) setSquare(sq, Empty, Empty, -1);
   for (int f = 0; f < 8; ++f) {
@@ -90,6 +125,7 @@ void resetBoard() {
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
   board.gameMoveText.clear();
+  rebuildBoardSummaries();
 
   recordPosition(Move{0, 0, NoPromotion, 0}, false);
 }

@@ -61,6 +61,9 @@ struct UndoRecord {
   int enPassantSquare;
   int fiftyCounter;
   int capturedPosition;
+  uint64_t listKey;
+  int listMaterial[2];
+  uint64_t occupied[2];
 };
 
 // The scalar state of a position: list ranges, side, castling, en passant
@@ -76,15 +79,31 @@ struct PositionScalars {
 };
 
 // Everything make and take back touch: the square arrays, the piece lists and
-// the scalars. All ints without padding, so two copies compare bytewise.
+// the scalars. No padding, so two copies compare bytewise.
 struct Position : PositionScalars {
   int color[65];
   int piece[65];
   int PieceAr[32];
   int PieceArIndex[65];
+  // Summaries of the squares and lists, kept by make and take back and
+  // rebuilt by rebuildBoardSummaries after every other change:
+  // squares 0..63 holding a piece of each colour, a bit each (bit sq), for
+  // the line scans of generation;
+  uint64_t occupied[2];
+  // the key of the listed pieces (board/listkey.h) and the piece material,
+  // knights to queens, of each colour's list, for the evaluation table.
+  uint64_t listKey;
+  int listMaterial[2];
+  // Per colour: every piece of the colour on the squares is listed in its
+  // range and every listed entry is one of them (1), or not (0, edited boards
+  // with a second king). Attack tests then read the squares instead of the list.
+  int allListed[2];
 
   bool operator==(const Position& o) const { return std::memcmp(this, &o, sizeof(Position)) == 0; }
 };
+static_assert(sizeof(Position) ==
+                  sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2 + 2) * sizeof(int) + 3 * sizeof(uint64_t),
+              "Position has no padding");
 
 // Snapshot of a position kept in the game record and the repetition list.
 struct PositionRecord : PositionScalars {
@@ -126,6 +145,9 @@ inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + of
 
 // Position.
 void resetBoard();
+// Sets the occupancy bits from the colour array, and the list key and list
+// material from the lists.
+void rebuildBoardSummaries();
 
 // Move generation: appends at list[count], advancing count. The caller gives room.
 // Quiet moves are scored from the history table (all zero when none is given).

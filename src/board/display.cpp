@@ -66,6 +66,33 @@ bool runAudit() {
   }
   auditRange(clean, board.lightBegin, board.darkBegin, Light, "Non-Light piece in Light range in BI at %d");
   auditRange(clean, board.darkBegin, board.rangeEnd, Dark, "Non-Dark piece in Dark range in BI at %d");
+  for (int sq = 0; sq < 64; ++sq) {
+    const int c = board.color[sq];
+    const uint64_t bit = uint64_t{1} << sq;
+    const bool light = board.occupied[Light] & bit;
+    const bool dark = board.occupied[Dark] & bit;
+    if (light != (c == Light) || dark != (c == Dark)) fault(clean, format("Occupancy bits <> color at: %d", sq));
+  }
+  {
+    // Recomputed and compared, then put back as found.
+    const uint64_t occupied[2] = {board.occupied[Light], board.occupied[Dark]};
+    const uint64_t key = board.listKey;
+    const int material[2] = {board.listMaterial[Light], board.listMaterial[Dark]};
+    const int listed[2] = {board.allListed[Light], board.allListed[Dark]};
+    rebuildBoardSummaries();
+    if (key != board.listKey || material[Light] != board.listMaterial[Light] ||
+        material[Dark] != board.listMaterial[Dark])
+      fault(clean, "List key or list material <> lists");
+    if (listed[Light] != board.allListed[Light] || listed[Dark] != board.allListed[Dark])
+      fault(clean, "All-listed flags <> lists");
+    board.allListed[Light] = listed[Light];
+    board.allListed[Dark] = listed[Dark];
+    board.occupied[Light] = occupied[Light];
+    board.occupied[Dark] = occupied[Dark];
+    board.listKey = key;
+    board.listMaterial[Light] = material[Light];
+    board.listMaterial[Dark] = material[Dark];
+  }
   if (board.piece[OffBoard] != Empty || board.color[OffBoard] != Empty)
     fault(clean, format("Piece or color at 64 Piece: %d Color: %d", board.piece[OffBoard], board.color[OffBoard]));
   return clean;

@@ -44,6 +44,7 @@ void rebuildPieceAr() {
     board.PieceAr[p] = sq;
     board.PieceArIndex[sq] = p;
   }
+  rebuildBoardSummaries();
   if (overflow) DebugLog("Edit", "Too many pieces! ", "\n");
 }
 

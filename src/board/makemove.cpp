@@ -1,5 +1,7 @@
 // Making and taking back moves, and the attack test.
 #include "board/board.h"
+#include "board/listkey.h"
+#include "board/rays.h"
 
 namespace {
 
@@ -39,6 +41,25 @@ inline void placePiece(int sq, int colour, int kind, int p) {
   board.PieceAr[p] = sq;
   board.PieceArIndex[sq] = p;
 }
+
+// The colour whose list range holds slot p, or -1.
+inline int rangeColour(int p) {
+  if (p >= board.lightBegin && p < board.darkBegin) return Light;
+  if (p >= board.darkBegin && p < board.rangeEnd) return Dark;
+  return -1;
+}
+
+// Adds (sign 1) or removes (sign -1) what slot p now holds to or from the
+// list key and the list material; removal comes before its square changes.
+inline void keySlot(int p, int sign) {
+  const int sq = board.PieceAr[p];
+  const int kind = board.piece[sq];
+  board.listKey ^= listKeyOf(p, sq, kind);
+  const int colour = rangeColour(p);
+  if (colour >= 0) board.listMaterial[colour] += sign * ListMaterialOf[kind];
+}
+
+inline uint64_t squareBit(int sq) { return uint64_t{1} << sq; }
 
 inline void moveRook(int from, int to, int colour) {
   const int p = board.PieceArIndex[from];
@@ -179,6 +200,47 @@ bool attackedThrough(int king, int from, int bySide) {
   }
 }
 
+
+// Squares from which a pawn of the colour attacks the square.
+struct PawnAttackerTable {
+  uint64_t from[2][64];
+};
+
+constexpr PawnAttackerTable makePawnAttackers() {
+  PawnAttackerTable t{};
+  for (int sq = 0; sq < 64; ++sq) {
+    // A light pawn on s attacks s - 9 and s - 7, a dark one s + 7 and s + 9.
+    if (fileOf(sq) < 7 && sq + 9 < 64) t.from[Light][sq] |= uint64_t{1} << (sq + 9);
+    if (fileOf(sq) > 0 && sq + 7 < 64) t.from[Light][sq] |= uint64_t{1} << (sq + 7);
+    if (fileOf(sq) < 7 && sq - 7 >= 0) t.from[Dark][sq] |= uint64_t{1} << (sq - 7);
+    if (fileOf(sq) > 0 && sq - 9 >= 0) t.from[Dark][sq] |= uint64_t{1} << (sq - 9);
+  }
+  return t;
+}
+
+constexpr PawnAttackerTable PawnAttackers = makePawnAttackers();
+
+inline bool holdsKind(uint64_t squares, int kind) {
+  for (; squares != 0; squares &= squares - 1)
+    if (board.piece[__builtin_ctzll(squares)] == kind) return true;
+  return false;
+}
+
+// The attack test read from the squares around the target, for a colour
+// whose pieces on the board are exactly its listed ones.
+bool isAttackedOnSquares(int square, int bySide) {
+  const uint64_t own = board.occupied[bySide];
+  const uint64_t all = own | board.occupied[bySide ^ 1];
+  for (int d = 0; d < 8; ++d) {
+    const int b = firstOnLine(Rays, square, d, all);
+    if (b < 0 || !(own >> b & 1)) continue;
+    const int kind = board.piece[b];
+    if (kind == Queen || kind == (DiagonalLine[d] ? Bishop : Rook)) return true;
+  }
+  return holdsKind(Rays.knightMask[square] & own, Knight) || holdsKind(PawnAttackers.from[bySide][square] & own, Pawn) ||
+         holdsKind(Rays.kingMask[square] & own, King);
+}
+
 }  // namespace
 
 bool makeTakeBackRestores() { return roundTripsExact; }
@@ -187,6 +249,8 @@ bool isAttacked(int square, int bySide) {
   const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
   const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
   if (square < 0 || square >= OffBoard) return isAttackedByWalk(square, bySide, begin, end);
+  if ((bySide == Light || bySide == Dark) && board.allListed[bySide] && roundTripsExact)
+    return isAttackedOnSquares(square, bySide);
   const int target = SquareTo120[square] + MaxDifference;
   const uint8_t* bits = AttackerBits[bySide == Light ? Light : Dark];
   for (int p = begin; p < end; ++p) {
@@ -220,13 +284,24 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   undo.enPassantSquare = board.enPassantSquare;
   undo.fiftyCounter = board.fiftyCounter;
   undo.capturedPosition = board.PieceArIndex[to];
+  undo.listKey = board.listKey;
+  undo.listMaterial[Light] = board.listMaterial[Light];
+  undo.listMaterial[Dark] = board.listMaterial[Dark];
+  undo.occupied[Light] = board.occupied[Light];
+  undo.occupied[Dark] = board.occupied[Dark];
+  uint64_t own = board.occupied[mover];
+  uint64_t other = board.occupied[mover ^ 1];
 
   if (bits & Castle) {
     const CastleInfo* c = castleInfo(to);
     if (c == nullptr || inCheck(mover)) return false;
     for (int sq : c->path)
       if (isAttacked(sq, mover ^ 1)) return false;
+    const int rookSlot = board.PieceArIndex[c->rookFrom];
+    keySlot(rookSlot, -1);
     moveRook(c->rookFrom, c->rookTo, c->colour);
+    keySlot(rookSlot, 1);
+    own ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
     board.castleRights |= c->mark;
   }
 
@@ -239,22 +314,33 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
 
   if ((bits & Capture) && !(bits & EnPassant)) {
     if (board.PieceAr[undo.capturedPosition] != to) roundTripsExact = false;
+    keySlot(undo.capturedPosition, -1);
     board.PieceAr[undo.capturedPosition] = OffBoard;
   }
 
+  // The mover keeps its slot and list: its material changes only by a promotion.
   const int p = board.PieceArIndex[from];
-  const int kind = (bits & Promotion) ? move.promote : board.piece[from];
+  const int oldKind = board.piece[from];
+  const int kind = (bits & Promotion) ? move.promote : oldKind;
+  board.listKey ^= listKeyOf(p, from, oldKind) ^ listKeyOf(p, to, kind);
+  if (bits & Promotion) board.listMaterial[mover] += ListMaterialOf[kind] - ListMaterialOf[oldKind];
   emptySquare(from);
   placePiece(to, mover, kind, p);
+  own = (own & ~squareBit(from)) | squareBit(to);
+  other &= ~squareBit(to);
 
   if (bits & EnPassant) {
     const int victim = mover == Light ? to + 8 : to - 8;
     const int vp = board.PieceArIndex[victim];
+    keySlot(vp, -1);
     emptySquare(victim);
+    other &= ~squareBit(victim);
     board.PieceAr[vp] = OffBoard;
     undo.capturedPosition = vp;
   }
 
+  board.occupied[mover] = own;
+  board.occupied[mover ^ 1] = other;
   board.sideToMove = mover ^ 1;
   // A king that was safe and stays on its square can only be exposed along
   // the line through the emptied origin (the captured piece leaves its list,
@@ -278,6 +364,11 @@ void takeBack(Move move, const UndoRecord& undo) {
   board.castleRights = undo.castleRights;
   board.enPassantSquare = undo.enPassantSquare;
   board.fiftyCounter = undo.fiftyCounter;
+  board.listKey = undo.listKey;
+  board.listMaterial[Light] = undo.listMaterial[Light];
+  board.listMaterial[Dark] = undo.listMaterial[Dark];
+  board.occupied[Light] = undo.occupied[Light];
+  board.occupied[Dark] = undo.occupied[Dark];
 
   const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : board.piece[to];
   placePiece(from, mover, kind, board.PieceArIndex[to]);

@@ -1,5 +1,6 @@
 // Pseudo-legal move generation with ordering scores.
 #include "board/board.h"
+#include "board/rays.h"
 
 namespace {
 
@@ -42,34 +43,74 @@ void addMove(int from, int to, int bits, ScoredMove* list, int& count, const His
                              : history[from][to];
 }
 
+// Both captures of a pawn, towards file a first: the lower square for
+// either colour, so the targets come in rising bit order.
 void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTable& history) {
-  const int enemy = side ^ 1;
-  if (fileOf(s) != 0) {
-    int t = s + PawnStep[side].towardsA;
-    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count, history);
-  }
-  if (fileOf(s) != 7) {
-    int t = s + PawnStep[side].towardsH;
-    if (board.color[t] == enemy) addMove(s, t, Capture | PawnMove, list, count, history);
+  for (uint64_t targets = Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1]; targets != 0;
+       targets &= targets - 1)
+    addMove(s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
+}
+
+// A move of a piece other than a pawn: no promotion, scored as a capture by
+// victim and attacker or as a quiet move by its history.
+inline void addQuiet(int from, int to, ScoredMove* list, int& count, const HistoryTable& history) {
+  ScoredMove& e = list[count++];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, 0};
+  e.score = history[from][to];
+}
+
+inline void addCapture(int from, int to, int moverKind, ScoredMove* list, int& count) {
+  ScoredMove& e = list[count++];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, Capture};
+  e.score = CaptureBase + VictimWeight * board.piece[to] - moverKind;
+}
+
+// Steps of a knight or king. Their square steps rise in the order of the
+// kind's mailbox steps, so the targets in rising bit order are that order.
+template <bool CapturesOnly>
+void stepMoves(int s, int kind, uint64_t targets, ScoredMove* list, int& count, const HistoryTable& history) {
+  const int side = board.sideToMove;
+  const uint64_t enemy = board.occupied[side ^ 1];
+  targets &= CapturesOnly ? enemy : ~board.occupied[side];
+  while (targets != 0) {
+    const int t = __builtin_ctzll(targets);
+    targets &= targets - 1;
+    if (CapturesOnly || (enemy >> t & 1)) addCapture(s, t, kind, list, count);
+    else addQuiet(s, t, list, count, history);
   }
 }
 
-void pieceMoves(int s, int kind, int side, bool capturesOnly, ScoredMove* list, int& count, const HistoryTable& history) {
-  const int enemy = side ^ 1;
-  for (int i = 0; i < StepCount[kind]; ++i) {
-    const int d = StepOffsets[kind][i];
-    int t = stepFrom(s, d);
-    while (t >= 0) {
-      const int c = board.color[t];
-      if (c == Empty) {
-        if (!capturesOnly) addMove(s, t, 0, list, count, history);
-      } else {
-        if (c == enemy) addMove(s, t, Capture, list, count, history);
-        break;
-      }
-      if (!SlidingKind[kind]) break;
-      t = stepFrom(t, d);
+// Lines of a bishop, rook or queen in the order of the kind's steps: the
+// empty squares up to the nearest piece, then that piece when it is an enemy.
+template <bool CapturesOnly>
+void lineMoves(int s, int kind, const int* lines, int lineCount, ScoredMove* list, int& count,
+               const HistoryTable& history) {
+  const int side = board.sideToMove;
+  const uint64_t enemy = board.occupied[side ^ 1];
+  const uint64_t occupancy = enemy | board.occupied[side];
+  for (int i = 0; i < lineCount; ++i) {
+    const int d = lines[i];
+    const int blocker = firstOnLine(Rays, s, d, occupancy);
+    if (!CapturesOnly) {
+      const uint8_t* ray = Rays.ray[s][d];
+      const int n = Rays.length[s][d];
+      for (int k = 0; k < n && ray[k] != blocker; ++k) addQuiet(s, ray[k], list, count, history);
     }
+    if (blocker >= 0 && (enemy >> blocker & 1)) addCapture(s, blocker, kind, list, count);
+  }
+}
+
+constexpr int QueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+template <bool CapturesOnly>
+void pieceMoves(int s, int kind, ScoredMove* list, int& count, const HistoryTable& history) {
+  switch (kind) {
+    case Knight: stepMoves<CapturesOnly>(s, kind, Rays.knightMask[s], list, count, history); break;
+    case Bishop: lineMoves<CapturesOnly>(s, kind, BishopLines, 4, list, count, history); break;
+    case Rook: lineMoves<CapturesOnly>(s, kind, RookLines, 4, list, count, history); break;
+    case Queen: lineMoves<CapturesOnly>(s, kind, QueenLines, 8, list, count, history); break;
+    case King: stepMoves<CapturesOnly>(s, kind, Rays.kingMask[s], list, count, history); break;
+    default: break;
   }
 }
 
@@ -114,7 +155,9 @@ void enPassantMoves(int side, ScoredMove* list, int& count, const HistoryTable& 
     addMove(fromH, e, Capture | PawnMove | EnPassant, list, count, history);
 }
 
-void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTable& history) {
+template <bool CapturesOnly>
+void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
+  int count = listEnd;
   const int side = board.sideToMove;
   const int begin = side == Light ? board.lightBegin : board.darkBegin;
   const int end = side == Light ? board.darkBegin : board.rangeEnd;
@@ -125,7 +168,7 @@ void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTabl
     if (kind == Pawn) {
       pawnCaptures(s, side, list, count, history);
       const int t = s + PawnStep[side].forward;
-      if (capturesOnly) {
+      if (CapturesOnly) {
         if (beforeLastRank(side, s) && board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
       } else if (board.piece[t] == Empty) {
         addMove(s, t, PawnMove, list, count, history);
@@ -133,17 +176,18 @@ void generate(ScoredMove* list, int& count, bool capturesOnly, const HistoryTabl
         if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count, history);
       }
     } else {
-      pieceMoves(s, kind, side, capturesOnly, list, count, history);
+      pieceMoves<CapturesOnly>(s, kind, list, count, history);
     }
   }
-  if (!capturesOnly) castlingMoves(side, list, count, history);
+  if (!CapturesOnly) castlingMoves(side, list, count, history);
   enPassantMoves(side, list, count, history);
+  listEnd = count;
 }
 
 }  // namespace
 
 void generateMoves(ScoredMove* list, int& count, const HistoryTable* history) {
-  generate(list, count, false, history ? *history : NoHistory);
+  generate<false>(list, count, history ? *history : NoHistory);
 }
 
-void generateCaptures(ScoredMove* list, int& count) { generate(list, count, true, NoHistory); }
+void generateCaptures(ScoredMove* list, int& count) { generate<true>(list, count, NoHistory); }

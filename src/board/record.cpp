@@ -36,6 +36,7 @@ void closeUpLists() {
   board.lightBegin = 0;
   board.darkBegin = newDarkBegin;
   board.rangeEnd = out;
+  rebuildBoardSummaries();
 }
 
 bool repeatsEarlierPosition() {
@@ -106,6 +107,7 @@ void loadRecordedPosition(const PositionRecord& r) {
   restoreRange(r, r.lightBegin, r.darkBegin, Light);
   restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
   static_cast<PositionScalars&>(board) = r;
+  rebuildBoardSummaries();
 }
 
 void popGameMove() {

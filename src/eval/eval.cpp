@@ -138,6 +138,7 @@ void resetEvalState() {
 }
 
 void computeGameStage() {
+  startEvaluationGeneration();
   const int side = board.sideToMove;
   if (side != Light && side != Dark) return;
   const int opponent = side ^ 1;

@@ -87,6 +87,16 @@ void computeGameStage();
 // The game-stage rule's material back at the initial position's (a new game).
 void resetEvalState();
 
+// evaluate for the search: an evaluation of a position already evaluated in
+// the same stage since the search began is read back from a bounded table
+// (2 MB), counted and leaving the piece material as evaluate would.
+int evaluateInSearch(int stage);
+int evaluateInSearch(int stage, EvalRecord& record);
+// Starts loading the table entry evaluateInSearch(stage) reads in this position.
+void prefetchEvaluation(int stage);
+// Forgets the table's evaluations (each search starts one, through computeGameStage).
+void startEvaluationGeneration();
+
 // The term pass of the stage and the weighted sum before the final shift
 // (white's point of view). evaluate is this sum shifted by NormalizeS and
 // negated for Dark to move; it counts as one evaluation.
