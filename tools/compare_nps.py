@@ -165,8 +165,8 @@ def main():
     args = parser.parse_args()
 
     kelvos = []
-    for spec in args.kelvo or [os.path.join(ROOT, "build", "kelvo")]:
-        name, _, path = spec.rpartition("=")
+    for given in args.kelvo or [os.path.join(ROOT, "build", "kelvo")]:
+        name, _, path = given.rpartition("=")
         kelvos.append(Engine(name or "kelvo", [os.path.abspath(path)]))
     peers = [PEERS[p] for p in args.engines.split(",") if p]
     engines = kelvos + peers

@@ -159,8 +159,8 @@ def board_geometry():
     subprocess.run(["timeout", "10", "import", "-window", w, tmp], stderr=subprocess.DEVNULL)
     size = sh("identify", "-format", "%w %h", tmp).split()
     width, height = int(size[0]), int(size[1])
-    def dark_run(spec):
-        txt = sh("convert", tmp, "-crop", spec, "txt:")
+    def dark_run(geometry):
+        txt = sh("convert", tmp, "-crop", geometry, "txt:")
         dark = []
         for line in txt.splitlines()[1:]:
             m = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
