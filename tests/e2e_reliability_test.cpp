@@ -277,8 +277,9 @@ TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
   k.send("new");
   k.send("force");
   k.send(std::string("setboard ") + fen);
-  k.send("time 300");
-  k.send("otim 300");
+  // Clocks long enough for a line of two moves even on a loaded sanitizer build.
+  k.send("time 3000");
+  k.send("otim 3000");
   k.send("go");  // a searched move, so there is an expected reply to ponder on
   const std::string own = awaitEngineMove(k, 0);
   ASSERT_FALSE(own.empty()) << k.output();
