@@ -185,8 +185,15 @@ TEST(ReliabilityEndToEnd, GameOfMoreThanThreeHundredMovesWithTakeBacks) {
     const std::string log = k.debugLog();
     EXPECT_EQ(log.find("Error - trying to pop"), std::string::npos);
     if (ponder) {
-      EXPECT_NE(log.find("START PONDERING"), std::string::npos);
-      EXPECT_NE(log.find("ABORT PONDERING"), std::string::npos);  // at least the one force ended
+      // Every ponder search ends as a hit or a miss. Whether one was running when
+      // "force" came depends on timing, so no particular miss is required.
+      const auto count = [&](const std::string& word) {
+        size_t n = 0;
+        for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_GT(count("START PONDERING"), 0u);
+      EXPECT_EQ(count("START PONDERING"), count("ABORT PONDERING") + count("GOOD PONDERING CHOICE"));
     }
   }
   resetBoard();
