@@ -185,8 +185,15 @@ TEST(ReliabilityEndToEnd, GameOfMoreThanThreeHundredMovesWithTakeBacks) {
     const std::string log = k.debugLog();
     EXPECT_EQ(log.find("Error - trying to pop"), std::string::npos);
     if (ponder) {
-      EXPECT_NE(log.find("START PONDERING"), std::string::npos);
-      EXPECT_NE(log.find("ABORT PONDERING"), std::string::npos);  // at least the one force ended
+      // Every ponder search ends as a hit or a miss. Whether one was running when
+      // "force" came depends on timing, so no particular miss is required.
+      const auto count = [&](const std::string& word) {
+        size_t n = 0;
+        for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_GT(count("START PONDERING"), 0u);
+      EXPECT_EQ(count("START PONDERING"), count("ABORT PONDERING") + count("GOOD PONDERING CHOICE"));
     }
   }
   resetBoard();
@@ -277,8 +284,9 @@ TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
   k.send("new");
   k.send("force");
   k.send(std::string("setboard ") + fen);
-  k.send("time 300");
-  k.send("otim 300");
+  // Clocks long enough for a line of two moves even on a loaded sanitizer build.
+  k.send("time 3000");
+  k.send("otim 3000");
   k.send("go");  // a searched move, so there is an expected reply to ponder on
   const std::string own = awaitEngineMove(k, 0);
   ASSERT_FALSE(own.empty()) << k.output();

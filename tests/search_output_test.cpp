@@ -226,7 +226,13 @@ TEST(SearchOutput, GameEndsAreAnnounced) {
   text = captureStdout([&] { completeEngineMove(none); });
   EXPECT_TRUE(startsWith(text, "0-1 {Black mates}\nScore: -101.00 ")) << text;
   EXPECT_FALSE(EngineActive);
+  // Mated whatever the score (a fifty-move counter past 100 holds the root at 0).
   none.score = 0;
+  EngineActive = true;
+  text = captureStdout([&] { completeEngineMove(none); });
+  EXPECT_TRUE(startsWith(text, "0-1 {Black mates}\nScore: 0.00 ")) << text;
+  setUpPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  EngineSide = Dark;
   EXPECT_TRUE(startsWith(captureStdout([&] { completeEngineMove(none); }), "1/2-1/2 {Stalemate}\nScore: 0.00 "));
   EngineActive = true;
 }

@@ -133,6 +133,24 @@ def key_of(pos):
 _legal_cache = {}
 
 
+def usable_ep(pos):
+    """The engine keeps any en passant square it is given (edit mode, white, black) but
+    captures onto it only on the rank of a double step, empty, with the enemy pawn behind."""
+    e = pos.ep
+    if e is None or e // 8 != (2 if pos.white_to_move else 5) or pos.board[e] != ".":
+        return False
+    return pos.board[e + 8 if pos.white_to_move else e - 8] == ("p" if pos.white_to_move else "P")
+
+
+def generating(pos):
+    """The position moves are generated and made from: without an unusable en passant square."""
+    if pos.ep is None or usable_ep(pos):
+        return pos
+    gen = pos.copy()
+    gen.ep = None
+    return gen
+
+
 def legal_map(pos):
     """Move text -> position after it; cached by position."""
     k = key_of(pos)
@@ -140,7 +158,7 @@ def legal_map(pos):
     if m is None:
         if len(_legal_cache) > 20000:
             _legal_cache.clear()
-        m = {match.move_text(mv): mv for mv in pos.legal_moves()}
+        m = {match.move_text(mv): mv for mv in generating(pos).legal_moves()}
         _legal_cache[k] = m
     return m
 
@@ -148,7 +166,7 @@ def legal_map(pos):
 def play(pos, text):
     """Position after the move text, or None when it is not legal."""
     mv = legal_map(pos).get(text)
-    return None if mv is None else pos.make(mv)
+    return None if mv is None else generating(pos).make(mv)
 
 
 def playable(pos, texts):
@@ -187,14 +205,9 @@ def possible(pos):
 
 
 def side_set(pos, white):
-    """The position with the side to move set. The engine keeps the en passant square, but
-    only the side it fits can use it: it is kept aside until the side fits again."""
+    """The position with the side to move set; the en passant square stays (see usable_ep)."""
     p = pos.copy()
-    ep = pos.ep if pos.ep is not None else getattr(pos, "hidden_ep", None)
     p.white_to_move = white
-    fits = ep is not None and ep // 8 == (2 if white else 5)
-    p.ep = ep if fits else None
-    p.hidden_ep = None if fits else ep
     return p
 
 

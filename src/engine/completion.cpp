@@ -83,7 +83,9 @@ void completeEngineMove(const SearchResult& result) {
   const Move m = result.move;
   const int s = result.score;
   if (m.from == NoMoveSquare) {
-    if (s != 0)
+    // No legal move: mate when in check, whatever the score (a fifty-move
+    // counter past 100 holds a mated root at 0), else stalemate.
+    if (inCheck(board.sideToMove))
       report().gameEnd(EngineSide == Light ? GameEnd::BlackMates : GameEnd::WhiteMates);
     else
       report().gameEnd(GameEnd::Stalemate);
