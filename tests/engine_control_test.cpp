@@ -257,32 +257,33 @@ std::vector<int> allocations(const std::string& log) {
   return found;
 }
 
+// The allocations of the engine's replies to e2e4 and d2d4 in the console
+// under the level.
+std::vector<int> consoleAllocations(const std::string& level) {
+  KelvoProcess k(Ini, nullptr);
+  sendAll(k, {level, "e2e4"});
+  EXPECT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
+  const size_t from = k.output().size();
+  k.send("d2d4");
+  EXPECT_TRUE(k.readUntil("Score: ", Timeout, from)) << k.output();
+  return allocations(quit(k));
+}
+
 TEST(EngineControl, ConsoleKeepsTheClocks) {
   {
-    // One minute for the game: 6000 / 60 x 1.1 at the first move, less at the next.
-    KelvoProcess k(Ini, nullptr);
-    sendAll(k, {"level 0 1 0", "e2e4"});
-    ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
-    const size_t from = k.output().size();
-    k.send("d2d4");
-    ASSERT_TRUE(k.readUntil("Score: ", Timeout, from)) << k.output();
-    const std::vector<int> a = allocations(quit(k));
+    // One minute for the game: 6000 / 60 x 1.1 at the first move; the next
+    // divides what the clock kept by 59, so it gets no more.
+    const std::vector<int> a = consoleAllocations("level 0 1 0");
     ASSERT_EQ(a.size(), 2u);
     EXPECT_GE(a[0], 100);
     EXPECT_LE(a[0], 115);
-    EXPECT_LT(a[1], a[0]);
+    EXPECT_LE(a[1], a[0]);
     EXPECT_GT(a[1], 60);
   }
   {
     // One move in two seconds: every move is a control move, which gets the
     // clock less the reserve of half a second; the next period starts afresh.
-    KelvoProcess k(Ini, nullptr);
-    sendAll(k, {"level 1 0:02 0", "e2e4"});
-    ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
-    const size_t from = k.output().size();
-    k.send("d2d4");
-    ASSERT_TRUE(k.readUntil("Score: ", Timeout, from)) << k.output();
-    const std::vector<int> a = allocations(quit(k));
+    const std::vector<int> a = consoleAllocations("level 1 0:02 0");
     ASSERT_EQ(a.size(), 2u);
     EXPECT_EQ(a[0], 150);
     EXPECT_GE(a[1], 140) << "the base came back after the control";

@@ -111,7 +111,7 @@ TEST(SearchOutput, PrintedPvStopsBeforeItsFirstUnplayableMove) {
 
 TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
   setUpPosition(Start);  // the reset leaves no PV
-  searchRootPosition = board;
+  searcher.rootPosition = board;
   EXPECT_EQ(HintMove().from, 255);
   PollResult r = PollResult::Abort;
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
@@ -127,7 +127,7 @@ TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
   // to move), with its promotion letter; once the opponent played it, nothing.
   setUpPosition("8/1P4k1/8/8/8/8/6K1/8 w - - 0 1");
   playGameMoves({"b7b8r"});
-  searchRootPosition = board;
+  searcher.rootPosition = board;
   Pondering = true;
   searcher.ponderMove = move(9, 1, Rook);
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "Hint: b7b8r\n");
@@ -141,10 +141,10 @@ TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
   // closes up the piece lists): "d" shows the game position before it, with a
   // clean audit, and leaves the board in the tree as it was.
   setUpPosition("rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2");
-  searchRootPosition = board;
+  searcher.rootPosition = board;
   const std::string game = captureStdout([&] { poll(PrintBoard); });
   playGameMoves({"e4d5"});
-  searchRootPosition = board;
+  searcher.rootPosition = board;
   const std::string root = captureStdout([&] { poll(PrintBoard); });
   EXPECT_NE(root, game);
   Pondering = true;

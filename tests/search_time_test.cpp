@@ -157,7 +157,7 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   EXPECT_FALSE(PonderHit);
 
   // Hint while pondering offers the pondered move with its promotion letter.
-  searchRootPosition = board;
+  searcher.rootPosition = board;
   PollResult r = PollResult::Abort;
   EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "Hint: e2e1n\n");
   EXPECT_EQ(r, PollResult::Continue);

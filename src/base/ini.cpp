@@ -22,23 +22,6 @@ std::string lookupName(const std::string& text) {
   return name;
 }
 
-// A whole decimal integer with an optional sign; false for anything else or out of range.
-bool readInteger(const std::string& text, int& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  long long magnitude = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    magnitude = magnitude * 10 + (text[i] - '0');
-    if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  long long signedValue = negative ? -magnitude : magnitude;
-  if (signedValue > INT_MAX || signedValue < INT_MIN) return false;
-  value = static_cast<int>(signedValue);
-  return true;
-}
 
 }  // namespace
 
@@ -82,4 +65,21 @@ int IniFile::getInt(const std::string& section, const std::string& key, int def)
   if (k == s->second.end()) return def;
   int value = def;
   return readInteger(k->second, value) ? value : def;
+}
+
+bool readInteger(const std::string& text, int& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  long long magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > static_cast<long long>(INT_MAX) + 1) return false;
+  }
+  long long signedValue = negative ? -magnitude : magnitude;
+  if (signedValue > INT_MAX || signedValue < INT_MIN) return false;
+  value = static_cast<int>(signedValue);
+  return true;
 }

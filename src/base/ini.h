@@ -4,6 +4,9 @@
 #include <map>
 #include <string>
 
+// A whole decimal integer with an optional sign, within int; false for anything else.
+bool readInteger(const std::string& text, int& value);
+
 class IniFile {
  public:
   bool load(const std::string& path);  // false when the file cannot be read

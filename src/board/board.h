@@ -161,6 +161,11 @@ constexpr int AnyPromotion = -1;
 bool findMove(int from, int to, int promote, Move& found);
 // The same for coordinate text ("e2e4", "e7e8n"; four characters take the first).
 bool findMove(const std::string& text, Move& found);
+// True when m is a generated move of the position (same four bytes) that does
+// not leave the mover's King in check.
+bool isLegalMove(Move m);
+// The first generated move that is legal; false when the position has none.
+bool firstLegalMove(Move& legal);
 
 // Make and take back.
 bool makeMove(Move move, UndoRecord& undo);

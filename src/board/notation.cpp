@@ -75,3 +75,26 @@ bool findMove(const std::string& text, Move& found) {
   int from, to, promote;
   return parseMoveText(text, from, to, promote) && findMove(from, to, promote, found);
 }
+
+bool isLegalMove(Move m) {
+  Move found;
+  if (m.from >= OffBoard || !findMove(m.from, m.to, m.promote, found) || !(found == m)) return false;
+  UndoRecord undo;
+  if (!makeMove(found, undo)) return false;
+  takeBack(found, undo);
+  return true;
+}
+
+bool firstLegalMove(Move& legal) {
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(list, count);
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(list[i].move, undo)) continue;
+    takeBack(list[i].move, undo);
+    legal = list[i].move;
+    return true;
+  }
+  return false;
+}

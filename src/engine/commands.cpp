@@ -79,16 +79,6 @@ HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
   return drawOffer(EngineMessage(DrawOffer));
 }
 
-// True when m is a legal move of the board's position.
-bool legalHere(Move m) {
-  Move found;
-  if (m.from == NoMoveSquare || !findMove(m.from, m.to, m.promote, found) || !(found == m)) return false;
-  UndoRecord undo;
-  if (!makeMove(found, undo)) return false;
-  takeBack(found, undo);
-  return true;
-}
-
 // The book line's next move, while the game follows it.
 Move bookHint() {
   Move none;
@@ -100,14 +90,14 @@ Move bookHint() {
   Move found;
   const int from = squareFromText(line.c_str() + played.size());
   const int to = squareFromText(line.c_str() + played.size() + 2);
-  return findMove(from, to, AnyPromotion, found) && legalHere(found) ? found : none;
+  return findMove(from, to, AnyPromotion, found) && isLegalMove(found) ? found : none;
 }
 
 // Between searches the hint must be a move of the current position: the last
 // search's reply, or the book's next move.
 HandleOutcome hintMove(const EngineMessage&) {
   Move m = HintMove();
-  if (!legalHere(m)) m = bookHint();
+  if (!isLegalMove(m)) m = bookHint();
   if (m.from == NoMoveSquare) return reply("");
   return reply(report().hint(m));
 }
@@ -116,7 +106,7 @@ HandleOutcome hintMove(const EngineMessage&) {
 template <typename Body>
 void atSearchRoot(Body body) {
   const Position node = board;
-  static_cast<Position&>(board) = searchRootPosition;
+  static_cast<Position&>(board) = searcher.rootPosition;
   body();
   static_cast<Position&>(board) = node;
 }
@@ -129,7 +119,7 @@ HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
   const bool awaitingReply = Pondering && !PonderHit;
   bool legal = awaitingReply && m.from != NoMoveSquare;
-  if (!awaitingReply) atSearchRoot([&] { legal = legalHere(m); });
+  if (!awaitingReply) atSearchRoot([&] { legal = isLegalMove(m); });
   if (!legal) return reply("");
   return reply(report().hint(m));
 }
@@ -612,8 +602,6 @@ TimeControl timeControl() {
   if (consoleClocksKept()) return consoleTimeControl();
   return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
 }
-
-Position searchRootPosition;
 
 int moveBudget() {
   return TimePerMove > 0 ? FixedTimeBudget(TimePerMove, EngineClock) : AllocateTime(timeControl());

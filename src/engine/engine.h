@@ -63,6 +63,3 @@ void consoleTurnStarts();
 void consoleMoveMade(int mover, int moverMoveNumber);
 // The console clocks and level as the time allocation reads them.
 TimeControl consoleTimeControl();
-// The game position at the root of the running search (the board holds the
-// search's current node); taken before each search.
-extern Position searchRootPosition;

@@ -24,12 +24,6 @@ bool drainQueue() {
   return stop;
 }
 
-// Think from the board's position, kept for what the poll shows of the game.
-void searchFromHere(SearchResult& result, int budget) {
-  searchRootPosition = board;
-  Think(result, budget);
-}
-
 // The score of a finished search of the engine's own move judges draw offers.
 void keepSearchedScore(const SearchResult& result) {
   if (searchAborted || result.move.from == 255) return;
@@ -41,7 +35,7 @@ void analyse() {
   EngineSide = board.sideToMove;
   evaluateRoot();  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  searchFromHere(unused, ThinkForeverBudget);
+  Think(unused, ThinkForeverBudget);
   AnalysisDone = true;
 }
 
@@ -59,7 +53,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    searchFromHere(result, moveBudget());
+    Think(result, moveBudget());
     keepSearchedScore(result);
   }
   if (searchAborted)
@@ -87,7 +81,7 @@ bool ponder() {
   Pondering = true;
   PonderHit = false;
   SearchResult result{};
-  searchFromHere(result, ThinkForeverBudget);
+  Think(result, ThinkForeverBudget);
   const bool hit = PonderHit;
   if (hit) keepSearchedScore(result);
   Pondering = false;

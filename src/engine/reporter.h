@@ -33,42 +33,44 @@ struct DecisionStatistics {
   int64_t milliseconds;
 };
 
+// Each text says nothing unless a protocol words it: the base class is the
+// silent reporter in use before one is installed.
 class Reporter {
  public:
   virtual ~Reporter() = default;
 
-  virtual std::string banner(const char* version) = 0;
-  virtual std::string protocolModeEntered() = 0;
-  virtual std::string farewell(int quitCode) = 0;
-  virtual std::string boardDiagram(const std::string& diagram) = 0;
-  virtual std::string illegalMove(IllegalMoveReason reason, Move attempted) = 0;
-  virtual std::string offerDraw() = 0;
-  virtual std::string hint(Move move) = 0;
-  virtual std::string bookQuery() = 0;
-  virtual std::string editCommandOutsideEdit(int messageType) = 0;
-  virtual std::string illegalPlacement() = 0;
-  virtual std::string illegalPosition() = 0;
+  virtual std::string banner(const char* /*version*/) { return {}; }
+  virtual std::string protocolModeEntered() { return {}; }
+  virtual std::string farewell(int /*quitCode*/) { return {}; }
+  virtual std::string boardDiagram(const std::string&) { return {}; }
+  virtual std::string illegalMove(IllegalMoveReason, Move /*attempted*/) { return {}; }
+  virtual std::string offerDraw() { return {}; }
+  virtual std::string hint(Move) { return {}; }
+  virtual std::string bookQuery() { return {}; }
+  virtual std::string editCommandOutsideEdit(int /*messageType*/) { return {}; }
+  virtual std::string illegalPlacement() { return {}; }
+  virtual std::string illegalPosition() { return {}; }
 
-  virtual std::string engineMove(int moveNumber, Move move) = 0;
-  virtual std::string gameEnd(GameEnd end) = 0;
-  virtual std::string resignCount(int count) = 0;  // 1..3 hopeless scores so far
-  virtual std::string resign() = 0;
-  virtual std::string resignCountReset() = 0;
-  virtual std::string searchEndedIllegal() = 0;
-  virtual std::string statistics(const DecisionStatistics& figures) = 0;
+  virtual std::string engineMove(int /*moveNumber*/, Move) { return {}; }
+  virtual std::string gameEnd(GameEnd) { return {}; }
+  virtual std::string resignCount(int /*count*/) { return {}; }  // 1..3 hopeless scores so far
+  virtual std::string resign() { return {}; }
+  virtual std::string resignCountReset() { return {}; }
+  virtual std::string searchEndedIllegal() { return {}; }
+  virtual std::string statistics(const DecisionStatistics&) { return {}; }
 
-  virtual std::string thinking(const ThinkingLine& line) = 0;
-  virtual std::string status(const SearchStatus& status) = 0;
+  virtual std::string thinking(const ThinkingLine&) { return {}; }
+  virtual std::string status(const SearchStatus&) { return {}; }
 
   // UCI only (the xboard texts have no such lines): ready after the commands
   // before, the move of a "go" with the expected reply (from-square 255: none;
   // a best move without from-square: no legal move), a refused command.
-  virtual std::string ready() = 0;
-  virtual std::string bestMove(Move move, Move ponder, bool fromBook) = 0;
-  virtual std::string refused(Refusal what, const std::string& detail) = 0;
+  virtual std::string ready() { return {}; }
+  virtual std::string bestMove(Move /*move*/, Move /*ponder*/, bool /*fromBook*/) { return {}; }
+  virtual std::string refused(Refusal /*what*/, const std::string& /*detail*/) { return {}; }
 
   // xboard only: the answer to "ping N" once the commands before it are carried out.
-  virtual std::string pong(int) { return {}; }
+  virtual std::string pong(int /*n*/) { return {}; }
 };
 
 // The reporter in use; installed before the engine thread starts.

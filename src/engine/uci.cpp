@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/ini.h"
 #include "base/output.h"
 #include "base/platform.h"
 #include "board/board.h"
@@ -47,44 +48,20 @@ Move noMove() {
   return m;
 }
 
-// The generated move equal to m, if it is legal here.
-bool isLegalHere(Move m) {
-  Move found;
-  if (m.from >= OffBoard || !findMove(m.from, m.to, m.promote, found) || !(found == m)) return false;
-  UndoRecord undo;
-  if (!makeMove(found, undo)) return false;
-  takeBack(found, undo);
-  return true;
-}
-
-bool firstLegalMove(Move& legal) {
-  static ScoredMove list[MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(list, count);
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(list[i].move, undo)) continue;
-    takeBack(list[i].move, undo);
-    legal = list[i].move;
-    return true;
-  }
-  return false;
-}
-
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
   if (searcher.pvLength[0] < 2 || !(searcher.pv[0][0].move == best)) return noMove();
   const Move reply = searcher.pv[0][1].move;
   UndoRecord undo;
   if (!makeMove(best, undo)) return noMove();
-  const bool legal = isLegalHere(reply);
+  const bool legal = isLegalMove(reply);
   takeBack(best, undo);
   return legal ? reply : noMove();
 }
 
 void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
   Move best = result.move;
-  if (!isLegalHere(best)) {
+  if (!isLegalMove(best)) {
     ponder = noMove();
     if (!firstLegalMove(best)) best = noMove();
   }
@@ -124,16 +101,7 @@ int ownBudget(const UciGoMessage& go, int side) {
 bool tryBook(Move& move) {
   if (!UciOwnBook || !book.inBook) return false;
   int from = 0, to = 0;
-  return probeBook(board.gameMoveText, from, to) && findMove(from, to, AnyPromotion, move) && isLegalHere(move);
-}
-
-bool parseInt(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0') return false;
-  value = static_cast<int>(std::clamp<long>(v, -2147483647L, 2147483647L));
-  return true;
+  return probeBook(board.gameMoveText, from, to) && findMove(from, to, AnyPromotion, move) && isLegalMove(move);
 }
 
 std::string lower(std::string text) {
@@ -172,7 +140,7 @@ void applyOption(const UciOptionMessage& o) {
   for (const UciSpinOption& spin : uciSpinOptions()) {
     if (lower(spin.name) != name) continue;
     int value;
-    if (!parseInt(o.value, value) || value < spin.min || value > spin.max) {
+    if (!readInteger(o.value, value) || value < spin.min || value > spin.max) {
       report().refused(Refusal::OptionValue, o.name + " " + o.value);
       return;
     }

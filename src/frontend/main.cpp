@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/ini.h"
 #include "base/output.h"
 #include "base/platform.h"
 #include "base/settings.h"
@@ -24,51 +25,31 @@ namespace {
 constexpr int ExitDebugFile = 4;
 constexpr int ExitEngineThread = 3;
 constexpr int ExitBadArguments = 5;
-constexpr int BenchHeartbeatMask = 16383;  // as the bench program: a typical calibrated poll interval
 
 void engineThreadBody() {
   engineLoop();
   engineThreadFinished();
 }
 
+// A command-line number: a whole number of at most 1000 either way.
 bool readInt(const char* text, int& value) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < -1000 || v > 1000) return false;
-  value = static_cast<int>(v);
-  return true;
+  constexpr int Largest = 1000;
+  return readInteger(text, value) && value >= -Largest && value <= Largest;
 }
 
 // kelvo bench [depth adjustment]: the bench searches with the default settings,
 // ending with the total nodes and the speed.
-int runBench(int argc, char** argv) {
+int benchCommand(int argc, char** argv) {
   int adjust = 0;
   if (argc > 2 && !readInt(argv[2], adjust)) {
     std::fprintf(stderr, "usage: kelvo bench [depth adjustment]\n");
     return ExitBadArguments;
   }
-  heartbeatMask = BenchHeartbeatMask;
-  int64_t totalNodes = 0;
-  int64_t totalMs = 0;
-  const std::vector<BenchPosition>& positions = benchPositions();
-  for (size_t i = 0; i < positions.size(); ++i) {
-    const BenchPosition& bp = positions[i];
-    const int depth = bp.depth + adjust < 1 ? 1 : bp.depth + adjust;
-    SearchResult result{};
-    const int64_t start = elapsedMs();
-    const int64_t nodes = benchSearch(bp.fen, depth, result);
-    const int64_t ms = elapsedMs() - start;
-    if (nodes < 0) {
-      std::printf("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str());
-      return ExitBadArguments;
-    }
-    totalNodes += nodes;
-    totalMs += ms;
-    std::printf("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms\n", i + 1, bp.name.c_str(), depth,
-                static_cast<long long>(nodes), static_cast<long long>(ms));
-  }
-  std::printf("\nNodes searched: %lld\n", static_cast<long long>(totalNodes));
-  std::printf("Nodes/second: %lld\n", static_cast<long long>(totalMs > 0 ? totalNodes * 1000 / totalMs : 0));
+  const BenchTotals totals = runBench(adjust, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+  if (!totals.loaded) return ExitBadArguments;
+  std::printf("\nNodes searched: %lld\n", static_cast<long long>(totals.nodes));
+  std::printf("Nodes/second: %lld\n", static_cast<long long>(
+                                          totals.milliseconds > 0 ? totals.nodes * 1000 / totals.milliseconds : 0));
   return 0;
 }
 
@@ -106,7 +87,7 @@ int runPerft(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "bench") return runBench(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "bench") return benchCommand(argc, argv);
   if (argc > 1 && std::string(argv[1]) == "perft") return runPerft(argc, argv);
 
   // Interfaces send SIGINT on POSIX; a closed pipe must not kill us mid-write.

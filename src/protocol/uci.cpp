@@ -1,41 +1,20 @@
 #include "protocol/uci.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "base/output.h"
 #include "base/settings.h"
 #include "engine/uci.h"
+#include "protocol/printing.h"
 
 namespace {
 
-constexpr int ScorePerPly = 1024;        // mate scores step by this per ply
-constexpr int MateAtPly0 = 101 * 1024;   // the mating side's score at ply p: MateAtPly0 - 1024 p
-constexpr int LongestMatePly = 64;       // scores beyond this many plies are evaluations
 constexpr double DisplayScale = 10.24;   // score units per centipawn
 constexpr uint8_t NoMoveSquare = 255;
-
-std::string say(std::string text) {
-  ConsolePrint(text);
-  return text;
-}
-
-std::string trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
 
 }  // namespace
 
 std::string uciScore(int score) {
-  const int magnitude = std::abs(score);
-  const int ply = (MateAtPly0 - magnitude) / ScorePerPly;
-  if (magnitude % ScorePerPly == 0 && ply >= 1 && ply <= LongestMatePly) {
-    const int moves = (ply + 1) / 2;
-    return format("mate %d", score > 0 ? moves : -moves);
-  }
+  const int moves = movesToMate(score);
+  if (moves != 0) return format("mate %d", moves);
   return format("cp %.0f", score / DisplayScale);
 }
 
@@ -70,12 +49,7 @@ std::string UciReporter::thinking(const ThinkingLine& line) {
     text += moveToProtocolText(line.pv[k].move);
   }
   text += "\n";
-  ConsolePrint(text);
-  std::string logged(1, '<');
-  logged += trimmed(text);
-  logged += '>';
-  DebugLog("Think", logged, "\n");
-  return text;
+  return sayThinking(text);
 }
 
 std::string UciReporter::ready() { return say("readyok\n"); }

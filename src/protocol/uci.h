@@ -8,26 +8,10 @@
 
 class UciReporter : public Reporter {
  public:
-  std::string banner(const char*) override { return {}; }
   std::string protocolModeEntered() override;  // id, options, uciok
-  std::string farewell(int) override { return {}; }
-  std::string boardDiagram(const std::string&) override { return {}; }
   std::string illegalMove(IllegalMoveReason reason, Move attempted) override;
-  std::string offerDraw() override { return {}; }
-  std::string hint(Move) override { return {}; }
-  std::string bookQuery() override { return {}; }
-  std::string editCommandOutsideEdit(int) override { return {}; }
-  std::string illegalPlacement() override { return {}; }
   std::string illegalPosition() override;
-  std::string engineMove(int, Move) override { return {}; }
-  std::string gameEnd(GameEnd) override { return {}; }
-  std::string resignCount(int) override { return {}; }
-  std::string resign() override { return {}; }
-  std::string resignCountReset() override { return {}; }
-  std::string searchEndedIllegal() override { return {}; }
-  std::string statistics(const DecisionStatistics&) override { return {}; }
   std::string thinking(const ThinkingLine& line) override;
-  std::string status(const SearchStatus&) override { return {}; }
   std::string ready() override;
   std::string bestMove(Move move, Move ponder, bool fromBook) override;
   std::string refused(Refusal what, const std::string& detail) override;

@@ -6,6 +6,7 @@
 
 #include "base/output.h"
 #include "engine/message.h"
+#include "protocol/printing.h"
 
 namespace {
 
@@ -36,22 +37,10 @@ const char* const BelowThresholdLines[] = {
     "Kelvo score below resign threshold three times\n",
 };
 
-std::string say(std::string text) {
-  ConsolePrint(text);
-  return text;
-}
-
 // Resignation texts go out without the output lock.
 std::string sayRaw(std::string text) {
   RawPrint(text);
   return text;
-}
-
-std::string trimmed(const std::string& text) {
-  const char* blanks = " \t\r\n";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 }  // namespace
@@ -164,12 +153,7 @@ std::string XboardReporter::thinking(const ThinkingLine& line) {
   if (line.showPonderMove) text += moveToProtocolText(line.ponderMove) + " ";
   for (int k = 0; k < line.pvLength; ++k) text += moveToProtocolText(line.pv[k].move) + " ";
   text += "\n";
-  ConsolePrint(text);
-  std::string logged(1, '<');
-  logged += trimmed(text);
-  logged += '>';
-  DebugLog("Think", logged, "\n");
-  return text;
+  return sayThinking(text);
 }
 
 std::string XboardReporter::status(const SearchStatus& s) {

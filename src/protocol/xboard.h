@@ -29,9 +29,6 @@ class XboardReporter : public Reporter {
   std::string thinking(const ThinkingLine& line) override;
   std::string status(const SearchStatus& status) override;
   // UCI lines: nothing in these modes.
-  std::string ready() override { return {}; }
-  std::string bestMove(Move, Move, bool) override { return {}; }
-  std::string refused(Refusal, const std::string&) override { return {}; }
   std::string pong(int number) override;
 };
 

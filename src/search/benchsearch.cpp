@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "base/output.h"
+#include "base/platform.h"
 #include "board/board.h"
 #include "eval/eval.h"
 
@@ -12,6 +14,7 @@ extern const char* const BenchPositionsText;
 namespace {
 
 constexpr int UnlimitedBudget = 1 << 30;  // centiseconds; never reached
+constexpr int BenchHeartbeatMask = 16383;  // a typical calibrated poll interval
 
 std::string trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -53,4 +56,29 @@ int64_t benchSearch(const std::string& fen, int depth, SearchResult& result) {
   evaluateRoot();
   ThinkToDepth(result, UnlimitedBudget, depth);
   return stats.Nodes;
+}
+
+BenchTotals runBench(int depthAdjustment, void (*onPosition)(const std::string& line)) {
+  heartbeatMask = BenchHeartbeatMask;
+  BenchTotals totals;
+  const std::vector<BenchPosition>& positions = benchPositions();
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const BenchPosition& bp = positions[i];
+    const int depth = bp.depth + depthAdjustment < 1 ? 1 : bp.depth + depthAdjustment;
+    SearchResult result{};
+    const int64_t start = elapsedMs();
+    const int64_t nodes = benchSearch(bp.fen, depth, result);
+    const int64_t ms = elapsedMs() - start;
+    if (nodes < 0) {
+      totals.loaded = false;
+      if (onPosition) onPosition(format("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str()));
+      return totals;
+    }
+    totals.nodes += nodes;
+    totals.milliseconds += ms;
+    if (onPosition)
+      onPosition(format("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d\n", i + 1, bp.name.c_str(),
+                        depth, static_cast<long long>(nodes), static_cast<long long>(ms), result.score));
+  }
+  return totals;
 }

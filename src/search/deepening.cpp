@@ -69,18 +69,10 @@ int searchIteration(int depth, bool nullAllowed) {
 // (a root held at 0 by the fifty-move counter while every move failed low): the
 // first legal move, so that the engine still moves (none only when there is none).
 void fallBackToFirstLegalMove() {
-  if (searcher.pv[0][0].move.from != NoSquare) return;
-  ScoredMove moves[MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(moves, count);
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(moves[i].move, undo)) continue;
-    takeBack(moves[i].move, undo);
-    searcher.pv[0][0] = PvEntry{moves[i].move, 0};
-    searcher.pvLength[0] = 1;
-    return;
-  }
+  Move legal;
+  if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(legal)) return;
+  searcher.pv[0][0] = PvEntry{legal, 0};
+  searcher.pvLength[0] = 1;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ constexpr int ClockLeadShare = 6;        // a sixth of the clock difference is s
 constexpr int ClockReserveShare = 10;    // a tenth of the clock is never planned for one move...
 constexpr int MinimumReserve = 50;       // ...and never less than half a second
 
+// What the clock keeps back from any one move.
+int64_t clockReserve(int64_t clock) { return std::max<int64_t>(clock / ClockReserveShare, MinimumReserve); }
+
 }  // namespace
 
 int AllocateTime(const TimeControl& c) {
@@ -42,8 +45,7 @@ int AllocateTime(const TimeControl& c) {
   a += (clock - c.opponentClock) / ClockLeadShare;
   // Never plan past the clock: at the control move the divisor is 1, and a lead
   // can add more than the clock holds.
-  const int64_t reserve = std::max<int64_t>(clock / ClockReserveShare, MinimumReserve);
-  a = std::min(a, std::max<int64_t>(clock - reserve, 0));
+  a = std::min(a, std::max<int64_t>(clock - clockReserve(clock), 0));
   const int allocated = static_cast<int>(std::max<int64_t>(a, INT_MIN));
   DebugLog("Engine",
            format("Allocated time: %d - Calc MPS: %d - MPS/BASE/INC: %d/%d/%d", allocated, static_cast<int>(m),
@@ -55,8 +57,7 @@ int AllocateTime(const TimeControl& c) {
 int FixedTimeBudget(int perMove, int engineClock) {
   int a = perMove;
   if (engineClock > 0 && engineClock < perMove) {
-    const int reserve = std::max(engineClock / ClockReserveShare, MinimumReserve);
-    a = std::max(engineClock - reserve, 0);
+    a = static_cast<int>(std::max<int64_t>(engineClock - clockReserve(engineClock), 0));
   }
   DebugLog("Engine", format("Allocated time: %d - Time per move: %d - Clock: %d", a, perMove, engineClock), "\n");
   return a;
