@@ -64,18 +64,48 @@ void compareTree(int depth, Tally& tally) {
   });
 }
 
+// The reference verdict of a move other than castling on a consistent
+// board: the move carried out on the square arrays and lists by hand, then
+// the walk from the listed pieces of the other side onto the mover's king.
+bool walkedLegal(Move m) {
+  const Position before = board;
+  const int mover = board.sideToMove;
+  const int victim = (m.bits & EnPassant) ? (mover == Light ? m.to + 8 : m.to - 8) : m.to;
+  if (board.piece[victim] != Empty) {
+    board.PieceAr[board.PieceArIndex[victim]] = OffBoard;
+    board.color[victim] = board.piece[victim] = Empty;
+    board.PieceArIndex[victim] = -1;
+  }
+  const int p = board.PieceArIndex[m.from];
+  board.color[m.to] = mover;
+  board.piece[m.to] = (m.bits & Promotion) ? m.promote : board.piece[m.from];
+  board.PieceAr[p] = m.to;
+  board.PieceArIndex[m.to] = p;
+  board.color[m.from] = board.piece[m.from] = Empty;
+  board.PieceArIndex[m.from] = -1;
+  const bool legal = !walkedAttack(board.PieceAr[mover == Light ? board.lightBegin : board.darkBegin], mover ^ 1);
+  static_cast<Position&>(board) = before;
+  return legal;
+}
+
 // Every pseudo-legal move made with the side's check state known gives the
-// verdict of the full test and the same position.
+// verdict of the full test and the same position; on a consistent board both
+// give the verdict of the walk.
 void compareLegality(int depth, long& moves, long& mismatches) {
   ScoredMove list[2 * MaxMovesPerPosition];
   int count = 0;
   generateMoves(list, count);
   const bool checked = inCheck(board.sideToMove);
+  const bool consistent = boardIsConsistent() && makeTakeBackRestores();
   for (int i = 0; i < count; ++i) {
     const Move m = list[i].move;
     UndoRecord full, known;
     const bool legal = makeMove(m, full);
     if (legal) takeBack(m, full);
+    if (consistent && !(m.bits & Castle) && walkedLegal(m) != legal) {
+      ++mismatches;
+      ADD_FAILURE() << "walk: " << boardToFen() << " " << moveToText(m);
+    }
     const bool fast = makeMove(m, known, checked);
     ++moves;
     if (fast != legal) {
@@ -141,4 +171,56 @@ TEST(BoardAttack, MatchesThePieceWalkInEditedPositions) {
   }
   EXPECT_EQ(tally.mismatches, 0);
   EXPECT_GT(tally.attacked, tally.checks / 10);
+}
+
+namespace {
+
+// In every position in check: a move the check answers rule out (a castling,
+// a King step off its squares, another move off theirs but en passant) is
+// refused by the make.
+void checkRuledOut(int depth, long& ruledOut, long& wrong) {
+  testsupport::walkTree(depth, [&] {
+    if (!inCheck(board.sideToMove)) return true;
+    const CheckAnswers answers = checkAnswers();
+    const int king = board.PieceAr[board.sideToMove == Light ? board.lightBegin : board.darkBegin];
+    ScoredMove moves[MaxMovesPerPosition + 1];
+    int count = 0;
+    generateMoves(moves, count);
+    for (int i = 0; i < count; ++i) {
+      const Move m = moves[i].move;
+      if (m.from == king ? !(m.bits & Castle) && (answers.king >> m.to & 1)
+                         : (m.bits & EnPassant) || (answers.others >> m.to & 1))
+        continue;
+      ++ruledOut;
+      UndoRecord undo;
+      if (makeMove(m, undo)) {
+        ++wrong;
+        ADD_FAILURE() << boardToFen() << " " << moveToText(m) << " answers the check";
+        takeBack(m, undo);
+      }
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+TEST(BoardAttack, CheckAnswersRuleOutOnlyIllegalMoves) {
+  long ruledOut = 0, wrong = 0;
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen));
+    checkRuledOut(3, ruledOut, wrong);
+  }
+  std::mt19937 rng(6174);
+  for (int n = 0; n < 1500 && wrong == 0; ++n) {
+    testsupport::randomEditedPosition(rng);
+    checkRuledOut(2, ruledOut, wrong);
+  }
+  resetBoard();
+  EXPECT_EQ(wrong, 0);
+  // Rules out nothing once a capture has kept a take-back from restoring
+  // a board (a test of doubled kings run before this one in the same process).
+  if (makeTakeBackRestores()) {
+    EXPECT_GT(ruledOut, 10000);
+  }
 }

@@ -30,10 +30,16 @@ void exercise(Stats& stats) {
   stats.maxMoves = std::max(stats.maxMoves, count);
   ++stats.positions;
 
-  // The captures appear among all moves in the same order with the same scores.
+  // The captures are exactly the moves that capture or promote, in the same
+  // order with the same scores.
   int next = 0;
-  for (int i = 0; i < count && next < captureCount; ++i)
-    if (moves[i].move == captures[next].move && moves[i].score == captures[next].score) ++next;
+  for (int i = 0; i < count; ++i) {
+    if (!(moves[i].move.bits & (Capture | Promotion))) continue;
+    ASSERT_LT(next, captureCount) << boardToFen();
+    EXPECT_TRUE(moves[i].move == captures[next].move && moves[i].score == captures[next].score)
+        << boardToFen() << " " << moveToText(moves[i].move);
+    ++next;
+  }
   EXPECT_EQ(next, captureCount) << boardToFen();
 
   for (int i = 0; i < count; ++i) {

@@ -74,9 +74,12 @@ void setSquare(int sq, int colour, int kind, int index) {
 void rebuildBoardSummaries() {
   board.occupied[Light] = 0;
   board.occupied[Dark] = 0;
+  for (uint64_t& k : board.kindSquares) k = 0;
   for (int sq = 0; sq < 64; ++sq) {
     const int c = board.color[sq];
     if (c == Light || c == Dark) board.occupied[c] |= uint64_t{1} << sq;
+    const int kind = board.piece[sq];
+    if (kind >= Pawn && kind <= King) board.kindSquares[kind] |= uint64_t{1} << sq;
   }
   board.listKey = 0;
   board.listMaterial[Light] = 0;

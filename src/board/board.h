@@ -90,6 +90,9 @@ struct Position : PositionScalars {
   // squares 0..63 holding a piece of each colour, a bit each (bit sq), for
   // the line scans of generation;
   uint64_t occupied[2];
+  // the squares 0..63 holding each kind, either colour (by PieceKind; the
+  // entries from Empty on stay clear), for the attack tests;
+  uint64_t kindSquares[8];
   // the key of the listed pieces (board/listkey.h) and the piece material,
   // knights to queens, of each colour's list, for the evaluation table.
   uint64_t listKey;
@@ -102,7 +105,7 @@ struct Position : PositionScalars {
   bool operator==(const Position& o) const { return std::memcmp(this, &o, sizeof(Position)) == 0; }
 };
 static_assert(sizeof(Position) ==
-                  sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2 + 2) * sizeof(int) + 3 * sizeof(uint64_t),
+                  sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2 + 2) * sizeof(int) + 11 * sizeof(uint64_t),
               "Position has no padding");
 
 // Snapshot of a position kept in the game record and the repetition list.
@@ -145,11 +148,13 @@ inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + of
 
 // Position.
 void resetBoard();
-// Sets the occupancy bits from the colour array, and the list key and list
-// material from the lists.
+// Sets the occupancy and kind bits from the square arrays, and the list key
+// and list material from the lists.
 void rebuildBoardSummaries();
 
-// Move generation: appends at list[count], advancing count. The caller gives room.
+// Move generation: appends at list[count], advancing count. The caller gives
+// room for MaxMovesPerPosition entries from list[count] (the capture
+// generator may write the entry after its last one).
 // Quiet moves are scored from the history table (all zero when none is given).
 void generateMoves(ScoredMove* list, int& count, const HistoryTable* history = nullptr);
 void generateCaptures(ScoredMove* list, int& count);
@@ -177,6 +182,18 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck);
 // capture of a second King of one colour, left off its list by an edit).
 bool makeTakeBackRestores();
 void takeBack(Move move, const UndoRecord& undo);
+// For a side to move in check, what can answer it: others, the squares a
+// move of a piece other than the King must reach (the checking piece and the
+// squares between it and the King; none in a double check), and king, the
+// squares the King may step to (not those an enemy pawn, knight or king
+// attacks, nor the one behind it on a checking line). A move reaching none of
+// them is illegal (en passant aside). Every square when the board cannot tell
+// (edited boards whose lists miss pieces) or finds no check.
+struct CheckAnswers {
+  uint64_t others = ~uint64_t{0};
+  uint64_t king = ~uint64_t{0};
+};
+CheckAnswers checkAnswers();
 bool inCheck(int side);
 bool isAttacked(int square, int bySide);
 

@@ -76,6 +76,8 @@ bool runAudit() {
   {
     // Recomputed and compared, then put back as found.
     const uint64_t occupied[2] = {board.occupied[Light], board.occupied[Dark]};
+    uint64_t kinds[8];
+    std::memcpy(kinds, board.kindSquares, sizeof kinds);
     const uint64_t key = board.listKey;
     const int material[2] = {board.listMaterial[Light], board.listMaterial[Dark]};
     const int listed[2] = {board.allListed[Light], board.allListed[Dark]};
@@ -85,6 +87,8 @@ bool runAudit() {
       fault(clean, "List key or list material <> lists");
     if (listed[Light] != board.allListed[Light] || listed[Dark] != board.allListed[Dark])
       fault(clean, "All-listed flags <> lists");
+    if (std::memcmp(kinds, board.kindSquares, sizeof kinds) != 0) fault(clean, "Kind bits <> pieces");
+    std::memcpy(board.kindSquares, kinds, sizeof kinds);
     board.allListed[Light] = listed[Light];
     board.allListed[Dark] = listed[Dark];
     board.occupied[Light] = occupied[Light];

@@ -177,80 +177,91 @@ bool isAttackedByWalk(int square, int bySide, int begin, int end) {
 // capture on, every make takes the full test.
 bool roundTripsExact = true;
 
-bool attackedThrough(int king, int from, int bySide) {
-  const int origin = SquareTo120[king];
-  const int step = Attacks.step[SquareTo120[from] - origin + MaxDifference];
-  if (step == 0) return false;
-  bool passed = false;
-  for (int m = origin + step;; m += step) {
-    const int t = Mailbox120[m];
-    if (t < 0) return false;
-    if (t == from) {
-      passed = true;
-      continue;
-    }
-    const int kind = board.piece[t];
-    if (kind == Empty) continue;
-    if (!passed || !SlidingKind[kind]) return false;
-    if (!(Attacks.kinds[origin - SquareTo120[t] + MaxDifference] & kindBit(kind))) return false;
-    const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
-    const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
-    const int p = board.PieceArIndex[t];
-    return p >= begin && p < end && board.PieceAr[p] == t;
-  }
-}
-
-
-// Squares from which a pawn of the colour attacks the square.
-struct PawnAttackerTable {
-  uint64_t from[2][64];
+// The line (RayTables direction) from one square to another, -1 when they
+// share none.
+struct LineTable {
+  int8_t line[64][64];
 };
 
-constexpr PawnAttackerTable makePawnAttackers() {
-  PawnAttackerTable t{};
-  for (int sq = 0; sq < 64; ++sq) {
-    // A light pawn on s attacks s - 9 and s - 7, a dark one s + 7 and s + 9.
-    if (fileOf(sq) < 7 && sq + 9 < 64) t.from[Light][sq] |= uint64_t{1} << (sq + 9);
-    if (fileOf(sq) > 0 && sq + 7 < 64) t.from[Light][sq] |= uint64_t{1} << (sq + 7);
-    if (fileOf(sq) < 7 && sq - 7 >= 0) t.from[Dark][sq] |= uint64_t{1} << (sq - 7);
-    if (fileOf(sq) > 0 && sq - 9 >= 0) t.from[Dark][sq] |= uint64_t{1} << (sq - 9);
+constexpr LineTable makeLineTable() {
+  LineTable t{};
+  for (int a = 0; a < 64; ++a) {
+    for (int b = 0; b < 64; ++b) t.line[a][b] = -1;
+    for (int d = 0; d < 8; ++d)
+      for (int k = 0; k < Rays.length[a][d]; ++k) t.line[a][Rays.ray[a][d][k]] = static_cast<int8_t>(d);
   }
   return t;
 }
 
-constexpr PawnAttackerTable PawnAttackers = makePawnAttackers();
+constexpr LineTable Lines = makeLineTable();
 
-inline bool holdsKind(uint64_t squares, int kind) {
-  for (; squares != 0; squares &= squares - 1)
-    if (board.piece[__builtin_ctzll(squares)] == kind) return true;
-  return false;
+// The sliders that move along line d: queens and bishops or rooks.
+inline uint64_t lineSliders(int d) {
+  return board.kindSquares[Queen] | board.kindSquares[DiagonalLine[d] ? Bishop : Rook];
+}
+
+bool attackedThrough(int king, int from, int bySide) {
+  const int d = Lines.line[king][from];
+  if (d < 0) return false;
+  const uint64_t sliders = lineSliders(d) & Rays.lineMask[king][d];
+  if (sliders == 0) return false;
+  const int t = firstOnLine(Rays, king, d, board.occupied[Light] | board.occupied[Dark]);
+  // The nearest piece lies beyond the emptied origin and moves along the line.
+  if (t < 0 || (AscendingLine[d] ? t < from : t > from) || !(sliders >> t & 1)) return false;
+  const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
+  const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+  const int p = board.PieceArIndex[t];
+  return p >= begin && p < end && board.PieceAr[p] == t;
+}
+
+
+// The knights, pawns and king of the colour (their squares among own) that
+// attack the square: a pawn of one colour attacks from where a pawn of the
+// other would capture.
+inline uint64_t stepperAttackers(int square, int bySide, uint64_t own) {
+  const uint64_t* kinds = board.kindSquares;
+  return ((Rays.knightMask[square] & kinds[Knight]) | (Rays.pawnCaptureMask[bySide ^ 1][square] & kinds[Pawn]) |
+          (Rays.kingMask[square] & kinds[King])) &
+         own;
 }
 
 // The attack test read from the squares around the target, for a colour
-// whose pieces on the board are exactly its listed ones.
-bool isAttackedOnSquares(int square, int bySide) {
-  const uint64_t own = board.occupied[bySide];
-  const uint64_t all = own | board.occupied[bySide ^ 1];
+// whose pieces on the board are exactly its listed ones: the steppers from
+// masks, then each line holding a slider of the colour up to its nearest piece.
+// The occupancy is given: own, the squares of the colour's pieces, and all,
+// every occupied square (those of a move not yet made, as the test before it).
+inline bool attackedOnSquares(int square, int bySide, uint64_t own, uint64_t all) {
+  if (stepperAttackers(square, bySide, own) != 0) return true;
+  const uint64_t* kinds = board.kindSquares;
+  const uint64_t diagonal = (kinds[Bishop] | kinds[Queen]) & own;
+  const uint64_t straight = (kinds[Rook] | kinds[Queen]) & own;
+  if (((Rays.bishopMask[square] & diagonal) | (Rays.rookMask[square] & straight)) == 0) return false;
   for (int d = 0; d < 8; ++d) {
-    const int b = firstOnLine(Rays, square, d, all);
-    if (b < 0 || !(own >> b & 1)) continue;
-    const int kind = board.piece[b];
-    if (kind == Queen || kind == (DiagonalLine[d] ? Bishop : Rook)) return true;
+    const uint64_t sliders = Rays.lineMask[square][d] & (DiagonalLine[d] ? diagonal : straight);
+    if (sliders == 0) continue;
+    const uint64_t hit = Rays.lineMask[square][d] & all;
+    const uint64_t nearest = AscendingLine[d] ? hit & (0 - hit) : uint64_t{1} << (63 - __builtin_clzll(hit));
+    if (nearest & sliders) return true;
   }
-  return holdsKind(Rays.knightMask[square] & own, Knight) || holdsKind(PawnAttackers.from[bySide][square] & own, Pawn) ||
-         holdsKind(Rays.kingMask[square] & own, King);
+  return false;
+}
+
+bool isAttackedOnSquares(int square, int bySide) {
+  return attackedOnSquares(square, bySide, board.occupied[bySide], board.occupied[Light] | board.occupied[Dark]);
 }
 
 }  // namespace
 
 bool makeTakeBackRestores() { return roundTripsExact; }
 
-bool isAttacked(int square, int bySide) {
+namespace {
+
+// The attack test of a board whose lists the squares may not match, or of a
+// target off the board.
+[[gnu::noinline]] bool isAttackedByList(int square, int bySide) {
   const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
   const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
   if (square < 0 || square >= OffBoard) return isAttackedByWalk(square, bySide, begin, end);
-  if ((bySide == Light || bySide == Dark) && board.allListed[bySide] && roundTripsExact)
-    return isAttackedOnSquares(square, bySide);
   const int target = SquareTo120[square] + MaxDifference;
   const uint8_t* bits = AttackerBits[bySide == Light ? Light : Dark];
   for (int p = begin; p < end; ++p) {
@@ -263,12 +274,55 @@ bool isAttacked(int square, int bySide) {
   return false;
 }
 
+}  // namespace
+
+bool isAttacked(int square, int bySide) {
+  if (static_cast<unsigned>(square) < OffBoard && static_cast<unsigned>(bySide) <= Dark && board.allListed[bySide] &&
+      roundTripsExact)
+    return isAttackedOnSquares(square, bySide);
+  return isAttackedByList(square, bySide);
+}
+
 bool inCheck(int side) {
   const int king = board.PieceAr[side == Light ? board.lightBegin : board.darkBegin];
   return isAttacked(king, side ^ 1);
 }
 
 bool makeMove(Move move, UndoRecord& undo) { return makeMove(move, undo, true); }
+
+CheckAnswers checkAnswers() {
+  CheckAnswers none;
+  const int mover = board.sideToMove;
+  if (static_cast<unsigned>(mover) > Dark || !roundTripsExact || !board.allListed[Light] || !board.allListed[Dark])
+    return none;
+  const int king = board.PieceAr[mover == Light ? board.lightBegin : board.darkBegin];
+  if (king < 0 || king >= OffBoard) return none;
+  const int enemy = mover ^ 1;
+  const uint64_t theirs = board.occupied[enemy];
+  const uint64_t all = board.occupied[Light] | board.occupied[Dark];
+  const uint64_t* kinds = board.kindSquares;
+  uint64_t others = ((Rays.knightMask[king] & kinds[Knight]) | (Rays.pawnCaptureMask[mover][king] & kinds[Pawn])) & theirs;
+  int checkers = __builtin_popcountll(others);
+  // The square behind the King on a checking line stays attacked through the square it leaves.
+  uint64_t behind = 0;
+  for (int d = 0; d < 8; ++d) {
+    const int t = firstOnLine(Rays, king, d, all);
+    if (t < 0 || !(theirs >> t & 1) || !(lineSliders(d) >> t & 1)) continue;
+    others |= Rays.lineMask[king][d] ^ Rays.lineMask[t][d];  // up to the checker, itself included
+    if (Rays.length[king][7 - d] > 0) behind |= uint64_t{1} << Rays.ray[king][7 - d][0];
+    ++checkers;
+  }
+  if (checkers == 0) return none;
+  CheckAnswers answers;
+  answers.others = checkers == 1 ? others : 0;
+  // King steps to squares an enemy pawn, knight or king attacks are illegal.
+  answers.king = Rays.kingMask[king] & ~board.occupied[mover] & ~behind;
+  for (uint64_t b = answers.king; b != 0; b &= b - 1) {
+    const int to = __builtin_ctzll(b);
+    if (stepperAttackers(to, enemy, theirs) != 0) answers.king &= ~(uint64_t{1} << to);
+  }
+  return answers;
+}
 
 bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   const int mover = board.sideToMove;
@@ -292,6 +346,23 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   uint64_t own = board.occupied[mover];
   uint64_t other = board.occupied[mover ^ 1];
 
+  // A move that takes the full test after the make (a mover in check, a king
+  // move, en passant) takes it before, on the occupancy the move leaves, when
+  // that test reads the squares (both colours' lists match them): an illegal
+  // move then changes nothing. The captured piece leaves the attackers, the
+  // moved one counts only for its colour.
+  const int moverSlot = board.PieceArIndex[from];
+  const bool testedBefore = roundTripsExact && board.allListed[mover] && board.allListed[mover ^ 1] &&
+                            !(bits & Castle) && kingBefore >= 0 && kingBefore < OffBoard &&
+                            (moverInCheck || (bits & EnPassant) || moverSlot == kingSlot);
+  const int passedPawn = mover == Light ? to + 8 : to - 8;  // the pawn an en passant capture takes
+  if (testedBefore) {
+    const int victim = (bits & EnPassant) ? passedPawn : to;
+    const uint64_t attackers = other & ~squareBit(to) & ~squareBit(victim);
+    const uint64_t after = ((own & ~squareBit(from)) | squareBit(to)) | attackers;
+    if (attackedOnSquares(moverSlot == kingSlot ? to : kingBefore, mover ^ 1, attackers, after)) return false;
+  }
+
   if (bits & Castle) {
     const CastleInfo* c = castleInfo(to);
     if (c == nullptr || inCheck(mover)) return false;
@@ -302,6 +373,7 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
     moveRook(c->rookFrom, c->rookTo, c->colour);
     keySlot(rookSlot, 1);
     own ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
+    board.kindSquares[Rook] ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
     board.castleRights |= c->mark;
   }
 
@@ -328,13 +400,16 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   placePiece(to, mover, kind, p);
   own = (own & ~squareBit(from)) | squareBit(to);
   other &= ~squareBit(to);
+  board.kindSquares[oldKind] &= ~squareBit(from);
+  board.kindSquares[undo.capturedKind] &= ~squareBit(to);
+  board.kindSquares[kind] |= squareBit(to);
 
   if (bits & EnPassant) {
-    const int victim = mover == Light ? to + 8 : to - 8;
-    const int vp = board.PieceArIndex[victim];
+    const int vp = board.PieceArIndex[passedPawn];
     keySlot(vp, -1);
-    emptySquare(victim);
-    other &= ~squareBit(victim);
+    emptySquare(passedPawn);
+    other &= ~squareBit(passedPawn);
+    board.kindSquares[Pawn] &= ~squareBit(passedPawn);
     board.PieceAr[vp] = OffBoard;
     undo.capturedPosition = vp;
   }
@@ -342,6 +417,7 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   board.occupied[mover] = own;
   board.occupied[mover ^ 1] = other;
   board.sideToMove = mover ^ 1;
+  if (testedBefore) return true;  // legal, as tested before the make
   // A king that was safe and stays on its square can only be exposed along
   // the line through the emptied origin (the captured piece leaves its list,
   // the destination only blocks). Castling and en passant take the full test.
@@ -370,21 +446,30 @@ void takeBack(Move move, const UndoRecord& undo) {
   board.occupied[Light] = undo.occupied[Light];
   board.occupied[Dark] = undo.occupied[Dark];
 
-  const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : board.piece[to];
+  const int movedKind = board.piece[to];
+  const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : movedKind;
   placePiece(from, mover, kind, board.PieceArIndex[to]);
+  board.kindSquares[movedKind] &= ~squareBit(to);
+  board.kindSquares[kind] |= squareBit(from);
 
-  if (undo.capturedKind == Empty)
+  if (undo.capturedKind == Empty) {
     emptySquare(to);
-  else
+  } else {
     placePiece(to, opponent, undo.capturedKind, undo.capturedPosition);
+    board.kindSquares[undo.capturedKind] |= squareBit(to);
+  }
 
   if (move.bits & Castle) {
     const CastleInfo* c = castleInfo(to);
-    if (c != nullptr) moveRook(c->rookTo, c->rookFrom, mover);
+    if (c != nullptr) {
+      moveRook(c->rookTo, c->rookFrom, mover);
+      board.kindSquares[Rook] ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
+    }
   }
 
   if (move.bits & EnPassant) {
     const int victim = mover == Light ? to + 8 : to - 8;
     placePiece(victim, opponent, Pawn, undo.capturedPosition);
+    board.kindSquares[Pawn] |= squareBit(victim);
   }
 }

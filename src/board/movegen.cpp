@@ -51,38 +51,39 @@ void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTa
     addMove(s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
 }
 
-// A move of a piece other than a pawn: no promotion, scored as a capture by
-// victim and attacker or as a quiet move by its history.
-inline void addQuiet(int from, int to, ScoredMove* list, int& count, const HistoryTable& history) {
+// A move without promotion and its score.
+inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, int& count) {
   ScoredMove& e = list[count++];
-  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, 0};
-  e.score = history[from][to];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, static_cast<uint8_t>(bits)};
+  e.score = score;
+}
+
+// A move of a piece other than a pawn, scored as a quiet move by its history
+// or as a capture by victim and attacker.
+inline void addQuiet(int from, int to, ScoredMove* list, int& count, const HistoryTable& history) {
+  addEntry(from, to, 0, history[from][to], list, count);
 }
 
 inline void addCapture(int from, int to, int moverKind, ScoredMove* list, int& count) {
-  ScoredMove& e = list[count++];
-  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, Capture};
-  e.score = CaptureBase + VictimWeight * board.piece[to] - moverKind;
+  addEntry(from, to, Capture, CaptureBase + VictimWeight * board.piece[to] - moverKind, list, count);
 }
 
 // Steps of a knight or king. Their square steps rise in the order of the
 // kind's mailbox steps, so the targets in rising bit order are that order.
-template <bool CapturesOnly>
 void stepMoves(int s, int kind, uint64_t targets, ScoredMove* list, int& count, const HistoryTable& history) {
   const int side = board.sideToMove;
   const uint64_t enemy = board.occupied[side ^ 1];
-  targets &= CapturesOnly ? enemy : ~board.occupied[side];
+  targets &= ~board.occupied[side];
   while (targets != 0) {
     const int t = __builtin_ctzll(targets);
     targets &= targets - 1;
-    if (CapturesOnly || (enemy >> t & 1)) addCapture(s, t, kind, list, count);
+    if (enemy >> t & 1) addCapture(s, t, kind, list, count);
     else addQuiet(s, t, list, count, history);
   }
 }
 
 // Lines of a bishop, rook or queen in the order of the kind's steps: the
 // empty squares up to the nearest piece, then that piece when it is an enemy.
-template <bool CapturesOnly>
 void lineMoves(int s, int kind, const int* lines, int lineCount, ScoredMove* list, int& count,
                const HistoryTable& history) {
   const int side = board.sideToMove;
@@ -91,25 +92,22 @@ void lineMoves(int s, int kind, const int* lines, int lineCount, ScoredMove* lis
   for (int i = 0; i < lineCount; ++i) {
     const int d = lines[i];
     const int blocker = firstOnLine(Rays, s, d, occupancy);
-    if (!CapturesOnly) {
-      const uint8_t* ray = Rays.ray[s][d];
-      const int n = Rays.length[s][d];
-      for (int k = 0; k < n && ray[k] != blocker; ++k) addQuiet(s, ray[k], list, count, history);
-    }
+    const uint8_t* ray = Rays.ray[s][d];
+    const int n = Rays.length[s][d];
+    for (int k = 0; k < n && ray[k] != blocker; ++k) addQuiet(s, ray[k], list, count, history);
     if (blocker >= 0 && (enemy >> blocker & 1)) addCapture(s, blocker, kind, list, count);
   }
 }
 
 constexpr int QueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-template <bool CapturesOnly>
 void pieceMoves(int s, int kind, ScoredMove* list, int& count, const HistoryTable& history) {
   switch (kind) {
-    case Knight: stepMoves<CapturesOnly>(s, kind, Rays.knightMask[s], list, count, history); break;
-    case Bishop: lineMoves<CapturesOnly>(s, kind, BishopLines, 4, list, count, history); break;
-    case Rook: lineMoves<CapturesOnly>(s, kind, RookLines, 4, list, count, history); break;
-    case Queen: lineMoves<CapturesOnly>(s, kind, QueenLines, 8, list, count, history); break;
-    case King: stepMoves<CapturesOnly>(s, kind, Rays.kingMask[s], list, count, history); break;
+    case Knight: stepMoves(s, kind, Rays.knightMask[s], list, count, history); break;
+    case Bishop: lineMoves(s, kind, BishopLines, 4, list, count, history); break;
+    case Rook: lineMoves(s, kind, RookLines, 4, list, count, history); break;
+    case Queen: lineMoves(s, kind, QueenLines, 8, list, count, history); break;
+    case King: stepMoves(s, kind, Rays.kingMask[s], list, count, history); break;
     default: break;
   }
 }
@@ -155,7 +153,6 @@ void enPassantMoves(int side, ScoredMove* list, int& count, const HistoryTable& 
     addMove(fromH, e, Capture | PawnMove | EnPassant, list, count, history);
 }
 
-template <bool CapturesOnly>
 void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
   int count = listEnd;
   const int side = board.sideToMove;
@@ -166,28 +163,164 @@ void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
     const int kind = board.piece[s];
     if (kind == Empty) continue;
     if (kind == Pawn) {
-      pawnCaptures(s, side, list, count, history);
       const int t = s + PawnStep[side].forward;
-      if (CapturesOnly) {
-        if (beforeLastRank(side, s) && board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
-      } else if (board.piece[t] == Empty) {
-        addMove(s, t, PawnMove, list, count, history);
+      if (beforeLastRank(side, s)) {
+        // Captures and the push promote.
+        pawnCaptures(s, side, list, count, history);
+        if (board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
+        continue;
+      }
+      for (uint64_t targets = Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1]; targets != 0;
+           targets &= targets - 1) {
+        const int c = __builtin_ctzll(targets);
+        addEntry(s, c, Capture | PawnMove, CaptureBase + VictimWeight * board.piece[c], list, count);
+      }
+      if (board.piece[t] == Empty) {
+        addEntry(s, t, PawnMove, history[s][t], list, count);
         const int t2 = t + PawnStep[side].forward;
-        if (onStartRank(side, s) && board.piece[t2] == Empty) addMove(s, t2, PawnMove | DoublePush, list, count, history);
+        if (onStartRank(side, s) && board.piece[t2] == Empty)
+          addEntry(s, t2, PawnMove | DoublePush, history[s][t2], list, count);
       }
     } else {
-      pieceMoves<CapturesOnly>(s, kind, list, count, history);
+      pieceMoves(s, kind, list, count, history);
     }
   }
-  if (!CapturesOnly) castlingMoves(side, list, count, history);
+  castlingMoves(side, list, count, history);
   enPassantMoves(side, list, count, history);
+  listEnd = count;
+}
+
+// The captures, and the pushes that promote, of the same generation in the
+// same order with the same scores, read from masks.
+// Per side, square and kind: the squares the piece could capture on (all of
+// them for a pawn about to promote, whose push counts too), and the lines of
+// a slider in the order of its steps, those running towards lower squares
+// first (four slots each; a bishop or rook leaves two of each empty).
+struct CaptureTables {
+  uint64_t reach[2][OffBoard + 1][8];  // by side, square and kind; a captured entry's square 64 reaches nothing
+  uint64_t lines[3][64][8];
+};
+
+constexpr CaptureTables makeCaptureTables() {
+  CaptureTables t{};
+  constexpr int Order[3][8] = {{0, 2, -1, -1, 5, 7, -1, -1}, {1, 3, -1, -1, 4, 6, -1, -1}, {0, 1, 2, 3, 4, 5, 6, 7}};
+  for (int sq = 0; sq < 64; ++sq) {
+    for (int side = 0; side < 2; ++side) {
+      t.reach[side][sq][Pawn] = (side == Light ? sq <= 15 : sq >= 48) ? ~uint64_t{0} : Rays.pawnCaptureMask[side][sq];
+      t.reach[side][sq][Knight] = Rays.knightMask[sq];
+      t.reach[side][sq][Bishop] = Rays.bishopMask[sq];
+      t.reach[side][sq][Rook] = Rays.rookMask[sq];
+      t.reach[side][sq][Queen] = Rays.bishopMask[sq] | Rays.rookMask[sq];
+      t.reach[side][sq][King] = Rays.kingMask[sq];
+    }
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 8; ++i) t.lines[k][sq][i] = Order[k][i] < 0 ? 0 : Rays.lineMask[sq][Order[k][i]];
+  }
+  return t;
+}
+
+constexpr CaptureTables CaptureMasks = makeCaptureTables();
+
+// A capture entry is written in place and kept only when the target bit is
+// set (the caller's room covers the one entry past the list).
+inline void keepCapture(int from, uint64_t target, int moverKind, ScoredMove* list, int& count) {
+  const int t = __builtin_ctzll(target | (uint64_t{1} << 63));
+  ScoredMove& e = list[count];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(t), NoPromotion, Capture};
+  e.score = CaptureBase + VictimWeight * board.piece[t] - moverKind;
+  count += target != 0;
+}
+
+// The lines of a slider with Half of them on each side of its square: the
+// nearest piece of each, kept when it is an enemy.
+template <int Half>
+inline void lineCaptures(int s, int kind, uint64_t occupancy, uint64_t enemy, ScoredMove* list, int& count) {
+  const uint64_t* lines = CaptureMasks.lines[kind - Bishop][s];
+  uint64_t nearest[2 * Half];
+  uint64_t any = 0;
+  for (int i = 0; i < Half; ++i) {
+    const uint64_t hit = lines[i] & occupancy;
+    nearest[i] = (uint64_t{1} << (63 - __builtin_clzll(hit | 1))) & hit & enemy;
+    const uint64_t hit2 = lines[4 + i] & occupancy;
+    nearest[Half + i] = hit2 & (0 - hit2) & enemy;
+    any |= nearest[i] | nearest[Half + i];
+  }
+  if (any == 0) return;
+  for (int i = 0; i < 2 * Half; ++i) keepCapture(s, nearest[i], kind, list, count);
+}
+
+// The captures of one piece whose reach holds an enemy (or of a pawn about
+// to promote).
+inline void pieceCaptures(int s, int kind, uint64_t reach, int side, uint64_t occupancy, uint64_t enemy,
+                          ScoredMove* list, int& count) {
+  if (kind == Queen) {
+    lineCaptures<4>(s, kind, occupancy, enemy, list, count);
+  } else if (kind == Bishop || kind == Rook) {
+    lineCaptures<2>(s, kind, occupancy, enemy, list, count);
+  } else if (reach != ~uint64_t{0}) {
+    // Knight, king and pawn steps rise in the order of their mailbox steps.
+    const int bits = kind == Pawn ? Capture | PawnMove : Capture;
+    for (uint64_t targets = reach & enemy; targets != 0; targets &= targets - 1) {
+      const int t = __builtin_ctzll(targets);
+      addEntry(s, t, bits, CaptureBase + VictimWeight * board.piece[t] - kind, list, count);
+    }
+  } else {
+    // A pawn before its last rank: captures and the push promote.
+    pawnCaptures(s, side, list, count, NoHistory);
+    const int t = s + PawnStep[side].forward;
+    if (board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, NoHistory);
+  }
+}
+
+constexpr uint64_t PromotingRank[2] = {0xFFull << 8, 0xFFull << 48};
+
+void captures(ScoredMove* list, int& listEnd) {
+  int count = listEnd;
+  const int side = board.sideToMove;
+  const uint64_t own = board.occupied[side];
+  const uint64_t enemy = board.occupied[side ^ 1];
+  const uint64_t occupancy = enemy | own;
+  const int begin = side == Light ? board.lightBegin : board.darkBegin;
+  const int end = side == Light ? board.darkBegin : board.rangeEnd;
+  const uint64_t(*reachOf)[8] = CaptureMasks.reach[side];
+  if (board.allListed[side] && makeTakeBackRestores()) {
+    // The side's pieces are its listed ones: the squares of the pieces with
+    // something to do, pawns all at once, then their list slots in order.
+    const uint64_t pawns = own & board.kindSquares[Pawn];
+    const uint64_t pawnTargets = side == Light ? ((enemy & ~FileHSquares) << 9) | ((enemy & ~FileASquares) << 7)
+                                               : ((enemy & ~FileHSquares) >> 7) | ((enemy & ~FileASquares) >> 9);
+    uint64_t active = pawns & (pawnTargets | PromotingRank[side]);
+    for (uint64_t others = own & ~pawns; others != 0; others &= others - 1) {
+      const int sq = __builtin_ctzll(others);
+      active |= uint64_t{(reachOf[sq][board.piece[sq]] & enemy) != 0} << sq;
+    }
+    uint32_t slots = 0;
+    for (; active != 0; active &= active - 1)
+      slots |= uint32_t{1} << (board.PieceArIndex[__builtin_ctzll(active)] - begin);
+    for (; slots != 0; slots &= slots - 1) {
+      const int s = board.PieceAr[begin + __builtin_ctz(slots)];
+      const int kind = board.piece[s];
+      pieceCaptures(s, kind, reachOf[s][kind], side, occupancy, enemy, list, count);
+    }
+  } else {
+    // A piece is passed over when its reach holds no enemy; with no enemy on
+    // the board every listed piece is looked at, for the promoting pushes.
+    const uint64_t passing = enemy != 0 ? enemy : ~uint64_t{0};
+    for (int p = begin; p < end; ++p) {
+      const int s = board.PieceAr[p];
+      const int kind = board.piece[s];
+      const uint64_t reach = reachOf[s][kind];
+      if ((reach & passing) != 0) pieceCaptures(s, kind, reach, side, occupancy, enemy, list, count);
+    }
+  }
+  enPassantMoves(side, list, count, NoHistory);
   listEnd = count;
 }
 
 }  // namespace
 
 void generateMoves(ScoredMove* list, int& count, const HistoryTable* history) {
-  generate<false>(list, count, history ? *history : NoHistory);
+  generate(list, count, history ? *history : NoHistory);
 }
 
-void generateCaptures(ScoredMove* list, int& count) { generate<true>(list, count, NoHistory); }
+void generateCaptures(ScoredMove* list, int& count) { captures(list, count); }

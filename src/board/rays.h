@@ -1,6 +1,6 @@
 // Target squares precomputed per square: the squares along each line in
-// order, and the knight and king steps, so the hot loops read arrays instead
-// of walking the mailbox.
+// order, and the knight, king and pawn-capture steps as bits, so the hot
+// loops read arrays instead of walking the mailbox.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +18,17 @@ constexpr bool DiagonalLine[8] = {true, false, true, false, false, true, false, 
 struct RayTables {
   uint8_t ray[64][8][7];    // squares along a line from the square, nearest first
   uint8_t length[64][8];    // squares on that line before the edge
-  uint8_t knight[64][8];    // knight targets in StepOffsets[Knight] order
-  uint8_t knightCount[64];
-  uint8_t king[64][8];      // king targets in StepOffsets[King] order
-  uint8_t kingCount[64];
   uint64_t lineMask[64][8];  // the squares of ray[sq][d] as bits
   uint64_t knightMask[64];
   uint64_t kingMask[64];
   uint64_t pawnCaptureMask[2][64];  // the two diagonal steps forward, towards file a first
+  uint64_t bishopMask[64];  // the four diagonal lines together
+  uint64_t rookMask[64];    // the four straight lines together
 };
+
+// The files a and h as squares.
+constexpr uint64_t FileASquares = 0x0101010101010101ull;
+constexpr uint64_t FileHSquares = FileASquares << 7;
 
 // Lines 4..7 run towards higher squares: their nearest piece is the lowest bit.
 constexpr bool AscendingLine[8] = {false, false, false, false, true, true, true, true};
@@ -58,10 +60,8 @@ constexpr RayTables makeRayTables() {
       for (int r = row + dr, f = file + df; inside(r, f); r += dr, f += df) t.ray[sq][d][n++] = static_cast<uint8_t>(8 * r + f);
       t.length[sq][d] = static_cast<uint8_t>(n);
       for (int k = 0; k < n; ++k) t.lineMask[sq][d] |= uint64_t{1} << t.ray[sq][d][k];
-      if (n > 0) {
-        t.king[sq][t.kingCount[sq]++] = t.ray[sq][d][0];
-        t.kingMask[sq] |= uint64_t{1} << t.ray[sq][d][0];
-      }
+      (DiagonalLine[d] ? t.bishopMask[sq] : t.rookMask[sq]) |= t.lineMask[sq][d];
+      if (n > 0) t.kingMask[sq] |= uint64_t{1} << t.ray[sq][d][0];
     }
     // Light pawns capture towards row 0 (s - 9, s - 7), dark ones towards row 7 (s + 7, s + 9).
     if (row > 0 && file > 0) t.pawnCaptureMask[Light][sq] |= uint64_t{1} << (sq - 9);
@@ -71,10 +71,7 @@ constexpr RayTables makeRayTables() {
     for (int step : KnightSteps) {
       const int r = row + rowStep(step);
       const int f = file + fileStep(step);
-      if (inside(r, f)) {
-        t.knight[sq][t.knightCount[sq]++] = static_cast<uint8_t>(8 * r + f);
-        t.knightMask[sq] |= uint64_t{1} << (8 * r + f);
-      }
+      if (inside(r, f)) t.knightMask[sq] |= uint64_t{1} << (8 * r + f);
     }
   }
   return t;
