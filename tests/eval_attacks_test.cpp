@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "eval/attacks.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
+#include "support.h"
 #include "base/settings.h"
 
 namespace {
@@ -22,6 +24,7 @@ TEST_F(EvalAttacks, InitialPosition) {
     EXPECT_EQ(evalTerms.kingAttack[side], 0);
   }
   EXPECT_EQ(evalDriverValues.hotSpots, 0);
+  fillAttackCounts();
   EXPECT_EQ(attackMaps.count[Light][45], 3);  // f3: g1 knight, e2 and g2 pawns
   EXPECT_EQ(attackMaps.count[Dark][21], 3);   // f6 likewise
 }
@@ -66,10 +69,12 @@ TEST_F(EvalAttacks, MobilityAndLookThrough) {
 
 TEST_F(EvalAttacks, MapsCountLinesThroughOwnPieces) {
   run("4k3/8/8/8/8/8/4K3/R6R w - - 0 1", Middlegame);
+  fillAttackCounts();
   EXPECT_EQ(attackMaps.count[Light][56], 1);  // a1, from the h1 rook
   EXPECT_EQ(attackMaps.count[Light][63], 1);  // h1, from the a1 rook
   EXPECT_EQ(attackMaps.count[Light][59], 3);  // d1: both rooks and the king
   run("4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", Middlegame);
+  fillAttackCounts();
   EXPECT_EQ(attackMaps.count[Light][41], 1);  // b3 from a2
   EXPECT_EQ(attackMaps.count[Light][46], 1);  // g3 from h2
   EXPECT_EQ(attackMaps.count[Light][39], 0);  // no wrap from a2 (square - 9)
@@ -125,6 +130,74 @@ TEST_F(EvalAttacks, HotSpots) {
     attackMaps.count[Dark][c.square] = c.black;
     EXPECT_EQ(hotSpotValue(), c.expected);
   }
+}
+
+// The bit-sliced build against the square-by-square walk: counts, mobility,
+// king attack and hot spots alike on random edited positions (kings missing
+// or doubled, floods of queens with counts past 16) and on every position of
+// short legal trees, in every game stage.
+class AttackBuildAgreement : public evaltest::EvalTest {
+ protected:
+  // False, with a failure naming the position, at the first difference.
+  bool agrees(int game) {
+    gameStage = game;
+    evaluate(Complete);
+    const EvalTerms fast = evalTerms;
+    const int hotSpots = evalDriverValues.hotSpots;
+    fillAttackCounts();
+    const AttackMaps counts = attackMaps;
+    const ReferenceMobility m = buildReferenceAttackMaps(game == EarlyEnding || game == LateEnding ? 40 : 10);
+    for (int side = Light; side <= Dark; ++side) {
+      for (int q = 0; q < 64; ++q) {
+        if (counts.count[side][q] != attackMaps.count[side][q]) {
+          ADD_FAILURE() << boardToFen() << " side " << side << " square " << q << ": " << counts.count[side][q]
+                        << " against " << attackMaps.count[side][q];
+          return false;
+        }
+      }
+      const int got[5] = {fast.knightMobility[side], fast.bishopMobility[side], fast.rookMobility[side],
+                          fast.queenMobility[side], fast.kingAttack[side]};
+      const int want[5] = {m.knight[side], m.bishop[side], m.rook[side], m.queen[side],
+                           kingAttackValue(kingSquareOf(side), side)};
+      for (int i = 0; i < 5; ++i) {
+        if (got[i] != want[i]) {
+          ADD_FAILURE() << boardToFen() << " stage " << game << " side " << side << " term " << i << " (knight, "
+                        << "bishop, rook, queen mobility, king attack): " << got[i] << " against " << want[i];
+          return false;
+        }
+      }
+    }
+    if (hotSpots != hotSpotValue()) {
+      ADD_FAILURE() << boardToFen() << " stage " << game << " hot spots " << hotSpots << " against "
+                    << hotSpotValue();
+      return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(AttackBuildAgreement, RandomEditedPositions) {
+  std::mt19937 rng(20261223);
+  for (int i = 0; i < 6000; ++i) {
+    const int kind = i % 3;
+    if (kind == 0) testsupport::randomEditedPosition(rng);
+    else testsupport::randomEditedPositionWithRights(rng, kind == 2);
+    ASSERT_TRUE(agrees(i % 4)) << "position " << i;
+  }
+}
+
+TEST_F(AttackBuildAgreement, LegalTrees) {
+  int positions = 0;
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen.c_str())) << c.fen;
+    bool ok = true;
+    testsupport::walkTree(2, [&] {
+      ok = ok && agrees(positions++ % 4);
+      return ok;
+    });
+    ASSERT_TRUE(ok) << c.fen;
+  }
+  EXPECT_GT(positions, 1000);
 }
 
 }  // namespace

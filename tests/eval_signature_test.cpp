@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -58,6 +59,43 @@ TEST(EvalSignature, PerftTreesAndEditedPositions) {
   resetBoard();
   EXPECT_GT(sig.values, 100000);
   EXPECT_EQ(sig.hash, 14230188346563969571ull) << "values " << sig.values;
+}
+
+// The pass reads the pieces by kind from the squares when the lists match
+// them, else walks the lists: both give every term alike (the pawn structure
+// table included, which the repeated trees read back).
+TEST(EvalSignature, PassBySquaresEqualsPassByLists) {
+  const int savedStage = gameStage;
+  long compared = 0;
+  auto compare = [&compared] {
+    for (int stage = Complete; stage <= Fast; ++stage)
+      for (int g = Opening; g <= LateEnding; ++g) {
+        gameStage = g;
+        const int64_t bySquares = evaluateSum(stage);
+        const EvalTerms terms = evalTerms;
+        const int listed[2] = {board.allListed[Light], board.allListed[Dark]};
+        board.allListed[Light] = 0;
+        const int64_t byLists = evaluateSum(stage);
+        board.allListed[Light] = listed[Light];
+        EXPECT_EQ(bySquares, byLists) << boardToFen() << " stage " << stage << " game stage " << g;
+        EXPECT_EQ(std::memcmp(&terms, &evalTerms, sizeof terms), 0) << boardToFen() << " stage " << stage;
+        ++compared;
+      }
+    return true;
+  };
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(c.fen));
+    testsupport::walkTree(2, compare);
+    testsupport::walkTree(1, compare);
+  }
+  std::mt19937 rng(977);
+  for (int n = 0; n < 300; ++n) {
+    testsupport::randomEditedPosition(rng);
+    testsupport::walkTree(1, compare);
+  }
+  gameStage = savedStage;
+  resetBoard();
+  EXPECT_GT(compared, 100000);
 }
 
 // A repeated evaluation returns the recorded value and leaves the counters and

@@ -1,58 +1,235 @@
-// Attack maps, mobility, king attack and hot spots.
+// Attack maps from bitboards: each piece's attack set from lookups by the
+// occupancy of its lines, the per-square counts kept bit-sliced (plane i holds
+// bit i of every square's count), mobility, king attack and hot spots from
+// popcounts against masks.
 #include "eval/attacks.h"
 
-#include <cstring>
-
 #include "board/board.h"
+#include "board/rays.h"
 #include "eval/eval.h"
 
-AttackMaps attackMaps;
+AttackerSquares attackers;
 
 namespace {
 
-constexpr int KnightMobilityStep = 10;
-constexpr int KingAttackUnit = 128;
-constexpr int AllCoveredPenalty = 512;
-constexpr int OneOpenPenalty = 128;
-constexpr int HotSpotUnit = 32;
-constexpr int HotSpotMaxCount = 4;
-// Bonus for controlling a square that holds an enemy piece, by kind.
-constexpr int HotSpotPieceValue[7] = {16, 32, 32, 64, 512, 0, 0};
+using namespace attackterms;
 
-inline bool onBoard(int square) { return square >= 0 && square < OffBoard; }
+// A count reaches at most the pieces of a side's list range (16 slots; six
+// planes would hold 63).
+constexpr int Planes = 6;
+// Attack sets per side: the pawns' two, then one per other listed piece.
+constexpr int MaxSets = 34;
 
-inline bool isDiagonal(int offset) { return offset == -11 || offset == -9 || offset == 9 || offset == 11; }
-
-// Does a line of `kind` carry on through an own piece of `blocker`?
-inline bool passesThrough(int kind, int blocker, bool diagonal) {
-  if (blocker == Queen) return true;
-  if (kind == Rook) return blocker == Rook;
-  if (kind == Queen) return diagonal ? blocker == Bishop : blocker == Rook;
-  return false;
-}
-
-// Hot-spot multiplier by the king distance of a square: 4 next to the king,
-// 2 at distance two, else 1. Row 64 serves a missing king (OffBoard).
-struct NearKingTable {
-  unsigned char factor[OffBoard + 1][64];
+// A sum of bit counts, each scaled by a power of two (the build is
+// configured with the popcount instruction where the machine has it).
+struct Tally {
+  int total = 0;
+  void add(uint64_t x, int shift = 0) { total += __builtin_popcountll(x) << shift; }
+  int sum() const { return total; }
 };
 
-constexpr NearKingTable makeNearKingTable() {
-  NearKingTable table{};
+inline int popcount(uint64_t x) { return __builtin_popcountll(x); }
+
+// The counters of a finished build.
+struct Counters {
+  uint64_t any[2];          // count at least 1
+  uint64_t ahead[2];        // the colour's count above the other's
+  uint64_t margin[Planes];  // |white count - black count|, bit-sliced
+  uint64_t plane[2][Planes];
+  uint64_t pieces[2][7];    // squares by colour and kind on the board
+};
+
+Counters counters;
+
+// Hot-spot rings around a king: distance one and distance two. Entry 64
+// serves a missing king as a square on row 8, file a, below the board.
+struct KingRings {
+  uint64_t ring1[OffBoard + 1];
+  uint64_t ring2[OffBoard + 1];
+};
+
+constexpr KingRings makeKingRings() {
+  KingRings r{};
   for (int king = 0; king <= OffBoard; ++king) {
     for (int q = 0; q < 64; ++q) {
       int rows = rowOf(king) - rowOf(q);
       int files = fileOf(king) - fileOf(q);
       rows = rows < 0 ? -rows : rows;
       files = files < 0 ? -files : files;
-      int d = rows > files ? rows : files;
-      table.factor[king][q] = static_cast<unsigned char>(d == 1 ? 4 : d == 2 ? 2 : 1);
+      const int d = rows > files ? rows : files;
+      if (d == 1) r.ring1[king] |= uint64_t{1} << q;
+      if (d == 2) r.ring2[king] |= uint64_t{1} << q;
     }
   }
-  return table;
+  return r;
 }
 
-constexpr NearKingTable NearKing = makeNearKingTable();
+constexpr KingRings Rings = makeKingRings();
+
+// Line attacks by occupancy lookup: the six inner squares of a line (files b
+// to g, or rows 1 to 6 of a file) gathered into an index by one multiply; a
+// line stops at its first blocker, which it attacks.
+struct LineTables {
+  uint64_t rowFill[8][64];   // by file and inner files: the attacked files in every row
+  uint64_t fileAttack[8][64];  // by row and inner rows: the attacked squares of file a
+  uint8_t rowAttack[8][64];  // by file and inner files: the attacked files of one row
+  uint64_t diagonal[64];     // the square's line along steps of 9 (a8 to h1)
+  uint64_t antiDiagonal[64];  // along steps of 7 (h8 to a1)
+};
+
+constexpr LineTables makeLineTables() {
+  LineTables t{};
+  for (int at = 0; at < 8; ++at) {
+    for (int inner = 0; inner < 64; ++inner) {
+      const int occupied = inner << 1;  // bit i: file (or row) i holds a blocker
+      int reached = 0;
+      for (int i = at - 1; i >= 0; --i) {
+        reached |= 1 << i;
+        if (occupied >> i & 1) break;
+      }
+      for (int i = at + 1; i < 8; ++i) {
+        reached |= 1 << i;
+        if (occupied >> i & 1) break;
+      }
+      t.rowAttack[at][inner] = static_cast<uint8_t>(reached);
+      t.rowFill[at][inner] = static_cast<uint64_t>(reached) * 0x0101010101010101ULL;
+      for (int i = 0; i < 8; ++i) {
+        if (reached >> i & 1) t.fileAttack[at][inner] |= uint64_t{1} << (8 * i);
+      }
+    }
+  }
+  for (int sq = 0; sq < 64; ++sq) {
+    for (int q = 0; q < 64; ++q) {
+      if (rowOf(q) - fileOf(q) == rowOf(sq) - fileOf(sq)) t.diagonal[sq] |= uint64_t{1} << q;
+      if (rowOf(q) + fileOf(q) == rowOf(sq) + fileOf(sq)) t.antiDiagonal[sq] |= uint64_t{1} << q;
+    }
+  }
+  return t;
+}
+
+constexpr LineTables Lines = makeLineTables();
+
+// Files b..g of a line with one square per file, to bits 0..5.
+inline int innerFiles(uint64_t line) { return static_cast<int>((line * 0x0202020202020202ULL) >> 58); }
+// Rows 1..6 of file a, to bits 0..5.
+inline int innerRows(uint64_t fileA) { return static_cast<int>((fileA * 0x0004081020408000ULL) >> 58); }
+
+inline uint64_t diagonalAttacks(int sq, uint64_t blockers) {
+  const uint64_t* fill = Lines.rowFill[fileOf(sq)];
+  const uint64_t diagonal = Lines.diagonal[sq];
+  const uint64_t anti = Lines.antiDiagonal[sq];
+  return (fill[innerFiles(blockers & diagonal)] & diagonal) | (fill[innerFiles(blockers & anti)] & anti);
+}
+
+inline uint64_t straightAttacks(int sq, uint64_t blockers) {
+  const int row = rowOf(sq);
+  const int file = fileOf(sq);
+  const uint64_t along = static_cast<uint64_t>(Lines.rowAttack[file][(blockers >> (8 * row + 1)) & 63]) << (8 * row);
+  const uint64_t down = Lines.fileAttack[row][innerRows((blockers >> file) & FileASquares)] << file;
+  return along | down;
+}
+
+// Adds sets[from, to) into the planes; a set with index i leaves every count
+// at most i + 1, so its carry stops after `levels` planes.
+template <int levels>
+inline void sumSets(uint64_t (&plane)[Planes], const uint64_t* sets, int from, int to) {
+  for (int i = from; i < to; ++i) {
+    uint64_t carry = sets[i];
+    for (int k = 0; k < levels; ++k) {
+      const uint64_t next = plane[k] & carry;
+      plane[k] ^= carry;
+      carry = next;
+    }
+  }
+}
+
+inline int clampTo(int n, int limit) { return n < limit ? n : limit; }
+
+void sumSets(uint64_t (&plane)[Planes], const uint64_t* sets, int n) {
+  for (int k = 0; k < Planes; ++k) plane[k] = 0;
+  sumSets<1>(plane, sets, 0, clampTo(n, 1));
+  sumSets<2>(plane, sets, 1, clampTo(n, 3));
+  sumSets<3>(plane, sets, 3, clampTo(n, 7));
+  sumSets<4>(plane, sets, 7, clampTo(n, 15));
+  sumSets<5>(plane, sets, 15, clampTo(n, 31));
+  sumSets<6>(plane, sets, 31, n);
+}
+
+struct Mobility {
+  int knight, bishop, rook, queen;
+};
+
+// One side's attack sets from its listed pieces, summed into its planes.
+inline Mobility buildSide(int side, int queenStep) {
+  const uint64_t* listed = attackers.pieces[side];
+  const uint64_t own = board.occupied[side];
+  const uint64_t all = own | board.occupied[side ^ 1];
+  uint64_t sets[MaxSets];
+  int n = 0;
+  // Pawn captures: white towards row 0 (square - 9 off file a, square - 7 off
+  // file h), black towards row 7 (square + 7, square + 9).
+  const uint64_t pawns = listed[Pawn];
+  sets[n++] = side == Light ? (pawns & ~FileASquares) >> 9 : (pawns & ~FileASquares) << 7;
+  sets[n++] = side == Light ? (pawns & ~FileHSquares) >> 7 : (pawns & ~FileHSquares) << 9;
+  for (uint64_t b = listed[King]; b != 0 && n < MaxSets; b &= b - 1) sets[n++] = Rays.kingMask[__builtin_ctzll(b)];
+  // Mobility counts every square reached but an own stopper.
+  Tally knights;
+  for (uint64_t b = listed[Knight]; b != 0 && n < MaxSets; b &= b - 1) {
+    const uint64_t set = Rays.knightMask[__builtin_ctzll(b)];
+    sets[n++] = set;
+    knights.add(set & ~own);
+  }
+  Mobility m;
+  m.knight = KnightMobilityStep * knights.sum();
+  // A line stops at the first piece it does not look through, own pieces
+  // included: a bishop looks through own queens, a rook through own rooks
+  // and queens, a queen through both on its lines.
+  const uint64_t diagonalBlockers = all & ~listed[Queen];
+  const uint64_t straightBlockers = all & ~(listed[Rook] | listed[Queen]);
+  Tally bishops;
+  for (uint64_t b = listed[Bishop]; b != 0 && n < MaxSets; b &= b - 1) {
+    const uint64_t set = diagonalAttacks(__builtin_ctzll(b), diagonalBlockers);
+    sets[n++] = set;
+    bishops.add(set & ~(own & diagonalBlockers));
+  }
+  m.bishop = BishopMobilityStep * bishops.sum();
+  Tally rooks;
+  for (uint64_t b = listed[Rook]; b != 0 && n < MaxSets; b &= b - 1) {
+    const uint64_t set = straightAttacks(__builtin_ctzll(b), straightBlockers);
+    sets[n++] = set;
+    rooks.add(set & ~(own & straightBlockers));
+  }
+  m.rook = RookMobilityStep * rooks.sum();
+  const uint64_t queenDiagonalBlockers = diagonalBlockers & ~listed[Bishop];
+  Tally queens;
+  for (uint64_t b = listed[Queen]; b != 0 && n < MaxSets; b &= b - 1) {
+    const int sq = __builtin_ctzll(b);
+    const uint64_t diagonal = diagonalAttacks(sq, queenDiagonalBlockers);
+    const uint64_t straight = straightAttacks(sq, straightBlockers);
+    sets[n++] = diagonal | straight;
+    queens.add((diagonal & ~(own & queenDiagonalBlockers)) | (straight & ~(own & straightBlockers)));
+  }
+  m.queen = queenStep * queens.sum();
+  sumSets(counters.plane[side], sets, n);
+  return m;
+}
+
+// Edited boards whose lists miss pieces of the squares: the square walk, its
+// counts cut into planes.
+void buildByWalk(EvalTerms& t, int queenStep) {
+  const ReferenceMobility m = buildReferenceAttackMaps(queenStep);
+  for (int side = Light; side <= Dark; ++side) {
+    t.knightMobility[side] = m.knight[side];
+    t.bishopMobility[side] = m.bishop[side];
+    t.rookMobility[side] = m.rook[side];
+    t.queenMobility[side] = m.queen[side];
+    for (int k = 0; k < Planes; ++k) {
+      uint64_t plane = 0;
+      for (int q = 0; q < 64; ++q) plane |= static_cast<uint64_t>((attackMaps.count[side][q] >> k) & 1) << q;
+      counters.plane[side][k] = plane;
+    }
+  }
+}
 
 }  // namespace
 
@@ -64,92 +241,137 @@ int kingSquareOf(int side) {
   return sq >= 0 && sq < OffBoard ? sq : OffBoard;
 }
 
-void clearAttackMaps() { std::memset(&attackMaps, 0, sizeof attackMaps); }
+namespace {
 
-void addPawnAttacks(int square, int side) {
-  int* map = attackMaps.count[side];
-  int ahead = side == Light ? -8 : 8;
-  int file = fileOf(square);
-  int left = square + ahead - 1;
-  int right = square + ahead + 1;
-  if (file > 0 && onBoard(left)) ++map[left];
-  if (file < 7 && onBoard(right)) ++map[right];
-}
-
-void addKingAttacks(int square, int side) {
-  int* map = attackMaps.count[side];
-  for (int i = 0; i < StepCount[King]; ++i) {
-    int to = stepFrom(square, StepOffsets[King][i]);
-    if (to >= 0) ++map[to];
+void buildFromLists(EvalTerms& t, int queenStep) {
+  for (int side = Light; side <= Dark; ++side) {
+    const Mobility m = buildSide(side, queenStep);
+    t.knightMobility[side] = m.knight;
+    t.bishopMobility[side] = m.bishop;
+    t.rookMobility[side] = m.rook;
+    t.queenMobility[side] = m.queen;
+    for (int kind = Pawn; kind <= King; ++kind) counters.pieces[side][kind] = attackers.pieces[side][kind];
   }
 }
 
-int addKnightAttacks(int square, int side) {
-  int* map = attackMaps.count[side];
-  int mobility = 0;
-  for (int i = 0; i < StepCount[Knight]; ++i) {
-    int to = stepFrom(square, StepOffsets[Knight][i]);
-    if (to < 0) continue;
-    ++map[to];
-    if (board.color[to] != side) mobility += KnightMobilityStep;
-  }
-  return mobility;
-}
+}  // namespace
 
-int addSliderAttacks(int square, int kind, int side, int step) {
-  int* map = attackMaps.count[side];
-  int mobility = 0;
-  for (int i = 0; i < StepCount[kind]; ++i) {
-    int offset = StepOffsets[kind][i];
-    bool diagonal = isDiagonal(offset);
-    for (int to = stepFrom(square, offset); to >= 0; to = stepFrom(to, offset)) {
-      ++map[to];
-      int colour = board.color[to];
-      if (colour == side && !passesThrough(kind, board.piece[to], diagonal)) break;
-      mobility += step;
-      if (colour != side && colour != Empty) break;
+void finishAttackMaps(EvalTerms& t, int queenStep) {
+  if (board.allListed[Light] && board.allListed[Dark]) {
+    // The lists hold exactly the pieces of the squares.
+    buildFromLists(t, queenStep);
+  } else {
+    buildByWalk(t, queenStep);
+    for (int side = Light; side <= Dark; ++side) {
+      uint64_t* pieces = counters.pieces[side];
+      for (int kind = Pawn; kind <= Empty; ++kind) pieces[kind] = 0;
+      for (uint64_t b = board.occupied[side]; b != 0; b &= b - 1) {
+        const int sq = __builtin_ctzll(b);
+        const int kind = board.piece[sq];
+        pieces[kind >= Pawn && kind <= King ? kind : Empty] |= uint64_t{1} << sq;
+      }
     }
   }
-  return mobility;
+  const uint64_t* white = counters.plane[Light];
+  const uint64_t* black = counters.plane[Dark];
+  // white - black with a borrow chain; the final borrow marks black ahead.
+  uint64_t diff[Planes];
+  uint64_t borrow = 0;
+  uint64_t anyWhite = 0;
+  uint64_t anyBlack = 0;
+  for (int k = 0; k < Planes; ++k) {
+    const uint64_t x = white[k] ^ black[k];
+    diff[k] = x ^ borrow;
+    borrow = (~white[k] & black[k]) | (~x & borrow);
+    anyWhite |= white[k];
+    anyBlack |= black[k];
+  }
+  // Negate where black is ahead: complement and add one.
+  uint64_t carry = borrow;
+  uint64_t nonzero = 0;
+  for (int k = 0; k < Planes; ++k) {
+    const uint64_t v = diff[k] ^ borrow;
+    counters.margin[k] = v ^ carry;
+    carry = v & carry;
+    nonzero |= counters.margin[k];
+  }
+  counters.any[Light] = anyWhite;
+  counters.any[Dark] = anyBlack;
+  counters.ahead[Dark] = borrow;
+  counters.ahead[Light] = nonzero & ~borrow;
 }
 
-int kingAttackValue(int square, int side) {
-  if (!onBoard(square)) return 0;
-  const int* own = attackMaps.count[side];
-  const int* enemy = attackMaps.count[side ^ 1];
-  int value = 0;
-  int neighbours = 0;
-  int covered = 0;
-  for (int i = 0; i < StepCount[King]; ++i) {
-    int to = stepFrom(square, StepOffsets[King][i]);
-    if (to < 0) continue;
-    ++neighbours;
-    int balance = (own[to] - enemy[to]) * KingAttackUnit;
-    if (balance < 0) value += balance;
-    if (enemy[to] != 0 || board.piece[to] != Empty) ++covered;
-  }
-  if (value < 0) {
-    if (covered == neighbours) value -= AllCoveredPenalty;
-    else if (covered == neighbours - 1) value -= OneOpenPenalty;
-  }
+namespace {
+
+inline int kingAttack(int square, int side) {
+  const uint64_t near = Rays.kingMask[square];
+  // Squares where the enemy outnumbers the side, by how much.
+  const uint64_t behind = near & counters.ahead[side ^ 1];
+  Tally shortfall;
+  for (int k = 0; k < Planes; ++k) shortfall.add(counters.margin[k] & behind, k);
+  int value = -KingAttackUnit * shortfall.sum();
+  const uint64_t occupied = board.occupied[Light] | board.occupied[Dark];
+  const int neighbours = popcount(near);
+  const int covered = popcount(near & (counters.any[side ^ 1] | occupied));
+  if (covered == neighbours) value -= AllCoveredPenalty;
+  else if (covered == neighbours - 1) value -= OneOpenPenalty;
   return value;
 }
 
-int hotSpotValue() {
-  const unsigned char* nearLightKing = NearKing.factor[kingSquareOf(Light)];
-  const unsigned char* nearDarkKing = NearKing.factor[kingSquareOf(Dark)];
-  const int* white = attackMaps.count[Light];
-  const int* black = attackMaps.count[Dark];
-  int value = 0;
-  for (int q = 0; q < 64; ++q) {
-    const int d = white[q] - black[q];
-    if (d > 0) {  // white controls q
-      if (board.color[q] == Dark) value += HotSpotPieceValue[board.piece[q]];
-      value += HotSpotUnit * (d < HotSpotMaxCount ? d : HotSpotMaxCount) * nearDarkKing[q];
-    } else if (d < 0) {
-      if (board.color[q] == Light) value -= HotSpotPieceValue[board.piece[q]];
-      value -= HotSpotUnit * (-d < HotSpotMaxCount ? -d : HotSpotMaxCount) * nearLightKing[q];
+// One side's hot spots: the squares it controls, by margin up to 4 and
+// doubled next to the enemy king (twice) and at distance two (once), and the
+// enemy pieces on them.
+inline int hotSpotsOf(int side, int enemyKing) {
+  const uint64_t controlled = counters.ahead[side];
+  const uint64_t* margin = counters.margin;
+  const uint64_t four = controlled & (margin[2] | margin[3] | margin[4] | margin[5]);
+  const uint64_t two = controlled & margin[1] & ~four;
+  const uint64_t one = controlled & margin[0] & ~four;
+  const uint64_t ring1 = Rings.ring1[enemyKing];
+  const uint64_t ring2 = Rings.ring2[enemyKing];
+  const uint64_t far = ~(ring1 | ring2);
+  // The weight margin x factor of a square is one of its margin bits shifted
+  // by 0, 1 or 2, bit-sliced.
+  Tally squares;
+  squares.add(one & far);
+  squares.add((two & far) | (one & ring2), 1);
+  squares.add((four & far) | (two & ring2) | (one & ring1), 2);
+  squares.add((four & ring2) | (two & ring1), 3);
+  squares.add(four & ring1, 4);
+  // Enemy pieces by value in sixteenths: pawn 1, knight and bishop 2, rook 4;
+  // queens apart.
+  const uint64_t* enemy = counters.pieces[side ^ 1];
+  Tally pieces;
+  pieces.add(controlled & enemy[Pawn]);
+  pieces.add(controlled & (enemy[Knight] | enemy[Bishop]), 1);
+  pieces.add(controlled & enemy[Rook], 2);
+  return HotSpotUnit * squares.sum() + 16 * pieces.sum() + 512 * popcount(controlled & enemy[Queen]);
+}
+
+inline int hotSpots() {
+  const int white = counters.ahead[Light] != 0 ? hotSpotsOf(Light, kingSquareOf(Dark)) : 0;
+  const int black = counters.ahead[Dark] != 0 ? hotSpotsOf(Dark, kingSquareOf(Light)) : 0;
+  return white - black;
+}
+
+
+}  // namespace
+
+int kingAttackTerm(int square, int side) {
+  if (square < 0 || square >= OffBoard) return 0;
+  // Only a square the enemy holds by more costs anything.
+  if ((Rays.kingMask[square] & counters.ahead[side ^ 1]) == 0) return 0;
+  return kingAttack(square, side);
+}
+
+int hotSpotTerm() { return hotSpots(); }
+
+void fillAttackCounts() {
+  for (int side = Light; side <= Dark; ++side) {
+    for (int q = 0; q < 64; ++q) {
+      int n = 0;
+      for (int k = 0; k < Planes; ++k) n |= static_cast<int>((counters.plane[side][k] >> q) & 1) << k;
+      attackMaps.count[side][q] = n;
     }
   }
-  return value;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/attacks.h"
 #include "eval/eval.h"
 #include "eval/terms.h"
 #include "base/settings.h"
@@ -77,7 +78,7 @@ int64_t evaluateSum(int stage) {
     sum += weighDiff(t.rookMobility, w.RookMobFactorS);
     sum += weighDiff(t.queenMobility, w.QueenMobFactorS);
     sum += weighDiff(t.kingAttack, w.KingAttackFactorS);
-    evalDriverValues.hotSpots = hotSpotValue();
+    evalDriverValues.hotSpots = hotSpotTerm();
     sum += weigh(evalDriverValues.hotSpots, w.HotSpotFactorS);
   }
   if (stage != Fast) {

@@ -52,7 +52,9 @@ struct PawnFileTables {
 };
 
 // Number of pieces of each colour attacking each square, looking through
-// friendly pieces of the same line. Valid right after a Complete pass.
+// friendly pieces of the same line. The Complete pass keeps the counts
+// bit-sliced (eval/attacks.h); fillAttackCounts writes them here, and the
+// square-by-square reference build fills them directly.
 struct AttackMaps {
   int count[2][64];
 };
@@ -89,11 +91,20 @@ void resetEvalState();
 
 // evaluate for the search: an evaluation of a position already evaluated in
 // the same stage since the search began is read back from a bounded table
-// (2 MB), counted and leaving the piece material as evaluate would.
+// (2 MB), counted and leaving the piece material as evaluate would. Fast
+// evaluations, cheaper than a look-up, are always made afresh.
 int evaluateInSearch(int stage);
-int evaluateInSearch(int stage, EvalRecord& record);
-// Starts loading the table entry evaluateInSearch(stage) reads in this position.
-void prefetchEvaluation(int stage);
+// The same in two steps: the probe names the position's table entry and
+// starts loading it; evaluateInSearch(probe) reads it, while the board still
+// holds that position (or holds it again).
+struct EvalProbe {
+  bool usable = false;  // the table serves the position
+  int stage = Fast;
+  uint64_t key = 0;
+};
+EvalProbe prefetchEvaluation(int stage);
+int evaluateInSearch(const EvalProbe& probe);
+int evaluateInSearch(const EvalProbe& probe, EvalRecord& record);
 // Forgets the table's evaluations (each search starts one, through computeGameStage).
 void startEvaluationGeneration();
 
@@ -108,5 +119,6 @@ int kingPositionValue(int square, int side);
 int bishopTrapValue(int square, int side);  // 0 or -1536
 int castlingValue();                        // white minus black
 int materialRatioValue(int whiteTotal, int blackTotal);
-int kingAttackValue(int square, int side);  // needs the attack maps
-int hotSpotValue();                         // needs the attack maps
+// From attackMaps.count, the reference of the Complete pass's own values.
+int kingAttackValue(int square, int side);
+int hotSpotValue();

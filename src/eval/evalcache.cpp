@@ -1,6 +1,8 @@
 // Evaluations remembered during a search: a bounded table keyed by a hash of
 // everything the evaluation reads that can change while the search runs.
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -25,32 +27,31 @@ constexpr uint64_t mix64(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// The weights the evaluation reads; a change starts a new generation.
+// The weights the evaluation reads (the settings' contiguous run of them,
+// NormalizeS to SoloQueenFactorS); a change starts a new generation.
 constexpr int WeightCount = 23;
+static_assert(offsetof(Settings, SoloQueenFactorS) - offsetof(Settings, NormalizeS) == (WeightCount - 1) * sizeof(int));
 int weightsSeen[WeightCount];
 uint64_t generation = 1;
+uint64_t generationSalt = 0;  // of the generation, mixed into every key
+
+void newGeneration() {
+  ++generation;
+  generationSalt = (generation << 56) ^ mix64(generation);
+}
 
 void checkWeights() {
-  const Settings& s = settings;
-  const int w[WeightCount] = {
-      s.NormalizeS,        s.MaterialFactorS,      s.RandomFactorS,        s.PosPawnFactorS,
-      s.PosBishopFactorS,  s.PosKnightFactorS,     s.PosRookFactorS,       s.PosKingFactorS,
-      s.TwoBishopFactorS,  s.RatioFactorS,         s.RookPairFactorS,      s.CastlesFactorS,
-      s.BishopTrapFactorS, s.KnightOutpostFactorS, s.BishopOutpostFactorS, s.DevFactorS,
-      s.KnightMobFactorS,  s.BishopMobFactorS,     s.RookMobFactorS,       s.QueenMobFactorS,
-      s.KingAttackFactorS, s.HotSpotFactorS,       s.SoloQueenFactorS};
-  int changed = 0;
-  for (int i = 0; i < WeightCount; ++i) changed |= w[i] ^ weightsSeen[i];
-  if (changed != 0) {
-    for (int i = 0; i < WeightCount; ++i) weightsSeen[i] = w[i];
-    ++generation;
+  const unsigned char* weights = reinterpret_cast<const unsigned char*>(&settings) + offsetof(Settings, NormalizeS);
+  if (std::memcmp(weights, weightsSeen, sizeof weightsSeen) != 0) {
+    std::memcpy(weightsSeen, weights, sizeof weightsSeen);
+    newGeneration();
   }
 }
 
-// The key of the position for the stage, from the board's list key, and
-// the piece material per colour the evaluation leaves behind. False when the
-// list ranges are out of order (an edited board), which the table does not serve.
-bool positionKey(int stage, uint64_t& key, int (&material)[2]) {
+// The key of the position for the stage, from the board's list key. False
+// when the list ranges are out of order (an edited board), which the table
+// does not serve.
+bool positionKey(int stage, uint64_t& key) {
   const int begin = board.lightBegin;
   const int middle = board.darkBegin;
   const int end = board.rangeEnd;
@@ -61,56 +62,56 @@ bool positionKey(int stage, uint64_t& key, int (&material)[2]) {
                            static_cast<uint64_t>(gameStage & 0xFF) << 24 |
                            static_cast<uint64_t>(begin) << 32 | static_cast<uint64_t>(middle) << 40 |
                            static_cast<uint64_t>(end) << 48;
-  key = board.listKey ^ mix64(context ^ (generation << 56) ^ mix64(generation));
-  material[Light] = board.listMaterial[Light];
-  material[Dark] = board.listMaterial[Dark];
+  key = board.listKey ^ mix64(context ^ generationSalt);
   return true;
 }
 
-void countRepeat(int stage, const int (&material)[2]) {
+// Counted as an evaluation of its stage, leaving the piece material of the
+// lists (what the evaluation leaves behind).
+void countRepeat(int stage) {
   ++evalCounters.Evals;
   if (stage == Complete) ++evalCounters.Complete;
   else if (stage == Medium) ++evalCounters.Medium;
   else ++evalCounters.Fast;
-  for (int side = Light; side <= Dark; ++side) {
-    evalTerms.lastPieceMaterial[side] = material[side];
-  }
+  for (int side = Light; side <= Dark; ++side) evalTerms.lastPieceMaterial[side] = board.listMaterial[side];
 }
 
 }  // namespace
 
-void startEvaluationGeneration() { ++generation; }
+void startEvaluationGeneration() { newGeneration(); }
 
-void prefetchEvaluation(int stage) {
-  if (stage != Complete && stage != Medium) stage = Fast;
-  uint64_t key;
-  int material[2];
-  if (positionKey(stage, key, material)) __builtin_prefetch(&cache[key & CacheMask]);
-}
-
-int evaluateInSearch(int stage) {
+EvalProbe prefetchEvaluation(int stage) {
   if (stage != Complete && stage != Medium) stage = Fast;
   checkWeights();
-  uint64_t key;
-  int material[2];
+  EvalProbe probe;
+  probe.stage = stage;
+  // A Fast evaluation costs less than a look-up that misses the cache.
+  probe.usable = stage != Fast && positionKey(stage, probe.key);
+  if (probe.usable) __builtin_prefetch(&cache[probe.key & CacheMask]);
+  return probe;
+}
+
+int evaluateInSearch(const EvalProbe& probe) {
   // A capture that a take-back cannot undo may leave pieces off the lists,
   // which the key does not see.
-  if (!makeTakeBackRestores() || !positionKey(stage, key, material)) return evaluate(stage);
-  CacheEntry& e = cache[key & CacheMask];
-  if (e.key == key) {
-    countRepeat(stage, material);
+  if (!probe.usable || !makeTakeBackRestores()) return evaluate(probe.stage);
+  CacheEntry& e = cache[probe.key & CacheMask];
+  if (e.key == probe.key) {
+    countRepeat(probe.stage);
     return e.value;
   }
-  const int value = evaluate(stage);
-  e.key = key;
+  const int value = evaluate(probe.stage);
+  e.key = probe.key;
   e.value = value;
   return value;
 }
 
-int evaluateInSearch(int stage, EvalRecord& record) {
-  record.value = evaluateInSearch(stage);
-  record.stage = stage;
+int evaluateInSearch(const EvalProbe& probe, EvalRecord& record) {
+  record.value = evaluateInSearch(probe);
+  record.stage = probe.stage;
   record.known = true;
   for (int side = Light; side <= Dark; ++side) record.pieceMaterial[side] = evalTerms.lastPieceMaterial[side];
   return record.value;
 }
+
+int evaluateInSearch(int stage) { return evaluateInSearch(prefetchEvaluation(stage)); }

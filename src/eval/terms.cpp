@@ -1,10 +1,10 @@
 // Piece and pawn terms: material, square tables, pawn structure, outposts,
-// rook files and pairs, two bishops, solo queen and development. The pass
-// walks each side's piece list once, building the attack maps on the way
-// in the Complete stage.
+// rook files and pairs, two bishops, solo queen and development; in the
+// Complete stage the pass hands every piece to the attack-map build.
 #include "eval/terms.h"
 
 #include "board/board.h"
+#include "board/rays.h"
 #include "eval/attacks.h"
 #include "eval/eval.h"
 
@@ -84,8 +84,6 @@ constexpr int DevelopedPiece = 128;
 constexpr int TwoBishopsBonus[4] = {32, 32, 128, 256};  // by game stage
 constexpr int SoloQueenBonus = 1536;
 
-constexpr int BishopMobilityStep = 15;
-constexpr int RookMobilityStep = 20;
 constexpr int QueenMobilityMiddle = 10;
 constexpr int QueenMobilityEnding = 40;
 
@@ -98,13 +96,17 @@ inline int tableSquare(int square, int side) { return side == Light ? square : s
 constexpr int ListSize = 32;
 inline int listBound(int p) { return p < 0 ? 0 : p > ListSize ? ListSize : p; }
 
-void rebuildPawnFiles() {
+void clearPawnFiles() {
   for (int i = 0; i < 10; ++i) {
     pawnFiles.count[Light][i] = 0;
     pawnFiles.count[Dark][i] = 0;
     pawnFiles.backRow[Light][i] = -1;
     pawnFiles.backRow[Dark][i] = 8;
   }
+}
+
+void rebuildPawnFiles() {
+  clearPawnFiles();
   for (int p = listBound(board.lightBegin); p < listBound(board.rangeEnd); ++p) {
     int sq = board.PieceAr[p];
     if (board.piece[sq] != Pawn) continue;
@@ -114,6 +116,21 @@ void rebuildPawnFiles() {
     ++pawnFiles.count[side][index];
     int& back = pawnFiles.backRow[side][index];
     if (side == Light ? row > back : row < back) back = row;
+  }
+}
+
+constexpr uint64_t RowBits = 0xFFull;  // row 0 (rank 8)
+
+// The same tables from the pawn squares of each colour.
+void rebuildPawnFilesFromSquares(const uint64_t (&pawns)[2]) {
+  clearPawnFiles();
+  for (int file = 0; file < 8; ++file) {
+    const uint64_t light = pawns[Light] & (FileASquares << file);
+    const uint64_t dark = pawns[Dark] & (FileASquares << file);
+    pawnFiles.count[Light][file + 1] = __builtin_popcountll(light);
+    pawnFiles.count[Dark][file + 1] = __builtin_popcountll(dark);
+    if (light != 0) pawnFiles.backRow[Light][file + 1] = rowOf(63 - __builtin_clzll(light));
+    if (dark != 0) pawnFiles.backRow[Dark][file + 1] = rowOf(__builtin_ctzll(dark));
   }
 }
 
@@ -188,6 +205,25 @@ int rookPairValue(const LinePieces& lines) {
   return value;
 }
 
+// The same from the squares of the side's rooks and of its rooks and queens:
+// the first rook is the one in the lowest list slot.
+int rookPairValue(uint64_t rooks, uint64_t lines) {
+  if (__builtin_popcountll(rooks) < 2) return 0;
+  int first = -1;
+  for (uint64_t r = rooks; r != 0; r &= r - 1) {
+    const int sq = __builtin_ctzll(r);
+    if (first < 0 || board.PieceArIndex[sq] < board.PieceArIndex[first]) first = sq;
+  }
+  int aligned = 0;
+  for (uint64_t r = rooks & ~(uint64_t{1} << first); r != 0; r &= r - 1) {
+    const int sq = __builtin_ctzll(r);
+    const uint64_t others = lines & ~(uint64_t{1} << sq);
+    aligned += __builtin_popcountll(others & (RowBits << (8 * rowOf(sq)))) +
+               __builtin_popcountll(others & (FileASquares << fileOf(sq)));
+  }
+  return aligned * RookLineBonus;
+}
+
 void resetTerms(EvalTerms& t, int side, bool structure, bool full) {
   t.pieceMaterial[side] = 0;
   t.pawnMaterial[side] = 0;
@@ -213,84 +249,78 @@ void resetTerms(EvalTerms& t, int side, bool structure, bool full) {
   }
 }
 
-}  // namespace
+// What the stage asks of the pass.
+struct PassStage {
+  bool full;       // attack maps, mobility and king attack
+  bool structure;  // pawn structure, outposts, rook files, king position, development
+  bool developing;
+  int queenStep;
+};
 
-void runTermPass(int stage) {
-  EvalTerms& t = evalTerms;
-  const bool full = stage == Complete;
-  const bool structure = stage == Complete || stage == Medium;
-  const bool developing = structure && gameStage == Opening;
-  const int queenStep = (gameStage == EarlyEnding || gameStage == LateEnding) ? QueenMobilityEnding
-                                                                                : QueenMobilityMiddle;
-  resetTerms(t, Light, structure, full);
-  resetTerms(t, Dark, structure, full);
+// One piece's terms, in whichever order the pass meets the pieces: every term
+// is a sum over the pieces (the rook pair, which is not, is scored apart).
+inline void pawnTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
+  t.pawnMaterial[side] += PawnValue;
+  if (s.structure) t.pawnStructure[side] += pawnStructureValue(sq, side);
+}
 
-  if (full) {
-    ++evalCounters.Complete;
-    clearAttackMaps();
-  } else if (structure) {
-    ++evalCounters.Medium;
-  } else {
-    ++evalCounters.Fast;
+inline void knightTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
+  t.pieceMaterial[side] += KnightValue;
+  t.knightSquares[side] += KnightTable[tableSquare(sq, side)];
+  if (s.structure) {
+    t.knightOutposts[side] += outpostValue(sq, side, KnightOutpostNear, KnightOutpostFar);
+    if (s.developing && rowOf(sq) != (side == Light ? 7 : 0)) t.development[side] += DevelopedPiece;
   }
-  if (structure) rebuildPawnFiles();
+}
 
-  const int begins[3] = {listBound(board.lightBegin), listBound(board.darkBegin), listBound(board.rangeEnd)};
-  int kingSquare[2];
+inline void bishopTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
+  t.pieceMaterial[side] += BishopValue;
+  t.bishopSquares[side] += BishopTable[tableSquare(sq, side)];
+  if (s.structure) {
+    t.bishopTrap[side] += bishopTrapValue(sq, side);
+    t.bishopOutposts[side] += outpostValue(sq, side, BishopOutpostNear, BishopOutpostFar);
+    if (s.developing && rowOf(sq) != (side == Light ? 7 : 0)) t.development[side] += DevelopedPiece;
+  }
+}
+
+inline void rookTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
+  t.pieceMaterial[side] += RookValue;
+  if (s.structure) t.rookFiles[side] += rookFileValue(sq, side);
+}
+
+inline void queenTerms(EvalTerms& t, int side) { t.pieceMaterial[side] += QueenValue; }
+
+struct PieceCounts {
   int bishops[2] = {0, 0};
   int queens[2] = {0, 0};
+};
 
+// The pass over each side's list range, for any board.
+void passByList(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
+  if (s.structure) rebuildPawnFiles();
+  const int begins[3] = {listBound(board.lightBegin), listBound(board.darkBegin), listBound(board.rangeEnd)};
   for (int side = Light; side <= Dark; ++side) {
-    const int begin = begins[side];
-    const int end = begins[side + 1];
-    const int backRow = side == Light ? 7 : 0;
-    kingSquare[side] = kingSquareOf(side);
     LinePieces lines;
-    for (int p = begin; p < end; ++p) {
+    for (int p = begins[side]; p < begins[side + 1]; ++p) {
       const int sq = board.PieceAr[p];
       const int kind = board.piece[sq];  // an OffBoard entry reads Empty
-      if (kind == Pawn) {
-        t.pawnMaterial[side] += PawnValue;
-        if (structure) t.pawnStructure[side] += pawnStructureValue(sq, side);
-        if (full) addPawnAttacks(sq, side);
-        continue;
-      }
+      if (s.full && kind != Empty) addAttacker(sq, kind, side);
       switch (kind) {
-        case Knight:
-          t.pieceMaterial[side] += KnightValue;
-          t.knightSquares[side] += KnightTable[tableSquare(sq, side)];
-          if (structure) {
-            t.knightOutposts[side] += outpostValue(sq, side, KnightOutpostNear, KnightOutpostFar);
-            if (developing && rowOf(sq) != backRow) t.development[side] += DevelopedPiece;
-          }
-          if (full) t.knightMobility[side] += addKnightAttacks(sq, side);
-          break;
+        case Pawn: pawnTerms(t, s, sq, side); break;
+        case Knight: knightTerms(t, s, sq, side); break;
         case Bishop:
-          t.pieceMaterial[side] += BishopValue;
-          t.bishopSquares[side] += BishopTable[tableSquare(sq, side)];
-          ++bishops[side];
-          if (structure) {
-            t.bishopTrap[side] += bishopTrapValue(sq, side);
-            t.bishopOutposts[side] += outpostValue(sq, side, BishopOutpostNear, BishopOutpostFar);
-            if (developing && rowOf(sq) != backRow) t.development[side] += DevelopedPiece;
-          }
-          if (full) t.bishopMobility[side] += addSliderAttacks(sq, Bishop, side, BishopMobilityStep);
+          bishopTerms(t, s, sq, side);
+          ++counts.bishops[side];
           break;
         case Rook:
-          t.pieceMaterial[side] += RookValue;
+          rookTerms(t, s, sq, side);
           lines.rooks[lines.rookCount++] = sq;
           lines.squares[lines.count++] = sq;
-          if (structure) t.rookFiles[side] += rookFileValue(sq, side);
-          if (full) t.rookMobility[side] += addSliderAttacks(sq, Rook, side, RookMobilityStep);
           break;
         case Queen:
-          t.pieceMaterial[side] += QueenValue;
-          ++queens[side];
+          queenTerms(t, side);
+          ++counts.queens[side];
           lines.squares[lines.count++] = sq;
-          if (full) t.queenMobility[side] += addSliderAttacks(sq, Queen, side, queenStep);
-          break;
-        case King:
-          if (full) addKingAttacks(sq, side);
           break;
         default:
           break;
@@ -298,12 +328,105 @@ void runTermPass(int stage) {
     }
     t.rookPair[side] = rookPairValue(lines);
   }
+}
 
-  for (int side = Light; side <= Dark; ++side) {
-    if (full) t.kingAttack[side] = kingAttackValue(kingSquare[side], side);
-    if (structure) t.kingPosition[side] = kingPositionValue(kingSquare[side], side);
-    t.twoBishops[side] = bishops[side] > 1 ? TwoBishopsBonus[gameStage & 3] : 0;
+// The squares of each colour's pieces are exactly its listed pieces: every
+// piece of each side's range is its colour's, none elsewhere, the lists in
+// order, and make and take back restore them.
+bool listsMatchSquares() {
+  return board.allListed[Light] && board.allListed[Dark] && makeTakeBackRestores();
+}
+
+// Pawn structure values by the pawns of both colours and the late-ending
+// flag (the only other thing they read), looked up by the pawn squares
+// themselves: 4096 entries of 24 bytes, 96 KB.
+struct PawnEntry {
+  uint64_t pawns[2] = {~uint64_t{0}, ~uint64_t{0}};  // no position has these
+  int32_t value[2] = {0, 0};
+  bool late = false;
+};
+
+constexpr int PawnTableBits = 12;
+PawnEntry pawnEntries[1 << PawnTableBits];
+
+inline int pawnSlot(const uint64_t (&pawns)[2], bool late) {
+  const uint64_t h = (pawns[Light] * 0x9E3779B97F4A7C15ull) ^ (pawns[Dark] * 0xC2B2AE3D27D4EB4Full) ^ late;
+  return static_cast<int>(h >> (64 - PawnTableBits));
+}
+
+// The pawn structure term of both sides, from the table or summed over the pawns.
+void addPawnStructure(EvalTerms& t, const uint64_t (&pawns)[2]) {
+  const bool late = gameStage == LateEnding;
+  PawnEntry& e = pawnEntries[pawnSlot(pawns, late)];
+  if (e.pawns[Light] != pawns[Light] || e.pawns[Dark] != pawns[Dark] || e.late != late) {
+    for (int side = Light; side <= Dark; ++side) {
+      int value = 0;
+      for (uint64_t b = pawns[side]; b != 0; b &= b - 1) value += pawnStructureValue(__builtin_ctzll(b), side);
+      e.value[side] = value;
+      e.pawns[side] = pawns[side];
+    }
+    e.late = late;
   }
+  t.pawnStructure[Light] += e.value[Light];
+  t.pawnStructure[Dark] += e.value[Dark];
+}
+
+// The pass by kind over the squares, for boards whose lists match them.
+void passBySquares(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
+  const uint64_t* kinds = board.kindSquares;
+  const uint64_t pawns[2] = {kinds[Pawn] & board.occupied[Light], kinds[Pawn] & board.occupied[Dark]};
+  if (s.structure) {
+    rebuildPawnFilesFromSquares(pawns);
+    addPawnStructure(t, pawns);
+  }
+  for (int side = Light; side <= Dark; ++side) {
+    const uint64_t own = board.occupied[side];
+    t.pawnMaterial[side] += PawnValue * __builtin_popcountll(pawns[side]);
+    for (uint64_t b = kinds[Knight] & own; b != 0; b &= b - 1) knightTerms(t, s, __builtin_ctzll(b), side);
+    for (uint64_t b = kinds[Bishop] & own; b != 0; b &= b - 1) bishopTerms(t, s, __builtin_ctzll(b), side);
+    for (uint64_t b = kinds[Rook] & own; b != 0; b &= b - 1) rookTerms(t, s, __builtin_ctzll(b), side);
+    t.pieceMaterial[side] += QueenValue * __builtin_popcountll(kinds[Queen] & own);
+    if (s.full)
+      for (int kind = Pawn; kind <= King; ++kind) attackers.pieces[side][kind] = kinds[kind] & own;
+    counts.bishops[side] = __builtin_popcountll(kinds[Bishop] & own);
+    counts.queens[side] = __builtin_popcountll(kinds[Queen] & own);
+    t.rookPair[side] = rookPairValue(kinds[Rook] & own, (kinds[Rook] | kinds[Queen]) & own);
+  }
+}
+
+}  // namespace
+
+void runTermPass(int stage) {
+  EvalTerms& t = evalTerms;
+  PassStage s;
+  s.full = stage == Complete;
+  s.structure = stage == Complete || stage == Medium;
+  s.developing = s.structure && gameStage == Opening;
+  s.queenStep = (gameStage == EarlyEnding || gameStage == LateEnding) ? QueenMobilityEnding : QueenMobilityMiddle;
+  resetTerms(t, Light, s.structure, s.full);
+  resetTerms(t, Dark, s.structure, s.full);
+
+  if (s.full) {
+    ++evalCounters.Complete;
+    clearAttackMaps();
+  } else if (s.structure) {
+    ++evalCounters.Medium;
+  } else {
+    ++evalCounters.Fast;
+  }
+
+  PieceCounts counts;
+  if (listsMatchSquares()) passBySquares(t, s, counts);
+  else passByList(t, s, counts);
+
+  if (s.full) finishAttackMaps(t, s.queenStep);
+  for (int side = Light; side <= Dark; ++side) {
+    const int king = kingSquareOf(side);
+    if (s.full) t.kingAttack[side] = kingAttackTerm(king, side);
+    if (s.structure) t.kingPosition[side] = kingPositionValue(king, side);
+    t.twoBishops[side] = counts.bishops[side] > 1 ? TwoBishopsBonus[gameStage & 3] : 0;
+  }
+  const int* queens = counts.queens;
   t.soloQueen = queens[Light] > 0 && queens[Dark] == 0   ? SoloQueenBonus
                 : queens[Dark] > 0 && queens[Light] == 0 ? -SoloQueenBonus
                                                          : 0;

@@ -26,7 +26,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
 
   const int stage = stageForDepth(depthLimit - ply);
   if (atCapacity(ply)) return evaluate(stage);
-  prefetchEvaluation(stage);
+  const EvalProbe probe = prefetchEvaluation(stage);
 
   EvalRecord ownRecord;
   EvalRecord& record = entryEval != nullptr ? *entryEval : ownRecord;
@@ -34,7 +34,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   const bool checked = !repeat && inCheck(board.sideToMove);
   const int first = moveStart[ply];
   if (!checked) {
-    const int e = repeat ? repeatEvaluation(record) : evaluateInSearch(stage, record);
+    const int e = repeat ? repeatEvaluation(record) : evaluateInSearch(probe, record);
     if (e > best) {
       best = e;
       if (e >= beta) return beta;
@@ -70,7 +70,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   if (!legalFound) {
     if (checked) return matedScore(ply);
     // The position is the one evaluated at the entry once the captures are taken back.
-    best = repeatsRecord(stage, &record) ? repeatEvaluation(record) : evaluateInSearch(stage);
+    best = repeatsRecord(stage, &record) ? repeatEvaluation(record) : evaluateInSearch(probe);
   }
   if (board.fiftyCounter >= FiftyMoveLimit) best = 0;
   return best;
