@@ -1,8 +1,10 @@
 // The node's move order with the sort put off until a second move is wanted
-// equals the order of the full sort, for lists with and without a sole best.
+// equals the order of the full sort, for lists with and without a sole best;
+// the sort of the marked moves alone keeps their order in the full sort.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "search/internal.h"
 
@@ -36,4 +38,39 @@ TEST(SearchOrder, PutOffSortGivesTheFullSortOrder) {
   }
   EXPECT_GT(soleBests, 1000);
   EXPECT_LT(soleBests, 3900);
+}
+
+TEST(SearchOrder, PlayableSortKeepsTheFullSortOrderOfTheMarkedMoves) {
+  std::mt19937 rng(2718);
+  constexpr int First = 200;
+  for (int round = 0; round < 4000; ++round) {
+    const int count = 1 + static_cast<int>(rng() % 60);
+    const int range = 1 + static_cast<int>(rng() % 40);
+    const unsigned odds = 1 + rng() % 6;  // one move in odds is marked
+    ScoredMove list[60];
+    uint8_t marks[60];
+    for (int i = 0; i < count; ++i) {
+      list[i].move = Move{static_cast<uint8_t>(i), static_cast<uint8_t>(i), NoPromotion, 0};
+      list[i].score = static_cast<int>(rng() % static_cast<unsigned>(range));
+      marks[i] = rng() % odds == 0 ? 1 : 0;
+    }
+    for (int i = 0; i < count; ++i) moveStack[First + i] = list[i];
+    SortMoves(First, First + count - 1);
+    std::vector<int> expected;
+    for (int i = 0; i < count; ++i)
+      if (marks[moveStack[First + i].move.from]) expected.push_back(moveStack[First + i].move.from);
+
+    for (int i = 0; i < count; ++i) {
+      moveStack[First + i] = list[i];
+      playableAt[First + i] = marks[i];
+    }
+    SortPlayable(First, First + count - 1);
+    std::vector<int> got;
+    for (int i = 0; i < count; ++i) {
+      // The marks travel with their moves.
+      ASSERT_EQ(playableAt[First + i], marks[moveStack[First + i].move.from]) << "round " << round;
+      if (playableAt[First + i]) got.push_back(moveStack[First + i].move.from);
+    }
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }

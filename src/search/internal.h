@@ -52,6 +52,13 @@ inline void followPrevPv(int ply) {
   }
 }
 
+// Entries of the move stack that may be legal (1) or are certainly not (0).
+extern uint8_t playableAt[MoveStackSize];
+// Puts the entries of the range in SortMoves' order as far as the order among
+// the marked ones goes: a range holding fewer than two of them is left as
+// it is, since where they stand among the others does not matter.
+void SortPlayable(int lo, int hi);
+
 // The moves of a node in the order SortMoves gives them. When one move alone
 // has the highest score it comes first in that order, so the sort waits until
 // a second move is wanted: a cutoff by the first move needs none.
@@ -66,7 +73,6 @@ class NodeMoves {
     return sorted_ ? moveStack[i].move : moveStack[lead_].move;
   }
 
- private:
   // The index of the highest score when no other move has it, else -1.
   static int soleBest(int first, int last) {
     int best = first;
@@ -82,6 +88,7 @@ class NodeMoves {
     return shared ? -1 : best;
   }
 
+ private:
   void sortAll() {
     SortMoves(first_, last_ - 1);
     sorted_ = true;

@@ -13,6 +13,47 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
   return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores();
 }
 
+// The moves of a node in check, moveStack[moveStart[ply], moveEnd[ply]), in
+// the node's order; returns the best score from best on and sets legalFound
+// when a move was legal. Most are not: a move of another piece than the King
+// must take the checker or step between (en passant aside), the King cannot
+// castle nor step where a pawn, knight or king attacks; only the order of
+// the others matters.
+[[gnu::noinline]] int searchEvasions(int ply, int depthLimit, int beta, int best, bool& legalFound) {
+  const int first = moveStart[ply];
+  const int last = moveEnd[ply];
+  UndoRecord undo;
+  // Plays m when legal; true on a cutoff.
+  auto play = [&](Move m) {
+    if (!makeMove(m, undo, true)) return false;
+    const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
+    takeBack(m, undo);
+    legalFound = true;
+    if (score > best && !searcher.stopSearch) {
+      best = score;
+      storePv(ply, m, score);
+      if (score >= beta) return true;
+    }
+    return false;
+  };
+  const CheckAnswers answers = checkAnswers();
+  const int king = board.PieceAr[board.sideToMove == Light ? board.lightBegin : board.darkBegin];
+  for (int i = first; i < last; ++i) {
+    const Move m = moveStack[i].move;
+    const bool playable = m.from == king ? !(m.bits & Castle) && (answers.king >> m.to & 1)
+                                         : (m.bits & EnPassant) || (answers.others >> m.to & 1);
+    playableAt[i] = playable ? 1 : 0;
+  }
+  // A sole best move comes first, sorted or not.
+  const int lead = NodeMoves::soleBest(first, last);
+  if (lead >= 0 && playableAt[lead] && play(moveStack[lead].move)) return best;
+  if (lead >= 0) playableAt[lead] = 0;
+  SortPlayable(first, last - 1);
+  for (int i = first; i < last; ++i)
+    if (playableAt[i] && play(moveStack[i].move)) break;
+  return best;
+}
+
 }  // namespace
 
 int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval) {
@@ -48,20 +89,24 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   const int last = moveEnd[ply];
   if (last > first) {
     followPrevPv(ply);
-    NodeMoves moves(first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;
 
-    UndoRecord undo;
-    for (int i = first; i < last; ++i) {
-      const Move m = moves.at(i);
-      if (!makeMove(m, undo, checked)) continue;
-      const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
-      takeBack(m, undo);
-      legalFound = true;
-      if (score > best && !searcher.stopSearch) {
-        best = score;
-        storePv(ply, m, score);
-        if (score >= beta) break;
+    if (checked) {
+      best = searchEvasions(ply, depthLimit, beta, best, legalFound);
+    } else {
+      NodeMoves moves(first, last);
+      UndoRecord undo;
+      for (int i = first; i < last; ++i) {
+        const Move m = moves.at(i);
+        if (!makeMove(m, undo, false)) continue;
+        const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
+        takeBack(m, undo);
+        legalFound = true;
+        if (score > best && !searcher.stopSearch) {
+          best = score;
+          storePv(ply, m, score);
+          if (score >= beta) break;
+        }
       }
     }
     moveEnd[ply] = moveStart[ply];
