@@ -13,6 +13,21 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
   return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores();
 }
 
+// Makes m when legal and searches it, raising best and legalFound; true on a cutoff.
+[[gnu::always_inline]] inline bool tryMove(Move m, bool moverInCheck, int ply, int depthLimit, int beta, int& best,
+                                           bool& legalFound, UndoRecord& undo) {
+  if (!makeMove(m, undo, moverInCheck)) return false;
+  const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
+  takeBack(m, undo);
+  legalFound = true;
+  if (score > best && !searcher.stopSearch) {
+    best = score;
+    storePv(ply, m, score);
+    if (score >= beta) return true;
+  }
+  return false;
+}
+
 // The moves of a node in check, moveStack[moveStart[ply], moveEnd[ply]), in
 // the node's order; returns the best score from best on and sets legalFound
 // when a move was legal. Most are not: a move of another piece than the King
@@ -23,19 +38,7 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
   const int first = moveStart[ply];
   const int last = moveEnd[ply];
   UndoRecord undo;
-  // Plays m when legal; true on a cutoff.
-  auto play = [&](Move m) {
-    if (!makeMove(m, undo, true)) return false;
-    const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
-    takeBack(m, undo);
-    legalFound = true;
-    if (score > best && !searcher.stopSearch) {
-      best = score;
-      storePv(ply, m, score);
-      if (score >= beta) return true;
-    }
-    return false;
-  };
+  auto play = [&](Move m) { return tryMove(m, true, ply, depthLimit, beta, best, legalFound, undo); };
   const CheckAnswers answers = checkAnswers();
   const int king = board.PieceAr[board.sideToMove == Light ? board.lightBegin : board.darkBegin];
   for (int i = first; i < last; ++i) {
@@ -96,18 +99,8 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
     } else {
       NodeMoves moves(first, last);
       UndoRecord undo;
-      for (int i = first; i < last; ++i) {
-        const Move m = moves.at(i);
-        if (!makeMove(m, undo, false)) continue;
-        const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
-        takeBack(m, undo);
-        legalFound = true;
-        if (score > best && !searcher.stopSearch) {
-          best = score;
-          storePv(ply, m, score);
-          if (score >= beta) break;
-        }
-      }
+      for (int i = first; i < last; ++i)
+        if (tryMove(moves.at(i), false, ply, depthLimit, beta, best, legalFound, undo)) break;
     }
     moveEnd[ply] = moveStart[ply];
   }
