@@ -182,15 +182,12 @@ void checkRuledOut(int depth, long& ruledOut, long& wrong) {
   testsupport::walkTree(depth, [&] {
     if (!inCheck(board.sideToMove)) return true;
     const CheckAnswers answers = checkAnswers();
-    const int king = board.PieceAr[board.sideToMove == Light ? board.lightBegin : board.darkBegin];
     ScoredMove moves[MaxMovesPerPosition + 1];
     int count = 0;
     generateMoves(moves, count);
     for (int i = 0; i < count; ++i) {
       const Move m = moves[i].move;
-      if (m.from == king ? !(m.bits & Castle) && (answers.king >> m.to & 1)
-                         : (m.bits & EnPassant) || (answers.others >> m.to & 1))
-        continue;
+      if (answers.mayAnswer(m)) continue;
       ++ruledOut;
       UndoRecord undo;
       if (makeMove(m, undo)) {

@@ -184,14 +184,21 @@ bool makeTakeBackRestores();
 void takeBack(Move move, const UndoRecord& undo);
 // For a side to move in check, what can answer it: others, the squares a
 // move of a piece other than the King must reach (the checking piece and the
-// squares between it and the King; none in a double check), and king, the
-// squares the King may step to (not those an enemy pawn, knight or king
+// squares between it and the King; none in a double check), and kingSteps,
+// the squares the King may step to (not those an enemy pawn, knight or king
 // attacks, nor the one behind it on a checking line). A move reaching none of
-// them is illegal (en passant aside). Every square when the board cannot tell
-// (edited boards whose lists miss pieces) or finds no check.
+// them is illegal (en passant aside), and so is castling. Every square when
+// the board cannot tell (edited boards whose lists miss pieces) or finds no
+// check.
 struct CheckAnswers {
+  int king = -1;  // the square of the mover's King, as listed
   uint64_t others = ~uint64_t{0};
-  uint64_t king = ~uint64_t{0};
+  uint64_t kingSteps = ~uint64_t{0};
+  // False for a move that certainly leaves the King in check.
+  bool mayAnswer(Move m) const {
+    return m.from == king ? !(m.bits & Castle) && (kingSteps >> m.to & 1)
+                          : (m.bits & EnPassant) || (others >> m.to & 1);
+  }
 };
 CheckAnswers checkAnswers();
 bool inCheck(int side);

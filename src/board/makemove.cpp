@@ -291,11 +291,12 @@ bool inCheck(int side) {
 bool makeMove(Move move, UndoRecord& undo) { return makeMove(move, undo, true); }
 
 CheckAnswers checkAnswers() {
-  CheckAnswers none;
   const int mover = board.sideToMove;
+  const int king = board.PieceAr[mover == Light ? board.lightBegin : board.darkBegin];
+  CheckAnswers none;
+  none.king = king;
   if (static_cast<unsigned>(mover) > Dark || !roundTripsExact || !board.allListed[Light] || !board.allListed[Dark])
     return none;
-  const int king = board.PieceAr[mover == Light ? board.lightBegin : board.darkBegin];
   if (king < 0 || king >= OffBoard) return none;
   const int enemy = mover ^ 1;
   const uint64_t theirs = board.occupied[enemy];
@@ -314,12 +315,13 @@ CheckAnswers checkAnswers() {
   }
   if (checkers == 0) return none;
   CheckAnswers answers;
+  answers.king = king;
   answers.others = checkers == 1 ? others : 0;
   // King steps to squares an enemy pawn, knight or king attacks are illegal.
-  answers.king = Rays.kingMask[king] & ~board.occupied[mover] & ~behind;
-  for (uint64_t b = answers.king; b != 0; b &= b - 1) {
+  answers.kingSteps = Rays.kingMask[king] & ~board.occupied[mover] & ~behind;
+  for (uint64_t b = answers.kingSteps; b != 0; b &= b - 1) {
     const int to = __builtin_ctzll(b);
-    if (stepperAttackers(to, enemy, theirs) != 0) answers.king &= ~(uint64_t{1} << to);
+    if (stepperAttackers(to, enemy, theirs) != 0) answers.kingSteps &= ~(uint64_t{1} << to);
   }
   return answers;
 }

@@ -27,6 +27,16 @@ inline bool beforeLastRank(int side, int sq) { return side == Light ? sq <= 15 :
 // Quiet moves of a generation without a history table score 0.
 constexpr HistoryTable NoHistory = {};
 
+// A capture scores by victim, then attacker.
+inline int captureScore(int to, int moverKind) { return CaptureBase + VictimWeight * board.piece[to] - moverKind; }
+
+// A move without promotion and its score.
+inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, int& count) {
+  ScoredMove& e = list[count++];
+  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, static_cast<uint8_t>(bits)};
+  e.score = score;
+}
+
 void addMove(int from, int to, int bits, ScoredMove* list, int& count, const HistoryTable& history) {
   if ((bits & PawnMove) && onLastRank(board.sideToMove, to)) {
     for (int i = 0; i < 4; ++i) {
@@ -37,10 +47,7 @@ void addMove(int from, int to, int bits, ScoredMove* list, int& count, const His
     }
     return;
   }
-  ScoredMove& e = list[count++];
-  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, static_cast<uint8_t>(bits)};
-  e.score = (bits & Capture) ? CaptureBase + VictimWeight * board.piece[to] - board.piece[from]
-                             : history[from][to];
+  addEntry(from, to, bits, (bits & Capture) ? captureScore(to, board.piece[from]) : history[from][to], list, count);
 }
 
 // Both captures of a pawn, towards file a first: the lower square for
@@ -51,13 +58,6 @@ void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTa
     addMove(s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
 }
 
-// A move without promotion and its score.
-inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, int& count) {
-  ScoredMove& e = list[count++];
-  e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(to), NoPromotion, static_cast<uint8_t>(bits)};
-  e.score = score;
-}
-
 // A move of a piece other than a pawn, scored as a quiet move by its history
 // or as a capture by victim and attacker.
 inline void addQuiet(int from, int to, ScoredMove* list, int& count, const HistoryTable& history) {
@@ -65,7 +65,17 @@ inline void addQuiet(int from, int to, ScoredMove* list, int& count, const Histo
 }
 
 inline void addCapture(int from, int to, int moverKind, ScoredMove* list, int& count) {
-  addEntry(from, to, Capture, CaptureBase + VictimWeight * board.piece[to] - moverKind, list, count);
+  addEntry(from, to, Capture, captureScore(to, moverKind), list, count);
+}
+
+// Captures onto the targets in rising bit order (knight, king and pawn steps
+// rise in the order of their mailbox steps), none promoting.
+inline void stepCaptures(int from, uint64_t targets, int moverKind, ScoredMove* list, int& count) {
+  const int bits = moverKind == Pawn ? Capture | PawnMove : Capture;
+  for (; targets != 0; targets &= targets - 1) {
+    const int t = __builtin_ctzll(targets);
+    addEntry(from, t, bits, captureScore(t, moverKind), list, count);
+  }
 }
 
 // Steps of a knight or king. Their square steps rise in the order of the
@@ -170,11 +180,7 @@ void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
         if (board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
         continue;
       }
-      for (uint64_t targets = Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1]; targets != 0;
-           targets &= targets - 1) {
-        const int c = __builtin_ctzll(targets);
-        addEntry(s, c, Capture | PawnMove, CaptureBase + VictimWeight * board.piece[c], list, count);
-      }
+      stepCaptures(s, Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1], Pawn, list, count);
       if (board.piece[t] == Empty) {
         addEntry(s, t, PawnMove, history[s][t], list, count);
         const int t2 = t + PawnStep[side].forward;
@@ -227,7 +233,7 @@ inline void keepCapture(int from, uint64_t target, int moverKind, ScoredMove* li
   const int t = __builtin_ctzll(target | (uint64_t{1} << 63));
   ScoredMove& e = list[count];
   e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(t), NoPromotion, Capture};
-  e.score = CaptureBase + VictimWeight * board.piece[t] - moverKind;
+  e.score = captureScore(t, moverKind);
   count += target != 0;
 }
 
@@ -258,12 +264,7 @@ inline void pieceCaptures(int s, int kind, uint64_t reach, int side, uint64_t oc
   } else if (kind == Bishop || kind == Rook) {
     lineCaptures<2>(s, kind, occupancy, enemy, list, count);
   } else if (reach != ~uint64_t{0}) {
-    // Knight, king and pawn steps rise in the order of their mailbox steps.
-    const int bits = kind == Pawn ? Capture | PawnMove : Capture;
-    for (uint64_t targets = reach & enemy; targets != 0; targets &= targets - 1) {
-      const int t = __builtin_ctzll(targets);
-      addEntry(s, t, bits, CaptureBase + VictimWeight * board.piece[t] - kind, list, count);
-    }
+    stepCaptures(s, reach & enemy, kind, list, count);
   } else {
     // A pawn before its last rank: captures and the push promote.
     pawnCaptures(s, side, list, count, NoHistory);

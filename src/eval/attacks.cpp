@@ -172,34 +172,26 @@ inline Mobility buildSide(int side, int queenStep) {
   sets[n++] = side == Light ? (pawns & ~FileASquares) >> 9 : (pawns & ~FileASquares) << 7;
   sets[n++] = side == Light ? (pawns & ~FileHSquares) >> 7 : (pawns & ~FileHSquares) << 9;
   for (uint64_t b = listed[King]; b != 0 && n < MaxSets; b &= b - 1) sets[n++] = Rays.kingMask[__builtin_ctzll(b)];
-  // Mobility counts every square reached but an own stopper.
-  Tally knights;
-  for (uint64_t b = listed[Knight]; b != 0 && n < MaxSets; b &= b - 1) {
-    const uint64_t set = Rays.knightMask[__builtin_ctzll(b)];
-    sets[n++] = set;
-    knights.add(set & ~own);
-  }
+  // Mobility counts every square reached but an own stopper, a piece the
+  // line does not look through.
+  auto addSets = [&](uint64_t pieces, uint64_t blockers, auto attacksFrom) {
+    Tally reached;
+    for (uint64_t b = pieces; b != 0 && n < MaxSets; b &= b - 1) {
+      const uint64_t set = attacksFrom(__builtin_ctzll(b), blockers);
+      sets[n++] = set;
+      reached.add(set & ~(own & blockers));
+    }
+    return reached.sum();
+  };
   Mobility m;
-  m.knight = KnightMobilityStep * knights.sum();
+  m.knight = KnightMobilityStep * addSets(listed[Knight], all, [](int sq, uint64_t) { return Rays.knightMask[sq]; });
   // A line stops at the first piece it does not look through, own pieces
   // included: a bishop looks through own queens, a rook through own rooks
   // and queens, a queen through both on its lines.
   const uint64_t diagonalBlockers = all & ~listed[Queen];
   const uint64_t straightBlockers = all & ~(listed[Rook] | listed[Queen]);
-  Tally bishops;
-  for (uint64_t b = listed[Bishop]; b != 0 && n < MaxSets; b &= b - 1) {
-    const uint64_t set = diagonalAttacks(__builtin_ctzll(b), diagonalBlockers);
-    sets[n++] = set;
-    bishops.add(set & ~(own & diagonalBlockers));
-  }
-  m.bishop = BishopMobilityStep * bishops.sum();
-  Tally rooks;
-  for (uint64_t b = listed[Rook]; b != 0 && n < MaxSets; b &= b - 1) {
-    const uint64_t set = straightAttacks(__builtin_ctzll(b), straightBlockers);
-    sets[n++] = set;
-    rooks.add(set & ~(own & straightBlockers));
-  }
-  m.rook = RookMobilityStep * rooks.sum();
+  m.bishop = BishopMobilityStep * addSets(listed[Bishop], diagonalBlockers, diagonalAttacks);
+  m.rook = RookMobilityStep * addSets(listed[Rook], straightBlockers, straightAttacks);
   const uint64_t queenDiagonalBlockers = diagonalBlockers & ~listed[Bishop];
   Tally queens;
   for (uint64_t b = listed[Queen]; b != 0 && n < MaxSets; b &= b - 1) {
@@ -348,13 +340,6 @@ inline int hotSpotsOf(int side, int enemyKing) {
   return HotSpotUnit * squares.sum() + 16 * pieces.sum() + 512 * popcount(controlled & enemy[Queen]);
 }
 
-inline int hotSpots() {
-  const int white = counters.ahead[Light] != 0 ? hotSpotsOf(Light, kingSquareOf(Dark)) : 0;
-  const int black = counters.ahead[Dark] != 0 ? hotSpotsOf(Dark, kingSquareOf(Light)) : 0;
-  return white - black;
-}
-
-
 }  // namespace
 
 int kingAttackTerm(int square, int side) {
@@ -364,7 +349,11 @@ int kingAttackTerm(int square, int side) {
   return kingAttack(square, side);
 }
 
-int hotSpotTerm() { return hotSpots(); }
+int hotSpotTerm() {
+  const int white = counters.ahead[Light] != 0 ? hotSpotsOf(Light, kingSquareOf(Dark)) : 0;
+  const int black = counters.ahead[Dark] != 0 ? hotSpotsOf(Dark, kingSquareOf(Light)) : 0;
+  return white - black;
+}
 
 void fillAttackCounts() {
   for (int side = Light; side <= Dark; ++side) {

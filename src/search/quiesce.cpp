@@ -30,23 +30,15 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
 
 // The moves of a node in check, moveStack[moveStart[ply], moveEnd[ply]), in
 // the node's order; returns the best score from best on and sets legalFound
-// when a move was legal. Most are not: a move of another piece than the King
-// must take the checker or step between (en passant aside), the King cannot
-// castle nor step where a pawn, knight or king attacks; only the order of
-// the others matters.
+// when a move was legal. Most are not: only the moves that may answer the
+// check are made, and only their order among themselves is worked out.
 [[gnu::noinline]] int searchEvasions(int ply, int depthLimit, int beta, int best, bool& legalFound) {
   const int first = moveStart[ply];
   const int last = moveEnd[ply];
   UndoRecord undo;
   auto play = [&](Move m) { return tryMove(m, true, ply, depthLimit, beta, best, legalFound, undo); };
   const CheckAnswers answers = checkAnswers();
-  const int king = board.PieceAr[board.sideToMove == Light ? board.lightBegin : board.darkBegin];
-  for (int i = first; i < last; ++i) {
-    const Move m = moveStack[i].move;
-    const bool playable = m.from == king ? !(m.bits & Castle) && (answers.king >> m.to & 1)
-                                         : (m.bits & EnPassant) || (answers.others >> m.to & 1);
-    playableAt[i] = playable ? 1 : 0;
-  }
+  for (int i = first; i < last; ++i) playableAt[i] = answers.mayAnswer(moveStack[i].move) ? 1 : 0;
   // A sole best move comes first, sorted or not.
   const int lead = NodeMoves::soleBest(first, last);
   if (lead >= 0 && playableAt[lead] && play(moveStack[lead].move)) return best;
