@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
@@ -49,14 +49,14 @@ class EngineHandlers : public ::testing::Test {
   void SetUp() override {
     commandQueue.clear();
     resetBoard(board);
-    ResetSearcher();
+    searchThread.ResetSearcher(board);
     EngineActive = true;
     EngineSide = Dark;
     MoveNumber = 1;
     EditMode = false;
     EditColour = Light;
     AnalysisDone = false;
-    Pondering = false;
+    searchThread.Pondering = false;
     book.inBook = false;
     SearchedScoreKnown = false;
     PositionRefused = false;
@@ -169,8 +169,8 @@ TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
   promotion.to = static_cast<uint8_t>(sq("e8"));
   promotion.promote = Queen;
   promotion.bits = PawnMove | Promotion;
-  searcher.pv[0][1].move = promotion;
-  searcher.pvLength[0] = 2;
+  searchThread.searcher.pv[0][1].move = promotion;
+  searchThread.searcher.pvLength[0] = 2;
   Handled h = handle(message(Hint));
   EXPECT_EQ(h.out, "Hint: e7e8q\n");
   EXPECT_EQ(h.outcome.replyText, "Hint: e7e8q\n");
@@ -434,9 +434,9 @@ TEST_F(EngineHandlers, NewGameResetsStateAndCalibratesTheHeartbeat) {
   EXPECT_TRUE(AnalysisMode);
   EXPECT_EQ(EditColour, Dark);
   EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  EXPECT_GE(heartbeatMask, 31);
-  EXPECT_EQ(heartbeatMask & (heartbeatMask + 1), 0) << heartbeatMask;  // 2^k - 1
-  EXPECT_EQ(moveEnd[0], 0);
+  EXPECT_GE(searchThread.heartbeatMask, 31);
+  EXPECT_EQ(searchThread.heartbeatMask & (searchThread.heartbeatMask + 1), 0) << searchThread.heartbeatMask;  // 2^k - 1
+  EXPECT_EQ(searchThread.moveEnd[0], 0);
   RandomMode = false;
   AnalysisMode = false;
   EditColour = Light;

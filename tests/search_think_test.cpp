@@ -21,10 +21,12 @@ bool samePv(const PvEntry* a, const PvEntry* b, int length) {
 
 TEST(SearchThink, SameSearchGivesSameNodesAndPv) {
   SearchResult first{}, second{};
-  const int64_t n1 = benchSearch(MiddlegameFen, 4, first);
-  const std::string pv1 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
-  const int64_t n2 = benchSearch(MiddlegameFen, 4, second);
-  const std::string pv2 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
+  const int64_t n1 = benchSearch(searchThread, MiddlegameFen, 4, first);
+  const std::string pv1 =
+      moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
+  const int64_t n2 = benchSearch(searchThread, MiddlegameFen, 4, second);
+  const std::string pv2 =
+      moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
   EXPECT_EQ(n1, n2);
   EXPECT_EQ(pv1, pv2);
   EXPECT_EQ(first.score, second.score);
@@ -37,7 +39,7 @@ TEST(SearchThink, BenchSignature) {
   int64_t total = 0;
   for (int i = 0; i < 6; ++i) {
     SearchResult r{};
-    const int64_t nodes = benchSearch(benchPositions()[i].fen, 4, r);
+    const int64_t nodes = benchSearch(searchThread, benchPositions()[i].fen, 4, r);
     ASSERT_GT(nodes, 0) << benchPositions()[i].name;
     total += nodes;
   }
@@ -52,22 +54,23 @@ TEST(SearchThink, StopPlaysThePreviousIterationsPv) {
   int restored = 0;
   for (int bits = 6; bits <= 16; ++bits) {
     setUpPosition(MiddlegameFen);
-    heartbeatMask = (1 << bits) - 1;
+    searchThread.heartbeatMask = (1 << bits) - 1;
     postMessage(new EngineMessage(MoveNow));
     const SearchResult r = searchToDepth(MaxIterationDepth);
-    EXPECT_TRUE(searcher.stopSearch);
+    EXPECT_TRUE(searchThread.searcher.stopSearch);
     EXPECT_EQ(commandQueue.pendingCount(), 0);  // "?" is consumed
-    EXPECT_FALSE(searchAborted);
-    if (searcher.prevPvLength <= 0) continue;  // stopped in the first iteration
-    EXPECT_EQ(searcher.pvLength[0], searcher.prevPvLength) << bits;
-    EXPECT_TRUE(samePv(searcher.pv[0], searcher.prevPv, searcher.prevPvLength)) << bits;
-    EXPECT_TRUE(r.move == searcher.prevPv[0].move);
-    EXPECT_EQ(r.score, searcher.prevPv[0].score);
-    EXPECT_EQ(searcher.pv[0][0].score, searcher.prevPv[0].score);
+    EXPECT_FALSE(searchThread.searchAborted);
+    if (searchThread.searcher.prevPvLength <= 0) continue;  // stopped in the first iteration
+    EXPECT_EQ(searchThread.searcher.pvLength[0], searchThread.searcher.prevPvLength) << bits;
+    EXPECT_TRUE(samePv(searchThread.searcher.pv[0], searchThread.searcher.prevPv, searchThread.searcher.prevPvLength))
+        << bits;
+    EXPECT_TRUE(r.move == searchThread.searcher.prevPv[0].move);
+    EXPECT_EQ(r.score, searchThread.searcher.prevPv[0].score);
+    EXPECT_EQ(searchThread.searcher.pv[0][0].score, searchThread.searcher.prevPv[0].score);
     ++restored;
   }
   EXPECT_GT(restored, 5);
-  heartbeatMask = 1023;
+  searchThread.heartbeatMask = 1023;
 }
 
 // The rule itself: the interrupted PV stands while at least half of the root moves
@@ -86,52 +89,52 @@ TEST(SearchThink, PvRestoreRule) {
   current.from = 52, current.to = 36;
   previous.from = 51, previous.to = 35;
   for (const Case& c : cases) {
-    searcher.stopSearch = true;
-    searcher.pvLength[0] = c.pvLength;
-    searcher.pv[0][0] = {current, 11};
-    searcher.rootMovesLeft = c.movesLeft;
-    searcher.rootMoveCount = c.moveCount;
-    searcher.prevPvLength = c.prevLength;
-    for (int k = 0; k < 3; ++k) searcher.prevPv[k] = {previous, 22};
-    restorePvAfterStop();
-    EXPECT_EQ(searcher.pv[0][0].move == previous, c.restored) << c.movesLeft << "/" << c.moveCount;
-    EXPECT_EQ(searcher.pvLength[0], c.restored ? c.prevLength : c.pvLength);
+    searchThread.searcher.stopSearch = true;
+    searchThread.searcher.pvLength[0] = c.pvLength;
+    searchThread.searcher.pv[0][0] = {current, 11};
+    searchThread.searcher.rootMovesLeft = c.movesLeft;
+    searchThread.searcher.rootMoveCount = c.moveCount;
+    searchThread.searcher.prevPvLength = c.prevLength;
+    for (int k = 0; k < 3; ++k) searchThread.searcher.prevPv[k] = {previous, 22};
+    searchThread.restorePvAfterStop();
+    EXPECT_EQ(searchThread.searcher.pv[0][0].move == previous, c.restored) << c.movesLeft << "/" << c.moveCount;
+    EXPECT_EQ(searchThread.searcher.pvLength[0], c.restored ? c.prevLength : c.pvLength);
   }
-  searcher.stopSearch = false;
-  searcher.pvLength[0] = 0;
+  searchThread.searcher.stopSearch = false;
+  searchThread.searcher.pvLength[0] = 0;
 }
 
 TEST(SearchThink, AbortingMessageStaysQueued) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 255;
+  searchThread.heartbeatMask = 255;
   postMessage(new EngineMessage(Force));
   searchToDepth(MaxIterationDepth);
-  EXPECT_TRUE(searchAborted);
+  EXPECT_TRUE(searchThread.searchAborted);
   ASSERT_EQ(commandQueue.pendingCount(), 1);
   EngineMessage* m = commandQueue.takeMessage();
   EXPECT_EQ(m->type, Force);
   delete m;
-  heartbeatMask = 1023;
+  searchThread.heartbeatMask = 1023;
 }
 
 // With little time the search stops on the clock once the root has a move.
 TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 63;
+  searchThread.heartbeatMask = 63;
   SearchResult r{};
-  Think(r, 0);
+  searchThread.Think(board, r, 0);
   EXPECT_NE(r.move.from, 255);
-  EXPECT_LE(searcher.iterationDepth, 2);
-  heartbeatMask = 1023;
+  EXPECT_LE(searchThread.searcher.iterationDepth, 2);
+  searchThread.heartbeatMask = 1023;
 }
 
 // Lowered limits stand in for positions that would run past the ply table or the
 // move stack: the nodes at the limit score statically and nothing is written past it.
 TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   setUpPosition(MiddlegameFen);
-  searchLimits.plyLimit = 4;
+  searchThread.searchLimits.plyLimit = 4;
   SearchResult r = searchToDepth(6);
-  EXPECT_EQ(searcher.maxPlyReached, 4);
+  EXPECT_EQ(searchThread.searcher.maxPlyReached, 4);
   EXPECT_NE(r.move.from, 255);
 
   // Room for the root list only: every reply node scores statically, so the root
@@ -144,14 +147,14 @@ TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
     if (!makeMove(board, list[i].move, undo)) continue;
-    bestStatic = std::max(bestStatic, -evaluate(Complete));
+    bestStatic = std::max(bestStatic, -searchThread.evaluator.evaluate(board, Complete));
     takeBack(board, list[i].move, undo);
   }
-  searchLimits.stackLimit = MaxMovesPerPosition + 10;
+  searchThread.searchLimits.stackLimit = MaxMovesPerPosition + 10;
   r = searchToDepth(6);
-  EXPECT_EQ(searcher.maxPlyReached, 1);
+  EXPECT_EQ(searchThread.searcher.maxPlyReached, 1);
   EXPECT_EQ(r.score, bestStatic);
-  searchLimits = SearchLimits{};
+  searchThread.searchLimits = SearchLimits{};
 }
 
 // A fail-high re-search that returns its bound exactly leaves the iteration
@@ -171,10 +174,10 @@ TEST(SearchThink, IterationWithoutALineKeepsTheMoveToPlay) {
       "a4a5", "b6b8", "e2e4", "b8e8", "a6b7", "e8e4", "d4e4", "a8b8", "a5a6", "b8d8", "e4d4",
       "c7c5", "b5c6", "d7c7", "d4a7", "g7g8", "a7d4", "c7a5", "e1a1", "a5c7", "d4e3", "f8e7",
       "a6a7", "g8g7", "a7a8q", "d8a8"});
-  searcher.lastScore = 0;
+  searchThread.searcher.lastScore = 0;
   const SearchResult result = searchToDepth(8);  // depth 8 re-searches to exactly 11293
-  EXPECT_EQ(searcher.prevPvLength, 0);
-  ASSERT_GT(searcher.pvLength[0], 0);
+  EXPECT_EQ(searchThread.searcher.prevPvLength, 0);
+  ASSERT_GT(searchThread.searcher.pvLength[0], 0);
   EXPECT_NE(result.move.from, 255);
   EXPECT_EQ(moveToText(result.move), "a1a8");
   EXPECT_EQ(result.score, 11293);

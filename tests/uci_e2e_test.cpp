@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "kelvo_process.h"
 #include "protocol/uci.h"
 #include "search/benchsearch.h"
@@ -413,11 +413,11 @@ TEST(CommandLine, PerftCountsPerRootMoveAndTotal) {
 
 TEST(CommandLine, BenchTotalIsTheBenchSignature) {
   constexpr int Adjust = -3;
-  heartbeatMask = 16383;
+  searchThread.heartbeatMask = 16383;
   int64_t expected = 0;
   for (const BenchPosition& bp : benchPositions()) {
     SearchResult result{};
-    expected += benchSearch(bp.fen, std::max(bp.depth + Adjust, 1), result);
+    expected += benchSearch(searchThread, bp.fen, std::max(bp.depth + Adjust, 1), result);
   }
   const CommandLine bench = runKelvo("bench " + std::to_string(Adjust));
   EXPECT_EQ(bench.exitCode, 0);

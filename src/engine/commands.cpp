@@ -75,7 +75,7 @@ HandleOutcome drawOffer(const EngineMessage&) { return answerDraw(SearchedScoreK
 
 // During a search: the score of its latest complete iteration, else the last move's.
 HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
-  if (searcher.prevPvLength > 0) return answerDraw(true, searcher.lastScore);
+  if (searchThread.searcher.prevPvLength > 0) return answerDraw(true, searchThread.searcher.lastScore);
   return drawOffer(EngineMessage(DrawOffer));
 }
 
@@ -102,13 +102,13 @@ HandleOutcome hintMove(const EngineMessage&) {
   return reply(report().hint(m));
 }
 
-// The game position in view while a search has the board at one of its nodes.
+// Runs body on the game board (the search runs on its own copy) and puts the
+// game position back afterwards: body may set up another position to show it.
 template <typename Body>
-void atSearchRoot(Body body) {
-  const Position node = board;
-  static_cast<Position&>(board) = searcher.rootPosition;
+void keepingGamePosition(Body body) {
+  const Position game = board;
   body();
-  static_cast<Position&>(board) = node;
+  static_cast<Position&>(board) = game;
 }
 
 // During a search: the pondered move while pondering (a move of the game
@@ -117,9 +117,9 @@ void atSearchRoot(Body body) {
 // own search or analysis is not.
 HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
-  const bool awaitingReply = Pondering && !PonderHit;
+  const bool awaitingReply = searchThread.Pondering && !searchThread.PonderHit;
   bool legal = awaitingReply && m.from != NoMoveSquare;
-  if (!awaitingReply) atSearchRoot([&] { legal = isLegalMove(board, m); });
+  if (!awaitingReply) legal = isLegalMove(board, m);
   if (!legal) return reply("");
   return reply(report().hint(m));
 }
@@ -217,8 +217,8 @@ HandleOutcome printBoard(const EngineMessage&) {
 // fits once a capture has closed up the piece lists).
 HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
-  atSearchRoot([&] {
-    if (Pondering && !PonderHit && board.gameRecordCount >= 2)
+  keepingGamePosition([&] {
+    if (searchThread.Pondering && !searchThread.PonderHit && board.gameRecordCount >= 2)
       loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 2]);
     out = printBoard(m);
   });
@@ -361,12 +361,12 @@ HandleOutcome ponderMove(const EngineMessage& m) {
 }
 
 HandleOutcome postOn(const EngineMessage&) {
-  PostMode = true;
+  searchThread.PostMode = true;
   return reply("Thinking out loud from now on");
 }
 
 HandleOutcome noPost(const EngineMessage&) {
-  PostMode = false;
+  searchThread.PostMode = false;
   return reply("Thinking quietly from now on");
 }
 
@@ -374,7 +374,7 @@ HandleOutcome enterAnalysis(const EngineMessage&) {
   if (!AnalysisMode) SideBeforeAnalysis = EngineSide;
   EngineActive = false;
   AnalysisMode = true;
-  PostMode = true;
+  searchThread.PostMode = true;
   return reply("Analysis mode entered");
 }
 
@@ -404,13 +404,13 @@ HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.comman
 
 HandleOutcome timePerMove(const EngineMessage& m) {
   TimePerMove = std::max(m.commandValue, 0);
-  searchLimit.exactTime = TimePerMove > 0;
+  searchThread.searchLimit.exactTime = TimePerMove > 0;
   return reply(format("Engine: time per move %d", TimePerMove));
 }
 
 HandleOutcome depthLimit(const EngineMessage& m) {
-  searchLimit.depth = std::max(m.commandValue, 0);
-  return reply(format("Engine: depth limit %d", searchLimit.depth));
+  searchThread.searchLimit.depth = std::max(m.commandValue, 0);
+  return reply(format("Engine: depth limit %d", searchThread.searchLimit.depth));
 }
 
 HandleOutcome notHandled(const EngineMessage& m) {
@@ -493,30 +493,30 @@ const CommandRow& commandRow(int type) {
   return UnknownCommand;
 }
 
-int sinceSearchStart() { return static_cast<int>((elapsedMs() - SearchStartClock) / 10); }
+int sinceSearchStart() { return static_cast<int>((elapsedMs() - searchThread.SearchStartClock) / 10); }
 
 bool isPonderHit(const EngineMessage& message) {
-  const Move& p = searcher.ponderMove;
+  const Move& p = searchThread.searcher.ponderMove;
   return message.fromSquare == p.from && message.toSquare == p.to &&
          message.promote == static_cast<int8_t>(p.promote);
 }
 
 PollResult ponderCheck(const EngineMessage& message) {
   // After a hit the search is the engine's own: a move now is out of turn.
-  if (!Pondering || PonderHit) return PollResult::Abort;
+  if (!searchThread.Pondering || searchThread.PonderHit) return PollResult::Abort;
   if (!isPonderHit(message)) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
   }
-  consoleMoveMade(1 - rootSideToMove, MoveNumber);
-  if (rootSideToMove == Light) ++MoveNumber;
+  consoleMoveMade(1 - searchThread.rootSideToMove, MoveNumber);
+  if (searchThread.rootSideToMove == Light) ++MoveNumber;
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int a = moveBudget();
   DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
-  searcher.allocatedTime = a + sinceSearchStart();
-  PonderHit = true;
-  if (PostMode) PrintThinking(true);
+  searchThread.searcher.allocatedTime = a + sinceSearchStart();
+  searchThread.PonderHit = true;
+  if (searchThread.PostMode) searchThread.PrintThinking(true);
   return PollResult::Continue;
 }
 
@@ -526,7 +526,7 @@ PollResult ponderCheck(const EngineMessage& message) {
 bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
   switch (message.type) {
     case PonderOff:
-      if (Pondering && !PonderHit) return false;
+      if (searchThread.Pondering && !searchThread.PonderHit) return false;
       break;
     case PrintBoard:
       printBoardWhileThinking(message);
@@ -537,8 +537,8 @@ bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
     case DrawOffer:
       if (!drawOfferWhileThinking(message).replyText.empty()) {
         // Accepted: the game is over, no move is played.
-        searcher.stopSearch = true;
-        searchAborted = true;
+        searchThread.searcher.stopSearch = true;
+        searchThread.searchAborted = true;
       }
       return true;
     default:
@@ -565,10 +565,10 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
         moveNowWhileThinking(*message);
       else
         row.handle(*message);
-      if (rootHasMove()) return PollResult::WrapUp;
+      if (searchThread.rootHasMove()) return PollResult::WrapUp;
       // Nothing to play yet: spend no more time, so the next heartbeat stops
       // the search with the best root move so far (or the first legal one).
-      searcher.allocatedTime = 0;
+      searchThread.searcher.allocatedTime = 0;
       return PollResult::Continue;
     case DuringSearch::PonderCheck:
       return ponderCheck(*message);
@@ -608,15 +608,16 @@ int moveBudget() {
 }
 
 Move HintMove() {
-  if (Pondering) return searcher.ponderMove;
-  if (searcher.pvLength[0] > 1) return searcher.pv[0][1].move;
+  if (searchThread.Pondering) return searchThread.searcher.ponderMove;
+  if (searchThread.searcher.pvLength[0] > 1) return searchThread.searcher.pv[0][1].move;
   Move none;
   none.from = NoMoveSquare;
   return none;
 }
 
 void PrintSearchStatus() {
-  const SearchStatus status{thinkElapsed(), stats.Nodes, searcher.iterationDepth, searcher.rootMovesLeft,
-                            searcher.rootMoveCount};
+  const Searcher& searcher = searchThread.searcher;
+  const SearchStatus status{searchThread.thinkElapsed(), searchThread.stats.Nodes, searcher.iterationDepth,
+                            searcher.rootMovesLeft, searcher.rootMoveCount};
   DebugLog("Stats", report().status(status), "");
 }

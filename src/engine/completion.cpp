@@ -34,7 +34,9 @@ void countTowardsResignation(int score) {
 }
 
 void printStatistics(int score) {
-  const DecisionStatistics figures{score, evalCounters.Evals, stats.Nodes, elapsedMs() - SearchStartClock};
+  const SearchStats& stats = searchThread.stats;
+  const EvalCounters& evalCounters = searchThread.evaluator.evalCounters;
+  const DecisionStatistics figures{score, evalCounters.Evals, stats.Nodes, elapsedMs() - searchThread.SearchStartClock};
   announce(report().statistics(figures));
   DebugLog("Engine",
            format("Evaluations Complete/Medium/Fast: %lld/%lld/%lld/ \n",

@@ -5,6 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "board/board.h"
+#include "search/search.h"
+
+// The game's board: the position the game has reached, with its record.
+extern Board board;
+// The engine's search, run on the engine thread; it searches a copy of the board.
+extern SearchThread searchThread;
+
 extern bool EngineActive;
 extern int EngineSide;
 extern int MoveNumber;

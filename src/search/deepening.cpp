@@ -13,24 +13,25 @@ constexpr int InitialBranchFactor = 12;
 constexpr int MaxBranchRatio = 12;
 constexpr int HashTableEntries = 3800000;  // fixed log field: there is no position table
 
-// The last complete iteration's line that holds a move. A re-search that returns
-// its bound exactly leaves an empty line, which must not cost the move to play.
-PvEntry playablePv[MaxPly];
-int playablePvLength = 0;
+void logWindow(const char* what, int low, int centre, int high, int score) {
+  DebugLog("AspWatch", format("%s Previous= %d/%d/%d, New= %d", what, low, centre, high, score), "\n");
+}
 
-void keepPlayablePv() {
+}  // namespace
+
+void SearchThread::keepPlayablePv() {
   if (searcher.pvLength[0] <= 0) return;
   for (int k = 0; k < searcher.pvLength[0]; ++k) playablePv[k] = searcher.pv[0][k];
   playablePvLength = searcher.pvLength[0];
 }
 
-void restorePlayablePv() {
+void SearchThread::restorePlayablePv() {
   if (searcher.pvLength[0] != 0 || playablePvLength <= 0) return;
   for (int k = 0; k < playablePvLength; ++k) searcher.pv[0][k] = playablePv[k];
   searcher.pvLength[0] = playablePvLength;
 }
 
-void clearPvTables() {
+void SearchThread::clearPvTables() {
   const PvEntry filler{Move{}, -InfiniteScore};
   for (int p = 0; p < MaxPly; ++p) {
     searcher.pvLength[p] = 0;
@@ -42,12 +43,8 @@ void clearPvTables() {
   playablePvLength = 0;
 }
 
-void logWindow(const char* what, int low, int centre, int high, int score) {
-  DebugLog("AspWatch", format("%s Previous= %d/%d/%d, New= %d", what, low, centre, high, score), "\n");
-}
-
 // One iteration: the aspiration search and at most one re-search.
-int searchIteration(int depth, bool nullAllowed) {
+int SearchThread::searchIteration(int depth, bool nullAllowed) {
   const int w = settings.AspirationWindow;
   const int l = searcher.lastScore;
   int score = AlphaBeta(0, depth, l - w, l + w, nullAllowed);
@@ -68,29 +65,28 @@ int searchIteration(int depth, bool nullAllowed) {
 // No root move scored, after a stop or an iteration that ended without a line
 // (a root held at 0 by the fifty-move counter while every move failed low): the
 // first legal move, so that the engine still moves (none only when there is none).
-void fallBackToFirstLegalMove() {
+void SearchThread::fallBackToFirstLegalMove() {
   Move legal;
   if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(board, legal)) return;
   searcher.pv[0][0] = PvEntry{legal, 0};
   searcher.pvLength[0] = 1;
 }
 
-}  // namespace
-
-bool rootHasMove() {
+bool SearchThread::rootHasMove() const {
   return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playablePvLength > 0;
 }
 
 // After a stop, an interrupted iteration that found no line, or that has fewer than
 // half of its root moves left, gives way to the previous complete one.
-void restorePvAfterStop() {
+void SearchThread::restorePvAfterStop() {
   if (!searcher.stopSearch || searcher.prevPvLength <= 0) return;
   if (searcher.pvLength[0] != 0 && searcher.rootMovesLeft >= searcher.rootMoveCount / 2) return;
   for (int k = 0; k < searcher.prevPvLength; ++k) searcher.pv[0][k] = searcher.prevPv[k];
   searcher.pvLength[0] = searcher.prevPvLength;
 }
 
-void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
+void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
+  if (&root != &board) copyBoard(board, root);
   maxDepth = std::clamp(maxDepth, 1, MaxIterationDepth);
   searcher.branchFactor = InitialBranchFactor;
   clearPvTables();
@@ -105,8 +101,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   searcher.rootPosition = board;
 
   DebugLog("Think", "HashCleaned: 0", "\n");
-  computeGameStage();
-  DebugLog("Think", format("GameStage: %d", gameStage), "\n");
+  evaluator.computeGameStage(board);
+  DebugLog("Think", format("GameStage: %d", evaluator.gameStage), "\n");
   std::memset(historyTable, 0, sizeof historyTable);
 
   int score = -InfiniteScore;
@@ -114,7 +110,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   for (searcher.iterationDepth = 1; searcher.iterationDepth <= maxDepth; ++searcher.iterationDepth) {
     if (searcher.stopSearch) break;
     searcher.followPv = true;
-    score = searchIteration(searcher.iterationDepth, gameStage != LateEnding);
+    score = searchIteration(searcher.iterationDepth, evaluator.gameStage != LateEnding);
     searcher.lastScore = score;
     if (PostMode) PrintThinking(true);
     if (!searcher.stopSearch) {
@@ -158,13 +154,13 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   }
 }
 
-void Think(SearchResult& result, int allocatedTime) {
+void SearchThread::Think(const Board& root, SearchResult& result, int allocatedTime) {
   const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxIterationDepth;
-  ThinkToDepth(result, allocatedTime, depth);
+  ThinkToDepth(root, result, allocatedTime, depth);
 }
 
-void ResetSearcher() {
-  searcher.lastScore = evaluate(Complete);
+void SearchThread::ResetSearcher(const Board& position) {
+  searcher.lastScore = evaluator.evaluate(position, Complete);
   searcher.stopSearch = false;
   clearPvTables();
 }

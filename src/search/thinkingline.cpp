@@ -2,9 +2,7 @@
 // handed to the caller's hook for wording.
 #include "search/internal.h"
 
-namespace {
-
-bool rootPvChanged() {
+bool SearchThread::rootPvChanged() {
   const int length = searcher.pvLength[0];
   if (searcher.printedPvLength != length && length != 0) {
     searcher.printedPvLength = length;
@@ -19,7 +17,7 @@ bool rootPvChanged() {
 // The PV table can keep moves of an earlier line at deeper plies; the printed
 // line stops before the first that does not fit. The board may stand inside
 // the search tree and is put back exactly as it was.
-int playableLength(const PvEntry* line, int length) {
+int SearchThread::playableLength(const PvEntry* line, int length) {
   const Position inTree = board;
   static_cast<Position&>(board) = searcher.rootPosition;
   int k = 0;
@@ -31,6 +29,8 @@ int playableLength(const PvEntry* line, int length) {
   static_cast<Position&>(board) = inTree;
   return k;
 }
+
+namespace {
 
 // Mates found within this many plies are told as mates; beyond it a mate score
 // could not be told from a lopsided evaluation.
@@ -46,7 +46,7 @@ int movesToMate(int score) {
   return score > 0 ? moves : -moves;
 }
 
-void PrintThinking(bool force) {
+void SearchThread::PrintThinking(bool force) {
   // A search ended by a command is left unplayed; the command (a move, a new
   // position) comes next, so the interrupted line would describe a position
   // the interface has already left.
