@@ -10,7 +10,9 @@ the time every move took with the time Kelvo allocated for it.
   tools/match.py --engine build/kelvo --engine fairymax --games 20 --tc 40/60
   tools/match.py --engine build/kelvo --engine build/kelvo --games 20 --tc 60+1 -j 8
   tools/match.py --engine uci:build/kelvo --engine build/kelvo --games 20 --tc 10+0.1 -j 4
-  tools/match.py --selftest            (perft counts of the referee's generator)
+  tools/match.py --engine uci:new/kelvo --engine uci:old/kelvo --nodes 20000 -j 2 \
+      --sprt elo0=0 elo1=10 alpha=0.05 beta=0.05
+  tools/match.py --selftest            (perft counts of the referee's generator, the SPRT's sums)
 
 An engine is driven through xboard unless its command starts with "uci:". UCI
 engines get "position startpos moves ..." and "go wtime btime winc binc
@@ -18,11 +20,18 @@ engines get "position startpos moves ..." and "go wtime btime winc binc
 predicted ("go ponder", then "ponderhit" or "stop").
 
 Time controls: "M/S" is M moves in S seconds (repeating), "S+I" is S seconds
-plus I seconds per move. Not part of the test suite.
+plus I seconds per move. With --nodes N every move is searched for N nodes
+("go nodes N", UCI engines only) and the clocks are not kept.
+
+--sprt runs a sequential probability ratio test of H0: the first engine is
+elo0 stronger than the second, against H1: elo1 stronger, and stops the match
+once its log-likelihood ratio passes a bound (--games is then the most it plays).
+Not part of the test suite.
 """
 
 import argparse
 import concurrent.futures
+import math
 import os
 import queue
 import re
@@ -279,6 +288,143 @@ def selftest():
     return 0 if ok else 1
 
 
+# -------------------------------------------------------------- statistics
+
+def elo_to_score(elo):
+    return 1.0 / (1.0 + 10.0 ** (-elo / 400.0))
+
+
+def score_to_elo(score):
+    if score <= 0.0:
+        return -math.inf
+    if score >= 1.0:
+        return math.inf
+    return -400.0 * math.log10(1.0 / score - 1.0)
+
+
+def score_moments(wins, draws, losses):
+    """(mean, variance) of one game's score (1, 1/2, 0) over the results."""
+    n = wins + draws + losses
+    mean = (wins + 0.5 * draws) / n
+    return mean, (wins * (1 - mean) ** 2 + draws * (0.5 - mean) ** 2 + losses * mean ** 2) / n
+
+
+class Sprt:
+    """Sequential probability ratio test on wins, draws and losses of the first engine.
+
+    The games' scores (1, 1/2, 0) are taken as normally distributed with the
+    variance the results show (the generalised SPRT): for hypotheses of mean
+    score s0 and s1, N games of total score S give
+        LLR = (s1 - s0) * (2 S - N (s0 + s1)) / (2 var),
+    var being the variance of one game's score. H1 is accepted when the LLR
+    reaches log((1 - beta) / alpha), H0 when it falls to log(beta / (1 - alpha))."""
+
+    def __init__(self, elo0=0.0, elo1=5.0, alpha=0.05, beta=0.05):
+        if not elo0 < elo1:
+            raise ValueError("elo0 must be below elo1")
+        if not (0 < alpha < 1 and 0 < beta < 1):
+            raise ValueError("alpha and beta lie between 0 and 1")
+        self.elo0, self.elo1, self.alpha, self.beta = elo0, elo1, alpha, beta
+        self.lower = math.log(beta / (1 - alpha))
+        self.upper = math.log((1 - beta) / alpha)
+
+    @staticmethod
+    def parse(words):
+        values = {}
+        for word in words:
+            key, sep, value = word.partition("=")
+            if not sep or key not in ("elo0", "elo1", "alpha", "beta"):
+                raise ValueError(f"not a test parameter: {word!r} (elo0=, elo1=, alpha=, beta=)")
+            values[key] = float(value)
+        return Sprt(**values)
+
+    def llr(self, wins, draws, losses):
+        n = wins + draws + losses
+        if n == 0 or wins + losses == 0 or wins + draws == 0 or draws + losses == 0:
+            return 0.0  # one kind of result only: no variance to judge by yet
+        mean, var = score_moments(wins, draws, losses)
+        s0, s1 = elo_to_score(self.elo0), elo_to_score(self.elo1)
+        return (s1 - s0) * (2 * n * mean - n * (s0 + s1)) / (2 * var)
+
+    def decision(self, llr):
+        """"H1" (elo1 holds), "H0" (elo0 holds) or None (play on)."""
+        return "H1" if llr >= self.upper else "H0" if llr <= self.lower else None
+
+    def describe(self):
+        return (f"SPRT elo0={self.elo0:g} elo1={self.elo1:g} alpha={self.alpha:g} beta={self.beta:g}, "
+                f"bounds [{self.lower:.2f}, {self.upper:.2f}]")
+
+
+def elo_interval(wins, draws, losses):
+    """(Elo, half width of its 95 % interval) from the first engine's results."""
+    n = wins + draws + losses
+    if n == 0:
+        return 0.0, math.inf
+    mean, var = score_moments(wins, draws, losses)
+    margin = 1.959964 * math.sqrt(var / n)
+    low, high = score_to_elo(mean - margin), score_to_elo(mean + margin)
+    return score_to_elo(mean) + 0.0, (high - low) / 2  # + 0.0: no "-0.0"
+
+
+def standing(wins, draws, losses, sprt=None):
+    """One line: games, results, score, Elo with its error and, in a test, the LLR."""
+    n = wins + draws + losses
+    elo, error = elo_interval(wins, draws, losses)
+    text = (f"games {n}: +{wins} ={draws} -{losses}, score {100.0 * (wins + 0.5 * draws) / max(n, 1):.1f} %, "
+            f"Elo {elo:+.1f} +- {error:.1f}")
+    if sprt is not None:
+        text += f", LLR {sprt.llr(wins, draws, losses):.2f} [{sprt.lower:.2f}, {sprt.upper:.2f}]"
+    return text
+
+
+def exact_trinomial_llr(sprt, wins, draws, losses):
+    """The LLR of the best trinomial distributions of mean s1 and s0 (for the self-test)."""
+    n = wins + draws + losses
+    counts = (losses / n, draws / n, wins / n)
+    points = (0.0, 0.5, 1.0)
+
+    def best_log_likelihood(s):
+        # The maximum-likelihood distribution of mean s: p_i = f_i / (1 + t (x_i - s)), t found by bisection.
+        def mean_gap(t):
+            return sum(f * (x - s) / (1 + t * (x - s)) for f, x in zip(counts, points) if f > 0)
+        low, high = -1.0 / (1.0 - s) + 1e-12, 1.0 / s - 1e-12
+        for _ in range(200):
+            mid = (low + high) / 2
+            if mean_gap(mid) > 0:
+                low = mid
+            else:
+                high = mid
+        t = (low + high) / 2
+        return sum(n * f * math.log(f / (1 + t * (x - s))) for f, x in zip(counts, points) if f > 0)
+
+    return best_log_likelihood(elo_to_score(sprt.elo1)) - best_log_likelihood(elo_to_score(sprt.elo0))
+
+
+def sprt_selftest():
+    """The approximation against the exact trinomial ratio, and the decisions at the bounds."""
+    ok = True
+    test = Sprt(0, 10, 0.05, 0.05)
+    for wins, draws, losses in ((300, 400, 280), (120, 200, 130), (1500, 2000, 1400), (60, 10, 40)):
+        approx, exact = test.llr(wins, draws, losses), exact_trinomial_llr(test, wins, draws, losses)
+        good = abs(approx - exact) < 0.02 + 0.02 * abs(exact)
+        print(f"sprt llr {approx:7.3f} exact {exact:7.3f} {'ok' if good else 'WRONG'}  +{wins} ={draws} -{losses}")
+        ok = ok and good
+    middle = Sprt(-10, 10)
+    checks = [
+        ("bounds", abs(test.lower + math.log(19)) < 1e-12 and abs(test.upper - math.log(19)) < 1e-12),
+        ("even results sit between the hypotheses", abs(middle.llr(100, 50, 100)) < 1e-12),
+        ("a clear win accepts H1", test.decision(test.llr(700, 200, 400)) == "H1"),
+        ("a clear loss accepts H0", test.decision(test.llr(400, 200, 700)) == "H0"),
+        ("few games decide nothing", test.decision(test.llr(3, 2, 1)) is None),
+        ("Elo of a 75 % score", abs(score_to_elo(0.75) - 190.85) < 0.01),
+        ("Elo interval of +30 =40 -30", abs(elo_interval(30, 40, 30)[0]) < 1e-9 and 40 < elo_interval(30, 40, 30)[1] < 60),
+    ]
+    for name, good in checks:
+        print(f"sprt {name}: {'ok' if good else 'WRONG'}")
+        ok = ok and good
+    return ok
+
+
 # ------------------------------------------------------------------- engines
 
 MOVE_LINE = re.compile(r"^(?:move\s+(\S+)|\d+\.\s*\.\.\.\s*(\S+))\s*$")
@@ -470,8 +616,10 @@ class UciEngine(Engine):
         self.can_ponder = False
         self.predicted = None  # the reply named after "ponder" in the last bestmove
         self.pondering = None  # the move this engine ponders on, while it does
+        self.nodes = None  # nodes a move, or None on the clock
 
     def start(self, tc, args):
+        self.nodes = args.nodes
         self.send("uci")
         self.wait_for(lambda t: self._option(t) or t == "uciok", 10.0)
         self.can_ponder = args.ponder and "Ponder" in self.options
@@ -503,7 +651,7 @@ class UciEngine(Engine):
                 return None
         self.send(self.position(moves))
         asked = time.monotonic()
-        self.send("go " + clock_fields(clocks, counts, tc, side))
+        self.send(f"go nodes {self.nodes}" if self.nodes else "go " + clock_fields(clocks, counts, tc, side))
         return asked
 
     def event(self, text):
@@ -595,6 +743,9 @@ def play_game(number, commands, tc, args):
         side = 0
         result = reason = None
         while result is None:
+            if args.stop_event.is_set():
+                result, reason = "*", "match stopped"
+                break
             e = engines[side]
             lost = "0-1" if side == 0 else "1-0"
             sent = e.turn(game["moves"], clocks, counts, tc, side)  # when the clock started
@@ -602,7 +753,7 @@ def play_game(number, commands, tc, args):
                 result, reason = lost, f"{e.name} did not answer stop after pondering"
                 game["problems"].append(("forfeit", side, reason))
                 break
-            deadline = sent + clocks[side] + args.tolerance + 5.0
+            deadline = sent + (args.move_timeout if args.nodes else clocks[side] + args.tolerance + 5.0)
             move = None
             while move is None and result is None:
                 stamp, line = e.readline(deadline - time.monotonic())
@@ -630,7 +781,8 @@ def play_game(number, commands, tc, args):
                 break
             text, stamp = move
             used = stamp - sent
-            clocks[side] -= used
+            if not args.nodes:
+                clocks[side] -= used
             if e.is_kelvo:
                 game["kelvo_moves"][side].append((text, used))
             legal = pos.parse_move(text)
@@ -688,7 +840,7 @@ def play_game(number, commands, tc, args):
 
 # ---------------------------------------------------------------- the match
 
-def summarise(games, commands, out):
+def summarise(games, commands, out, timed=True):
     score = {0: 0.0, 1: 0.0}
     tally = {"1-0": 0, "0-1": 0, "1/2-1/2": 0, "*": 0}
     problems = []
@@ -740,7 +892,7 @@ def summarise(games, commands, out):
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
-    for who in sorted(kelvo_moves):
+    for who in sorted(kelvo_moves) if timed else ():
         print("%s: %d moves on an allocation, %d without (book)" % ((who,) + tuple(kelvo_moves[who])), file=out)
         if who in worst:
             print("  largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[who], file=out)
@@ -753,7 +905,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", action="append", default=[],
                         help='engine command (give two); "uci:command" for a UCI engine')
-    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--games", type=int, help="games to play (default 2; with --sprt the most, default 20000)")
     parser.add_argument("--tc", default="40/60", help='"M/S" or "S+I" (seconds)')
     parser.add_argument("-j", "--concurrency", type=int, default=1)
     parser.add_argument("--tolerance", type=float, default=0.1, help="seconds a clock may run below zero")
@@ -764,12 +916,34 @@ def main():
     parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
     parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
     parser.add_argument("--keep", action="store_true", help="keep each game's engine directories (logs)")
-    parser.add_argument("--selftest", action="store_true", help="check the referee's move generator")
+    parser.add_argument("--nodes", type=int, help="nodes a move instead of clocks (UCI engines: go nodes N)")
+    parser.add_argument("--move-timeout", type=float, default=60.0,
+                        help="with --nodes: seconds a move may take before it counts as lost on time")
+    parser.add_argument("--sprt", nargs="+", metavar="KEY=VALUE",
+                        help="sequential test, e.g. elo0=0 elo1=10 alpha=0.05 beta=0.05 (the defaults: 0 5 0.05 0.05)")
+    parser.add_argument("--selftest", action="store_true", help="check the referee's move generator and the SPRT")
     args = parser.parse_args()
     if args.selftest:
-        return selftest()
+        status = selftest()
+        return status if sprt_selftest() else 1
     if len(args.engine) != 2:
         parser.error("give two --engine commands")
+    if args.nodes is not None:
+        if args.nodes <= 0:
+            parser.error("--nodes takes a positive count")
+        if args.ponder:
+            parser.error("--nodes and --ponder do not go together")
+        if any(split_protocol(c)[0] != "uci" for c in args.engine):
+            parser.error("--nodes needs UCI engines (uci:command)")
+    sprt = None
+    if args.sprt is not None:
+        try:
+            sprt = Sprt.parse(args.sprt)
+        except ValueError as error:
+            parser.error(str(error))
+    if args.games is None:
+        args.games = 20000 if sprt else 2
+    args.stop_event = threading.Event()
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
     commands = []
     for c in args.engine:
@@ -780,23 +954,57 @@ def main():
         commands.append((UCI_PREFIX if protocol == "uci" else "") + rest)
     tc = TimeControl(args.tc)
     games = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.concurrency)) as pool:
-        futures = []
-        for n in range(args.games):
-            pair = commands if n % 2 == 0 else commands[::-1]
-            futures.append(pool.submit(play_game, n, pair, tc, args))
-        for f in concurrent.futures.as_completed(futures):
-            g = f.result()
-            games.append(g)
-            print(f"  finished game {g['number']}: {g['result']} ({g['reason']})"
-                  + (f" in {' '.join(g['dirs'])}" if "dirs" in g else ""), file=sys.stderr, flush=True)
-            if args.transcripts:
-                os.makedirs(args.transcripts, exist_ok=True)
-                for side, lines in zip("wb", g["transcripts"]):
-                    with open(os.path.join(args.transcripts, f"game{g['number']:03d}_{side}.txt"), "w") as t:
-                        t.write("\n".join(lines) + "\n")
-    summarise(games, commands, sys.stdout)
+    results = [0, 0, 0]  # the first engine's wins, draws and losses
+    verdict = None
+    if sprt:
+        print(sprt.describe(), flush=True)
+    workers = max(1, args.concurrency)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        running = set()
+        started = 0
+        while started < args.games or running:
+            while started < args.games and len(running) < workers and not args.stop_event.is_set():
+                pair = commands if started % 2 == 0 else commands[::-1]
+                running.add(pool.submit(play_game, started, pair, tc, args))
+                started += 1
+            if not running:
+                break
+            done, running = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+            for f in sorted(done, key=lambda x: x.result()["number"]):
+                g = f.result()
+                if g["reason"] == "match stopped":
+                    continue
+                games.append(g)
+                print(f"  finished game {g['number']}: {g['result']} ({g['reason']})"
+                      + (f" in {' '.join(g['dirs'])}" if "dirs" in g else ""), file=sys.stderr, flush=True)
+                if args.transcripts:
+                    os.makedirs(args.transcripts, exist_ok=True)
+                    for side, lines in zip("wb", g["transcripts"]):
+                        with open(os.path.join(args.transcripts, f"game{g['number']:03d}_{side}.txt"), "w") as t:
+                            t.write("\n".join(lines) + "\n")
+                points = first_engine_points(g)
+                if points is None or verdict is not None:
+                    continue
+                results[{1.0: 0, 0.5: 1, 0.0: 2}[points]] += 1
+                if sprt:
+                    print(standing(*results, sprt), flush=True)
+                    verdict = sprt.decision(sprt.llr(*results))
+                    if verdict:
+                        args.stop_event.set()  # games still running end without a result and are left out
+    summarise(games, commands, sys.stdout, timed=not args.nodes)
+    print(standing(*results, sprt))
+    if sprt:
+        print({"H1": f"H1 accepted: {label(commands[0])} is at least {sprt.elo1:g} Elo stronger",
+               "H0": f"H0 accepted: {label(commands[0])} is at most {sprt.elo0:g} Elo stronger",
+               None: f"no decision after {sum(results)} games"}[verdict])
     return 0
+
+
+def first_engine_points(game):
+    """1, 0.5 or 0 for the first --engine, None for a game without a result."""
+    first_is_white = game["number"] % 2 == 0
+    return {"1-0": 1.0 if first_is_white else 0.0, "0-1": 0.0 if first_is_white else 1.0,
+            "1/2-1/2": 0.5}.get(game["result"])
 
 
 if __name__ == "__main__":
