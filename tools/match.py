@@ -19,6 +19,10 @@ engines get "position startpos moves ..." and "go wtime btime winc binc
 [movestogo]" and answer "bestmove"; with --ponder they ponder on the move they
 predicted ("go ponder", then "ponderhit" or "stop").
 
+--openings FILE starts the games from its positions or move lines, each
+twice with the colours swapped (xboard engines get them in force mode, with
+setboard for a position); --option [N:]NAME=VALUE sets an engine's option.
+
 Time controls: "M/S" is M moves in S seconds (repeating), "S+I" is S seconds
 plus I seconds per move. With --nodes N every move is searched for N nodes
 ("go nodes N", UCI engines only) and the clocks are not kept.
@@ -555,6 +559,7 @@ class XboardEngine(Engine):
     def __init__(self, command, argv_text, workdir):
         super().__init__(command, argv_text, workdir)
         self.features = {}
+        self.forced_until = None  # in force mode after the opening's moves (their count)
 
     def handshake(self):
         self.send("xboard")
@@ -576,12 +581,22 @@ class XboardEngine(Engine):
             if key in self.features:
                 self.send(f"accepted {key}")
 
-    def start(self, tc, args):
+    def start(self, tc, args, opening, options):
         self.handshake()
         self.send("new")
         self.send("random" if args.random else "post")
         self.send(tc.level())
         self.send("hard" if args.ponder else "easy")
+        for name, value in options:
+            self.send(f"option {name}={value}")
+        if opening.fen != START_FEN or opening.moves:
+            # The opening is set up in force mode; each engine's first turn ends it with "go".
+            self.send("force")
+            if opening.fen != START_FEN:
+                self.send(f"setboard {opening.fen}")
+            for move in opening.moves:
+                self.send(self.move_command(move))
+            self.forced_until = len(opening.moves)
 
     def move_command(self, text):
         return ("usermove " if self.features.get("usermove") == "1" else "") + text
@@ -589,6 +604,13 @@ class XboardEngine(Engine):
     def turn(self, moves, clocks, counts, tc, side):
         self.send(f"time {max(0, int(clocks[side] * 100))}")
         self.send(f"otim {max(0, int(clocks[1 - side] * 100))}")
+        if self.forced_until is not None:
+            for move in moves[self.forced_until:]:  # the opponent's first move, when it had one
+                self.send(self.move_command(move))
+            self.forced_until = None
+            asked = time.monotonic()
+            self.send("go")
+            return asked
         asked = time.monotonic()
         self.send("go" if not moves else self.move_command(moves[-1]))
         return asked
@@ -617,14 +639,18 @@ class UciEngine(Engine):
         self.predicted = None  # the reply named after "ponder" in the last bestmove
         self.pondering = None  # the move this engine ponders on, while it does
         self.nodes = None  # nodes a move, or None on the clock
+        self.start_fen = START_FEN
 
-    def start(self, tc, args):
+    def start(self, tc, args, opening, options):
         self.nodes = args.nodes
+        self.start_fen = opening.fen
         self.send("uci")
         self.wait_for(lambda t: self._option(t) or t == "uciok", 10.0)
         self.can_ponder = args.ponder and "Ponder" in self.options
         if self.can_ponder:
             self.send("setoption name Ponder value true")
+        for name, value in options:
+            self.send(f"setoption name {name} value {value}")
         self.send("ucinewgame")
         self.send("isready")
         self.wait_for(lambda t: t == "readyok", 30.0)
@@ -635,9 +661,9 @@ class UciEngine(Engine):
             self.options.add(m.group(1))
         return False
 
-    @staticmethod
-    def position(moves):
-        return "position startpos" + (" moves " + " ".join(moves) if moves else "")
+    def position(self, moves):
+        start = "position startpos" if self.start_fen == START_FEN else f"position fen {self.start_fen}"
+        return start + (" moves " + " ".join(moves) if moves else "")
 
     def turn(self, moves, clocks, counts, tc, side):
         if self.pondering is not None:
@@ -724,23 +750,79 @@ class TimeControl:
         return f"level {self.moves} {base} {self.inc:g}"
 
 
-def play_game(number, commands, tc, args):
-    """Plays one game; commands[0] plays White. Returns a dict describing the game."""
+class Opening:
+    """A start position and moves from it, as the engines get them before the first move."""
+
+    def __init__(self, fen=START_FEN, moves=()):
+        self.fen, self.moves = fen, list(moves)
+
+    def positions(self):
+        """The positions from the start to the end of the opening, checked by the referee."""
+        pos = Position(self.fen)
+        result = [pos]
+        for text in self.moves:
+            move = pos.parse_move(text)
+            if move is None:
+                raise ValueError(f"illegal move {text}")
+            pos = pos.make(move)
+            result.append(pos)
+        return result
+
+
+def load_openings(path, plies):
+    """Openings from a file: per line a FEN (four to six fields) or coordinate moves from the start,
+    separated by blanks or written together four characters each (as the book); at most plies moves."""
+    openings = []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if "/" in line:
+                fields = line.replace(";", " ").split()
+                opening = Opening(" ".join(fields[:6]) if len(fields) >= 6 and fields[4].isdigit()
+                                  else " ".join(fields[:4]) + " 0 1")
+            else:
+                moves = []
+                for word in line.split():
+                    if len(word) > 5 and len(word) % 4 == 0:
+                        moves.extend(word[i:i + 4] for i in range(0, len(word), 4))
+                    else:
+                        moves.append(word.lower())
+                opening = Opening(START_FEN, moves[:plies] if plies is not None else moves)
+            try:
+                final = opening.positions()[-1]
+            except (ValueError, IndexError, KeyError) as error:
+                raise ValueError(f"{path}:{number}: {error}") from None
+            if final.legal_moves():
+                openings.append(opening)
+    if not openings:
+        raise ValueError(f"{path}: no openings")
+    return openings
+
+
+def play_game(number, commands, tc, args, opening=None, options=((), ())):
+    """Plays one game from the opening (the initial position when none); commands[0] plays White,
+    options[i] are the settings of engine i. Returns a dict describing the game."""
+    opening = opening or Opening()
     dirs = [tempfile.mkdtemp(prefix=f"match{number}_{side}_") for side in "wb"]
     engines = []
-    game = {"number": number, "white": commands[0], "black": commands[1], "moves": [], "problems": [],
-            "claims": [], "kelvo_moves": [[], []]}
+    game = {"number": number, "white": commands[0], "black": commands[1], "moves": list(opening.moves),
+            "problems": [], "claims": [], "kelvo_moves": [[], []]}
     try:
         for cmd, d in zip(commands, dirs):
             engines.append(make_engine(cmd, d))
-        for e in engines:
-            e.start(tc, args)
+        for e, engine_options in zip(engines, options):
+            e.start(tc, args, opening, engine_options)
         time.sleep(args.settle)  # let both finish their new-game work before the clock starts
-        pos = Position()
+        positions = opening.positions()
+        pos = positions[-1]
         clocks = [tc.base, tc.base]
         counts = [0, 0]
-        history = {pos.repetition_key(): 1}
-        side = 0
+        history = {}
+        for p in positions:
+            history[p.repetition_key()] = history.get(p.repetition_key(), 0) + 1
+        side = 0 if pos.white_to_move else 1
         result = reason = None
         while result is None:
             if args.stop_event.is_set():
@@ -921,6 +1003,12 @@ def main():
                         help="with --nodes: seconds a move may take before it counts as lost on time")
     parser.add_argument("--sprt", nargs="+", metavar="KEY=VALUE",
                         help="sequential test, e.g. elo0=0 elo1=10 alpha=0.05 beta=0.05 (the defaults: 0 5 0.05 0.05)")
+    parser.add_argument("--openings", help="file of openings (FEN or moves per line); each is played twice, "
+                                           "colours swapped, in file order")
+    parser.add_argument("--opening-plies", type=int, help="moves of each opening line to play (default all)")
+    parser.add_argument("--option", action="append", default=[], metavar="[N:]NAME=VALUE",
+                        help="an engine setting (UCI setoption, xboard option) for --engine N (1 or 2), "
+                             "else for both")
     parser.add_argument("--selftest", action="store_true", help="check the referee's move generator and the SPRT")
     args = parser.parse_args()
     if args.selftest:
@@ -943,6 +1031,19 @@ def main():
             parser.error(str(error))
     if args.games is None:
         args.games = 20000 if sprt else 2
+    openings = [Opening()]
+    if args.openings:
+        try:
+            openings = load_openings(args.openings, args.opening_plies)
+        except (OSError, ValueError) as error:
+            parser.error(str(error))
+    engine_options = ([], [])
+    for text in args.option:
+        m = re.fullmatch(r"(?:([12]):)?([^=]+)=(.*)", text)
+        if not m:
+            parser.error(f"not an engine setting: {text!r} ([N:]NAME=VALUE)")
+        for index in ((int(m.group(1)) - 1,) if m.group(1) else (0, 1)):
+            engine_options[index].append((m.group(2).strip(), m.group(3).strip()))
     args.stop_event = threading.Event()
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
     commands = []
@@ -964,8 +1065,11 @@ def main():
         started = 0
         while started < args.games or running:
             while started < args.games and len(running) < workers and not args.stop_event.is_set():
-                pair = commands if started % 2 == 0 else commands[::-1]
-                running.add(pool.submit(play_game, started, pair, tc, args))
+                swap = started % 2 == 1
+                pair = commands[::-1] if swap else commands
+                options = engine_options[::-1] if swap else engine_options
+                opening = openings[(started // 2) % len(openings)]
+                running.add(pool.submit(play_game, started, pair, tc, args, opening, options))
                 started += 1
             if not running:
                 break
