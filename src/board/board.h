@@ -108,12 +108,21 @@ static_assert(sizeof(Position) ==
                   sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2 + 2) * sizeof(int) + 11 * sizeof(uint64_t),
               "Position has no padding");
 
-// Snapshot of a position kept in the game record and the repetition list.
+// Snapshot of a position kept in the game record and the repetition list:
+// the lists and scalars to restore it, and what makes two positions the same
+// one for a repetition (the pieces by square, whatever their list order; the
+// castling rights; an en passant square only where a pawn can capture onto it).
 struct PositionRecord : PositionScalars {
   int moveBits;
   int squares[32];
   int kinds[32];
+  uint64_t occupied[2];
+  uint64_t kindSquares[6];
+  int enPassantTarget;
 };
+
+// The castling right bits of castleRights (16 and 32 mark a castled side).
+constexpr int CastlingRightBits = 15;
 
 // Plies a game may hold: far beyond any game played under the fifty-move
 // rule. A position can enter the repetition list at most once per ply.

@@ -7,12 +7,29 @@ namespace {
 
 constexpr int MoveTextLength = 4;
 
+// The en passant square when a pawn of the side to move can capture onto it
+// (the generator's en passant move), else -1: only then does it tell two
+// positions apart. A double step beside no enemy pawn leaves none.
+int enPassantTarget() {
+  if (board.enPassantSquare < 0) return -1;
+  ScoredMove captures[MaxMovesPerPosition + 1];
+  int count = 0;
+  generateCaptures(captures, count);
+  for (int i = 0; i < count; ++i)
+    if (captures[i].move.bits & EnPassant) return board.enPassantSquare;
+  return -1;
+}
+
 void snapshot(PositionRecord& r) {
   for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
     r.squares[p] = board.PieceAr[p];
     r.kinds[p] = board.piece[board.PieceAr[p]];
   }
   static_cast<PositionScalars&>(r) = board;
+  r.occupied[Light] = board.occupied[Light];
+  r.occupied[Dark] = board.occupied[Dark];
+  for (int k = Pawn; k <= King; ++k) r.kindSquares[k] = board.kindSquares[k];
+  r.enPassantTarget = enPassantTarget();
 }
 
 // Drops the list slots of captured pieces, keeping the order of the others.
@@ -81,14 +98,15 @@ bool gameRecordFull() { return board.gameRecordCount >= GameRecordSize; }
 
 void recordGameMove(Move move) { recordPosition(move, true); }
 
+// The same side to move, the same pieces on the same squares (in whatever list
+// order), the same castling rights and the same en passant capture, if any.
 bool samePosition(const PositionRecord& r) {
-  if (board.sideToMove != r.sideToMove || board.darkBegin != r.darkBegin || board.rangeEnd != r.rangeEnd)
+  if (board.sideToMove != r.sideToMove || board.occupied[Light] != r.occupied[Light] ||
+      board.occupied[Dark] != r.occupied[Dark])
     return false;
-  for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
-    const int s = board.PieceAr[p];
-    if (s != r.squares[p] || board.piece[s] != r.kinds[p]) return false;
-  }
-  return true;
+  for (int k = Pawn; k <= King; ++k)
+    if (board.kindSquares[k] != r.kindSquares[k]) return false;
+  return ((board.castleRights ^ r.castleRights) & CastlingRightBits) == 0 && enPassantTarget() == r.enPassantTarget;
 }
 
 bool inRepeatList() {
