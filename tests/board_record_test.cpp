@@ -80,6 +80,16 @@ TEST_F(BoardRecord, CastlingRightsMakePositionsDifferent) {
   EXPECT_EQ(board.repeatListCount, 0);
   for (const char* m : {"h8g8", "g1h1", "g8h8"}) ASSERT_TRUE(playMove(m));
   EXPECT_EQ(board.repeatListCount, 3);
+
+  // An edited board keeps right bits whose Rooks are gone: they can never be
+  // used, so the Kings' round trip that clears them still repeats the position.
+  clearBoard();
+  ASSERT_TRUE(putPiece(King, sq("e1"), Light) && putPiece(King, sq("e8"), Dark));
+  board.castleRights = 15;
+  startGameRecord();
+  for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8"}) ASSERT_TRUE(playMove(m));
+  EXPECT_EQ(board.castleRights, 0);
+  EXPECT_EQ(board.repeatListCount, 1);
 }
 
 TEST_F(BoardRecord, GameOfTheFalseClaimHasNoThirdOccurrence) {

@@ -1,5 +1,5 @@
 // Game record, repetition list and the close-up of the piece lists.
-#include "board/record.h"
+#include "board/board.h"
 
 #include "base/output.h"
 
@@ -76,8 +76,8 @@ void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
   }
 }
 
-}  // namespace
-
+// Records the position now on the board as a new game-record entry reached by
+// the move; appendText adds the move's text to the game's move text.
 void recordPosition(Move move, bool appendText) {
   if (gameRecordFull()) {
     DebugLog("Board", "Error - game record full, move not recorded", "\n");
@@ -94,19 +94,32 @@ void recordPosition(Move move, bool appendText) {
   if (appendText) board.gameMoveText += moveToText(move);
 }
 
+}  // namespace
+
 bool gameRecordFull() { return board.gameRecordCount >= GameRecordSize; }
+
+void startGameRecord() {
+  board.gameRecordCount = 0;
+  board.repeatListCount = 0;
+  board.gameMoveText.clear();
+  recordPosition(Move{0, 0, NoPromotion, 0}, false);
+}
 
 void recordGameMove(Move move) { recordPosition(move, true); }
 
 // The same side to move, the same pieces on the same squares (in whatever list
-// order), the same castling rights and the same en passant capture, if any.
+// order), the same castling rights and the same en passant capture, if any. A
+// right whose King or Rook has left its home square (edited boards keep such
+// bits) can never be used, so it makes no difference; with the same pieces the
+// same rights are in place in both.
 bool samePosition(const PositionRecord& r) {
   if (board.sideToMove != r.sideToMove || board.occupied[Light] != r.occupied[Light] ||
       board.occupied[Dark] != r.occupied[Dark])
     return false;
   for (int k = Pawn; k <= King; ++k)
     if (board.kindSquares[k] != r.kindSquares[k]) return false;
-  return ((board.castleRights ^ r.castleRights) & CastlingRightBits) == 0 && enPassantTarget() == r.enPassantTarget;
+  return ((board.castleRights ^ r.castleRights) & castlingRightsInPlace()) == 0 &&
+         enPassantTarget() == r.enPassantTarget;
 }
 
 bool inRepeatList() {
