@@ -170,6 +170,26 @@ TEST(XboardProtocol, TimedOutSearchPlaysItsLastLineAtItsOwnDepth) {
   quit(k);
 }
 
+// pychess stops an analysis with "exit" and an empty board, and shows every
+// tellusererror as a dialog unless it names that board. The empty board is still
+// refused, and the next position is analysed at once.
+TEST(XboardProtocol, EmptyBoardAfterExitIsRefusedInTheWordsPychessIgnores) {
+  KelvoProcess k(Ini, nullptr);
+  sendAll(k, {"xboard", "protover 2", "new", "force", std::string("setboard ") + Middlegame, "post", "analyze"});
+  ASSERT_TRUE(k.readUntil("\n 3 ", Timeout)) << k.output();
+  size_t from = k.output().size();
+  sendAll(k, {"exit", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "ping 1"});
+  ASSERT_TRUE(k.readUntil("pong 1\n", Timeout, from)) << k.output();
+  EXPECT_NE(k.output().find("\ntellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n", from - 1),
+            std::string::npos)
+      << k.output().substr(from);
+  from = k.output().size();
+  sendAll(k, {"setboard 7k/8/6K1/8/8/8/8/R7 w - - 0 1", "analyze"});
+  ASSERT_TRUE(k.readUntil(" a1a8", Timeout, from)) << k.output().substr(from);  // mate in one
+  k.send("exit");
+  quit(k);
+}
+
 TEST(XboardProtocol, DepthLimitEndsTheSearchAtItsDepth) {
   KelvoProcess k(Ini);
   sendAll(k, {"xboard", "new", "force", "post", std::string("setboard ") + Middlegame, "sd 3", "time 60000",

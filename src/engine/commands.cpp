@@ -208,9 +208,17 @@ HandleOutcome editCommand(const EngineMessage& m) {
   }
 }
 
+// The FEN's placement holds no piece at all.
+bool placesNoPiece(const std::string& fen) {
+  const std::string placement = fen.substr(0, fen.find(' '));
+  return !placement.empty() && placement.find_first_not_of("12345678/") == std::string::npos;
+}
+
+// A refused FEN leaves the position as it was.
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
-  if (!loadFen(m.fenText, &fullMove)) return reply(report().illegalPosition());
+  if (!loadFen(m.fenText, &fullMove))
+    return reply(placesNoPiece(m.fenText) ? report().emptyBoardRefused(m.fenText) : report().illegalPosition());
   MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
   AnalysisDone = false;
   PositionRefused = false;
