@@ -13,22 +13,35 @@ constexpr int InitialBranchFactor = 12;
 constexpr int MaxBranchRatio = 12;
 constexpr int HashTableEntries = 3800000;  // fixed log field: there is no position table
 
+// A root line put aside, with the iteration that found it.
+struct KeptLine {
+  PvEntry moves[MaxPly];
+  int length = 0;
+  int depth = 0;
+
+  // Keeps the root line when it holds a move.
+  void keep(int iteration) {
+    if (searcher.pvLength[0] <= 0) return;
+    for (int k = 0; k < searcher.pvLength[0]; ++k) moves[k] = searcher.pv[0][k];
+    length = searcher.pvLength[0];
+    depth = iteration;
+  }
+  // Puts the kept line back in place of an empty root line; false when the
+  // root has a line or there is none kept.
+  bool restore() const {
+    if (searcher.pvLength[0] != 0 || length <= 0) return false;
+    for (int k = 0; k < length; ++k) searcher.pv[0][k] = moves[k];
+    searcher.pvLength[0] = length;
+    return true;
+  }
+};
+
 // The last complete iteration's line that holds a move. A re-search that returns
 // its bound exactly leaves an empty line, which must not cost the move to play.
-PvEntry playablePv[MaxPly];
-int playablePvLength = 0;
-
-void keepPlayablePv() {
-  if (searcher.pvLength[0] <= 0) return;
-  for (int k = 0; k < searcher.pvLength[0]; ++k) playablePv[k] = searcher.pv[0][k];
-  playablePvLength = searcher.pvLength[0];
-}
-
-void restorePlayablePv() {
-  if (searcher.pvLength[0] != 0 || playablePvLength <= 0) return;
-  for (int k = 0; k < playablePvLength; ++k) searcher.pv[0][k] = playablePv[k];
-  searcher.pvLength[0] = playablePvLength;
-}
+KeptLine playableLine;
+// The move that failed high in the running iteration, while its re-search has
+// stored nothing: it has proved better than the line before.
+KeptLine failHighLine;
 
 void clearPvTables() {
   const PvEntry filler{Move{}, -InfiniteScore};
@@ -39,7 +52,8 @@ void clearPvTables() {
   }
   searcher.pv[0][0].move.from = NoSquare;
   searcher.printedPvLength = 0;
-  playablePvLength = 0;
+  playableLine.length = 0;
+  failHighLine.length = 0;
 }
 
 void logWindow(const char* what, int low, int centre, int high, int score) {
@@ -50,9 +64,11 @@ void logWindow(const char* what, int low, int centre, int high, int score) {
 int searchIteration(int depth, bool nullAllowed) {
   const int w = settings.AspirationWindow;
   const int l = searcher.lastScore;
+  failHighLine.length = 0;
   int score = AlphaBeta(0, depth, l - w, l + w, nullAllowed);
   if (score >= l + w) {
     logWindow("Failed high", l - w, l, l + w, score);
+    failHighLine.keep(depth);
     score = AlphaBeta(0, depth, l + w, InfiniteScore, nullAllowed);
     logWindow("Re-search", l + w, l, InfiniteScore, score);
   } else if (score <= l - w) {
@@ -78,16 +94,20 @@ void fallBackToFirstLegalMove() {
 }  // namespace
 
 bool rootHasMove() {
-  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playablePvLength > 0;
+  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playableLine.length > 0;
 }
 
-// After a stop, an interrupted iteration that found no line, or that has fewer than
-// half of its root moves left, gives way to the previous complete one.
-void restorePvAfterStop() {
-  if (!searcher.stopSearch || searcher.prevPvLength <= 0) return;
-  if (searcher.pvLength[0] != 0 && searcher.rootMovesLeft >= searcher.rootMoveCount / 2) return;
-  for (int k = 0; k < searcher.prevPvLength; ++k) searcher.pv[0][k] = searcher.prevPv[k];
-  searcher.pvLength[0] = searcher.prevPvLength;
+// The line to play once the iterations are over, and the depth of the iteration
+// that found it. Only root moves searched to the end change the root line (values
+// returned after a stop are never stored), and the previous line's move is searched
+// first, so an interrupted iteration's line is never worse than the one before:
+// it stands whenever it holds a move. Else, after a stop, a move that failed high
+// in the interrupted iteration, or the last line found by a complete one.
+int settleLine(int lastDepth) {
+  if (searcher.pvLength[0] > 0) return lastDepth;
+  if (searcher.stopSearch && failHighLine.restore()) return failHighLine.depth;
+  if (playableLine.restore()) return playableLine.depth;
+  return lastDepth;
 }
 
 void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
@@ -111,8 +131,10 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
 
   int score = -InfiniteScore;
   int elapsed = 0;
+  int lastDepth = 1;  // the deepest iteration that ran
   for (searcher.iterationDepth = 1; searcher.iterationDepth <= maxDepth; ++searcher.iterationDepth) {
     if (searcher.stopSearch) break;
+    lastDepth = searcher.iterationDepth;
     searcher.followPv = true;
     score = searchIteration(searcher.iterationDepth, gameStage != LateEnding);
     searcher.lastScore = score;
@@ -120,7 +142,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
     if (!searcher.stopSearch) {
       for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
       searcher.prevPvLength = searcher.pvLength[0];
-      keepPlayablePv();
+      playableLine.keep(searcher.iterationDepth);
     }
     elapsed = thinkElapsed();
     if (elapsed != 0 && searcher.prevIterationTime != 0) {
@@ -137,8 +159,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
     searcher.prevIterationTime = elapsed;
   }
 
-  restorePvAfterStop();
-  restorePlayablePv();
+  // From here on the iteration depth is that of the line played.
+  searcher.iterationDepth = settleLine(lastDepth);
   fallBackToFirstLegalMove();
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");

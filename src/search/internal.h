@@ -112,6 +112,3 @@ inline void storePv(int ply, Move m, int score) {
   if (ply == 0 && searcher.followPv && !(m == searcher.prevPv[0].move)) searcher.followPv = false;
 }
 
-// After a stop: puts the previous iteration's PV back when the interrupted one
-// found none or had passed about half of the root moves.
-void restorePvAfterStop();
