@@ -327,6 +327,60 @@ TEST_F(EngineHandlers, LeavingEditChecksThePosition) {
   EditMode = false;
 }
 
+// Sets up a position in edit mode, White to move, and leaves it; the output of leaving.
+std::string editPosition(const std::vector<std::pair<int, const char*>>& light,
+                         const std::vector<std::pair<int, const char*>>& dark) {
+  handle(message(EnterEdit));
+  handle(message(EditClearBoard));
+  for (const auto* pieces : {&light, &dark}) {
+    EditColour = pieces == &light ? Light : Dark;
+    for (const auto& [kind, square] : *pieces) {
+      EngineMessage* m = message(EditPutPiece);
+      m->pieceKind = kind;
+      m->editSquare = sq(square);
+      handle(m);
+    }
+  }
+  board.sideToMove = Light;
+  return handle(message(LeaveEdit)).out;
+}
+
+TEST_F(EngineHandlers, ChangingTheSideToMoveChecksThePositionAgain) {
+  const char* const Refused = "tellusererror Illegal position\n";
+  // Black to move would leave White's King in check by the queen.
+  EXPECT_EQ(editPosition({{King, "h1"}}, {{Queen, "g2"}, {King, "f3"}}), "");
+  EXPECT_EQ(handle(message(SetBlack)).out, Refused);
+  EXPECT_TRUE(PositionRefused);
+  EXPECT_EQ(handle(userMove("g2g1")).out, "Illegal Move: Could not find it in our generated move list\n");
+  EXPECT_EQ(handle(message(SetWhite)).out, "");
+  EXPECT_FALSE(PositionRefused);
+
+  // Refused with White to move (Black's King in check), possible with Black to
+  // move; the position then starts the record.
+  EXPECT_EQ(editPosition({{King, "f6"}, {Queen, "g7"}}, {{King, "h8"}}), Refused);
+  EXPECT_TRUE(PositionRefused);
+  EXPECT_EQ(board.gameRecordCount, 0);
+  EXPECT_EQ(handle(message(SetBlack)).out, "");
+  EXPECT_FALSE(PositionRefused);
+  EXPECT_EQ(board.gameRecordCount, 1);
+  EXPECT_EQ(board.GameRecord[0].sideToMove, Dark);
+  EditColour = Light;
+}
+
+TEST_F(EngineHandlers, EditedPositionIsTheRecordsFirstEntry) {
+  EXPECT_EQ(editPosition({{King, "f1"}, {Rook, "a1"}}, {{King, "e8"}}), "");
+  EXPECT_EQ(board.gameRecordCount, 1);
+  handle(userMove("a1a2"));
+  handle(message(Undo));
+  EXPECT_EQ(board.piece[sq("a1")], Rook);
+  EXPECT_EQ(board.piece[sq("a2")], Empty);
+  // The edited position counts for repetitions: its third occurrence is the eighth move.
+  const char* shuffle[] = {"f1g1", "e8d8", "g1f1", "d8e8"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(handle(userMove(shuffle[i % 4])).out, "") << i;
+  EXPECT_EQ(handle(userMove(shuffle[7 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
+  EditColour = Light;
+}
+
 TEST_F(EngineHandlers, EditCommandsNeedEditMode) {
   const struct {
     int type;

@@ -184,6 +184,27 @@ TEST(UciMode, GoDepthEndsAtThatDepthWithItsLine) {
   }
 }
 
+// A node limit stops the seventh iteration (the sixth ends at 457,553 nodes, the
+// seventh at 2,535,871): the move is the last line shown, that iteration's line
+// so far (or the sixth's), and no line claims the depth 8 never asked for.
+TEST(UciMode, GoDepthStoppedInItsLastIterationShowsNoDeeperLine) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  const size_t from = s.k.output().size();
+  const std::string best =
+      s.bestMoveAfter({"position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8",
+                       "go depth 7 nodes 1200000"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  const std::string out = s.since(from);
+  const std::string last = lastLine(out, "info depth");
+  EXPECT_TRUE(field(last, "depth") == "7" || field(last, "depth") == "6") << out;
+  EXPECT_EQ(lastLine(out, "info depth 8"), "") << out;
+  const std::vector<std::string> pv = pvOf(last);
+  ASSERT_FALSE(pv.empty()) << last;
+  EXPECT_EQ(wordsOf(best)[1], pv[0]) << out;
+  EXPECT_EQ(s.quit(), 0);
+}
+
 TEST(UciMode, InfiniteAnswersIsreadyAndWaitsForStop) {
   UciSession s;
   const size_t from = s.k.output().size();

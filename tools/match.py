@@ -10,19 +10,32 @@ the time every move took with the time Kelvo allocated for it.
   tools/match.py --engine build/kelvo --engine fairymax --games 20 --tc 40/60
   tools/match.py --engine build/kelvo --engine build/kelvo --games 20 --tc 60+1 -j 8
   tools/match.py --engine uci:build/kelvo --engine build/kelvo --games 20 --tc 10+0.1 -j 4
-  tools/match.py --selftest            (perft counts of the referee's generator)
+  tools/match.py --engine uci:new/kelvo --engine uci:old/kelvo --nodes 20000 -j 2 \
+      --sprt elo0=0 elo1=10 alpha=0.05 beta=0.05
+  tools/match.py --selftest            (perft counts of the referee's generator, the SPRT's sums)
 
 An engine is driven through xboard unless its command starts with "uci:". UCI
 engines get "position startpos moves ..." and "go wtime btime winc binc
 [movestogo]" and answer "bestmove"; with --ponder they ponder on the move they
 predicted ("go ponder", then "ponderhit" or "stop").
 
+--openings FILE starts the games from its positions or move lines, each
+twice with the colours swapped (xboard engines get them in force mode, with
+setboard for a position); --option [N:]NAME=VALUE sets an engine's option.
+
 Time controls: "M/S" is M moves in S seconds (repeating), "S+I" is S seconds
-plus I seconds per move. Not part of the test suite.
+plus I seconds per move. With --nodes N every move is searched for N nodes
+("go nodes N", UCI engines only) and the clocks are not kept.
+
+--sprt runs a sequential probability ratio test of H0: the first engine is
+elo0 stronger than the second, against H1: elo1 stronger, and stops the match
+once its log-likelihood ratio passes a bound (--games is then the most it plays).
+Not part of the test suite.
 """
 
 import argparse
 import concurrent.futures
+import math
 import os
 import queue
 import re
@@ -279,6 +292,143 @@ def selftest():
     return 0 if ok else 1
 
 
+# -------------------------------------------------------------- statistics
+
+def elo_to_score(elo):
+    return 1.0 / (1.0 + 10.0 ** (-elo / 400.0))
+
+
+def score_to_elo(score):
+    if score <= 0.0:
+        return -math.inf
+    if score >= 1.0:
+        return math.inf
+    return -400.0 * math.log10(1.0 / score - 1.0)
+
+
+def score_moments(wins, draws, losses):
+    """(mean, variance) of one game's score (1, 1/2, 0) over the results."""
+    n = wins + draws + losses
+    mean = (wins + 0.5 * draws) / n
+    return mean, (wins * (1 - mean) ** 2 + draws * (0.5 - mean) ** 2 + losses * mean ** 2) / n
+
+
+class Sprt:
+    """Sequential probability ratio test on wins, draws and losses of the first engine.
+
+    The games' scores (1, 1/2, 0) are taken as normally distributed with the
+    variance the results show (the generalised SPRT): for hypotheses of mean
+    score s0 and s1, N games of total score S give
+        LLR = (s1 - s0) * (2 S - N (s0 + s1)) / (2 var),
+    var being the variance of one game's score. H1 is accepted when the LLR
+    reaches log((1 - beta) / alpha), H0 when it falls to log(beta / (1 - alpha))."""
+
+    def __init__(self, elo0=0.0, elo1=5.0, alpha=0.05, beta=0.05):
+        if not elo0 < elo1:
+            raise ValueError("elo0 must be below elo1")
+        if not (0 < alpha < 1 and 0 < beta < 1):
+            raise ValueError("alpha and beta lie between 0 and 1")
+        self.elo0, self.elo1, self.alpha, self.beta = elo0, elo1, alpha, beta
+        self.lower = math.log(beta / (1 - alpha))
+        self.upper = math.log((1 - beta) / alpha)
+
+    @staticmethod
+    def parse(words):
+        values = {}
+        for word in words:
+            key, sep, value = word.partition("=")
+            if not sep or key not in ("elo0", "elo1", "alpha", "beta"):
+                raise ValueError(f"not a test parameter: {word!r} (elo0=, elo1=, alpha=, beta=)")
+            values[key] = float(value)
+        return Sprt(**values)
+
+    def llr(self, wins, draws, losses):
+        n = wins + draws + losses
+        if n == 0 or wins + losses == 0 or wins + draws == 0 or draws + losses == 0:
+            return 0.0  # one kind of result only: no variance to judge by yet
+        mean, var = score_moments(wins, draws, losses)
+        s0, s1 = elo_to_score(self.elo0), elo_to_score(self.elo1)
+        return (s1 - s0) * (2 * n * mean - n * (s0 + s1)) / (2 * var)
+
+    def decision(self, llr):
+        """"H1" (elo1 holds), "H0" (elo0 holds) or None (play on)."""
+        return "H1" if llr >= self.upper else "H0" if llr <= self.lower else None
+
+    def describe(self):
+        return (f"SPRT elo0={self.elo0:g} elo1={self.elo1:g} alpha={self.alpha:g} beta={self.beta:g}, "
+                f"bounds [{self.lower:.2f}, {self.upper:.2f}]")
+
+
+def elo_interval(wins, draws, losses):
+    """(Elo, half width of its 95 % interval) from the first engine's results."""
+    n = wins + draws + losses
+    if n == 0:
+        return 0.0, math.inf
+    mean, var = score_moments(wins, draws, losses)
+    margin = 1.959964 * math.sqrt(var / n)
+    low, high = score_to_elo(mean - margin), score_to_elo(mean + margin)
+    return score_to_elo(mean) + 0.0, (high - low) / 2  # + 0.0: no "-0.0"
+
+
+def standing(wins, draws, losses, sprt=None):
+    """One line: games, results, score, Elo with its error and, in a test, the LLR."""
+    n = wins + draws + losses
+    elo, error = elo_interval(wins, draws, losses)
+    text = (f"games {n}: +{wins} ={draws} -{losses}, score {100.0 * (wins + 0.5 * draws) / max(n, 1):.1f} %, "
+            f"Elo {elo:+.1f} +- {error:.1f}")
+    if sprt is not None:
+        text += f", LLR {sprt.llr(wins, draws, losses):.2f} [{sprt.lower:.2f}, {sprt.upper:.2f}]"
+    return text
+
+
+def exact_trinomial_llr(sprt, wins, draws, losses):
+    """The LLR of the best trinomial distributions of mean s1 and s0 (for the self-test)."""
+    n = wins + draws + losses
+    counts = (losses / n, draws / n, wins / n)
+    points = (0.0, 0.5, 1.0)
+
+    def best_log_likelihood(s):
+        # The maximum-likelihood distribution of mean s: p_i = f_i / (1 + t (x_i - s)), t found by bisection.
+        def mean_gap(t):
+            return sum(f * (x - s) / (1 + t * (x - s)) for f, x in zip(counts, points) if f > 0)
+        low, high = -1.0 / (1.0 - s) + 1e-12, 1.0 / s - 1e-12
+        for _ in range(200):
+            mid = (low + high) / 2
+            if mean_gap(mid) > 0:
+                low = mid
+            else:
+                high = mid
+        t = (low + high) / 2
+        return sum(n * f * math.log(f / (1 + t * (x - s))) for f, x in zip(counts, points) if f > 0)
+
+    return best_log_likelihood(elo_to_score(sprt.elo1)) - best_log_likelihood(elo_to_score(sprt.elo0))
+
+
+def sprt_selftest():
+    """The approximation against the exact trinomial ratio, and the decisions at the bounds."""
+    ok = True
+    test = Sprt(0, 10, 0.05, 0.05)
+    for wins, draws, losses in ((300, 400, 280), (120, 200, 130), (1500, 2000, 1400), (60, 10, 40)):
+        approx, exact = test.llr(wins, draws, losses), exact_trinomial_llr(test, wins, draws, losses)
+        good = abs(approx - exact) < 0.02 + 0.02 * abs(exact)
+        print(f"sprt llr {approx:7.3f} exact {exact:7.3f} {'ok' if good else 'WRONG'}  +{wins} ={draws} -{losses}")
+        ok = ok and good
+    middle = Sprt(-10, 10)
+    checks = [
+        ("bounds", abs(test.lower + math.log(19)) < 1e-12 and abs(test.upper - math.log(19)) < 1e-12),
+        ("even results sit between the hypotheses", abs(middle.llr(100, 50, 100)) < 1e-12),
+        ("a clear win accepts H1", test.decision(test.llr(700, 200, 400)) == "H1"),
+        ("a clear loss accepts H0", test.decision(test.llr(400, 200, 700)) == "H0"),
+        ("few games decide nothing", test.decision(test.llr(3, 2, 1)) is None),
+        ("Elo of a 75 % score", abs(score_to_elo(0.75) - 190.85) < 0.01),
+        ("Elo interval of +30 =40 -30", abs(elo_interval(30, 40, 30)[0]) < 1e-9 and 40 < elo_interval(30, 40, 30)[1] < 60),
+    ]
+    for name, good in checks:
+        print(f"sprt {name}: {'ok' if good else 'WRONG'}")
+        ok = ok and good
+    return ok
+
+
 # ------------------------------------------------------------------- engines
 
 MOVE_LINE = re.compile(r"^(?:move\s+(\S+)|\d+\.\s*\.\.\.\s*(\S+))\s*$")
@@ -409,6 +559,7 @@ class XboardEngine(Engine):
     def __init__(self, command, argv_text, workdir):
         super().__init__(command, argv_text, workdir)
         self.features = {}
+        self.forced_until = None  # in force mode after the opening's moves (their count)
 
     def handshake(self):
         self.send("xboard")
@@ -430,12 +581,22 @@ class XboardEngine(Engine):
             if key in self.features:
                 self.send(f"accepted {key}")
 
-    def start(self, tc, args):
+    def start(self, tc, args, opening, options):
         self.handshake()
         self.send("new")
         self.send("random" if args.random else "post")
         self.send(tc.level())
         self.send("hard" if args.ponder else "easy")
+        for name, value in options:
+            self.send(f"option {name}={value}")
+        if opening.fen != START_FEN or opening.moves:
+            # The opening is set up in force mode; each engine's first turn ends it with "go".
+            self.send("force")
+            if opening.fen != START_FEN:
+                self.send(f"setboard {opening.fen}")
+            for move in opening.moves:
+                self.send(self.move_command(move))
+            self.forced_until = len(opening.moves)
 
     def move_command(self, text):
         return ("usermove " if self.features.get("usermove") == "1" else "") + text
@@ -443,6 +604,13 @@ class XboardEngine(Engine):
     def turn(self, moves, clocks, counts, tc, side):
         self.send(f"time {max(0, int(clocks[side] * 100))}")
         self.send(f"otim {max(0, int(clocks[1 - side] * 100))}")
+        if self.forced_until is not None:
+            for move in moves[self.forced_until:]:  # the opponent's first move, when it had one
+                self.send(self.move_command(move))
+            self.forced_until = None
+            asked = time.monotonic()
+            self.send("go")
+            return asked
         asked = time.monotonic()
         self.send("go" if not moves else self.move_command(moves[-1]))
         return asked
@@ -470,13 +638,19 @@ class UciEngine(Engine):
         self.can_ponder = False
         self.predicted = None  # the reply named after "ponder" in the last bestmove
         self.pondering = None  # the move this engine ponders on, while it does
+        self.nodes = None  # nodes a move, or None on the clock
+        self.start_fen = START_FEN
 
-    def start(self, tc, args):
+    def start(self, tc, args, opening, options):
+        self.nodes = args.nodes
+        self.start_fen = opening.fen
         self.send("uci")
         self.wait_for(lambda t: self._option(t) or t == "uciok", 10.0)
         self.can_ponder = args.ponder and "Ponder" in self.options
         if self.can_ponder:
             self.send("setoption name Ponder value true")
+        for name, value in options:
+            self.send(f"setoption name {name} value {value}")
         self.send("ucinewgame")
         self.send("isready")
         self.wait_for(lambda t: t == "readyok", 30.0)
@@ -487,9 +661,9 @@ class UciEngine(Engine):
             self.options.add(m.group(1))
         return False
 
-    @staticmethod
-    def position(moves):
-        return "position startpos" + (" moves " + " ".join(moves) if moves else "")
+    def position(self, moves):
+        start = "position startpos" if self.start_fen == START_FEN else f"position fen {self.start_fen}"
+        return start + (" moves " + " ".join(moves) if moves else "")
 
     def turn(self, moves, clocks, counts, tc, side):
         if self.pondering is not None:
@@ -503,7 +677,7 @@ class UciEngine(Engine):
                 return None
         self.send(self.position(moves))
         asked = time.monotonic()
-        self.send("go " + clock_fields(clocks, counts, tc, side))
+        self.send(f"go nodes {self.nodes}" if self.nodes else "go " + clock_fields(clocks, counts, tc, side))
         return asked
 
     def event(self, text):
@@ -576,25 +750,84 @@ class TimeControl:
         return f"level {self.moves} {base} {self.inc:g}"
 
 
-def play_game(number, commands, tc, args):
-    """Plays one game; commands[0] plays White. Returns a dict describing the game."""
+class Opening:
+    """A start position and moves from it, as the engines get them before the first move."""
+
+    def __init__(self, fen=START_FEN, moves=()):
+        self.fen, self.moves = fen, list(moves)
+
+    def positions(self):
+        """The positions from the start to the end of the opening, checked by the referee."""
+        pos = Position(self.fen)
+        result = [pos]
+        for text in self.moves:
+            move = pos.parse_move(text)
+            if move is None:
+                raise ValueError(f"illegal move {text}")
+            pos = pos.make(move)
+            result.append(pos)
+        return result
+
+
+def load_openings(path, plies):
+    """Openings from a file: per line a FEN (four to six fields) or coordinate moves from the start,
+    separated by blanks or written together four characters each (as the book); at most plies moves."""
+    openings = []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if "/" in line:
+                fields = line.replace(";", " ").split()
+                opening = Opening(" ".join(fields[:6]) if len(fields) >= 6 and fields[4].isdigit()
+                                  else " ".join(fields[:4]) + " 0 1")
+            else:
+                moves = []
+                for word in line.split():
+                    if len(word) > 5 and len(word) % 4 == 0:
+                        moves.extend(word[i:i + 4] for i in range(0, len(word), 4))
+                    else:
+                        moves.append(word.lower())
+                opening = Opening(START_FEN, moves[:plies] if plies is not None else moves)
+            try:
+                final = opening.positions()[-1]
+            except (ValueError, IndexError, KeyError) as error:
+                raise ValueError(f"{path}:{number}: {error}") from None
+            if final.legal_moves():
+                openings.append(opening)
+    if not openings:
+        raise ValueError(f"{path}: no openings")
+    return openings
+
+
+def play_game(number, commands, tc, args, opening=None, options=((), ())):
+    """Plays one game from the opening (the initial position when none); commands[0] plays White,
+    options[i] are the settings of engine i. Returns a dict describing the game."""
+    opening = opening or Opening()
     dirs = [tempfile.mkdtemp(prefix=f"match{number}_{side}_") for side in "wb"]
     engines = []
-    game = {"number": number, "white": commands[0], "black": commands[1], "moves": [], "problems": [],
-            "claims": [], "kelvo_moves": [[], []]}
+    game = {"number": number, "white": commands[0], "black": commands[1], "moves": list(opening.moves),
+            "problems": [], "claims": [], "kelvo_moves": [[], []]}
     try:
         for cmd, d in zip(commands, dirs):
             engines.append(make_engine(cmd, d))
-        for e in engines:
-            e.start(tc, args)
+        for e, engine_options in zip(engines, options):
+            e.start(tc, args, opening, engine_options)
         time.sleep(args.settle)  # let both finish their new-game work before the clock starts
-        pos = Position()
+        positions = opening.positions()
+        pos = positions[-1]
         clocks = [tc.base, tc.base]
         counts = [0, 0]
-        history = {pos.repetition_key(): 1}
-        side = 0
+        history = {}
+        for p in positions:
+            history[p.repetition_key()] = history.get(p.repetition_key(), 0) + 1
+        side = 0 if pos.white_to_move else 1
         result = reason = None
         while result is None:
+            if args.stop_event.is_set():
+                result, reason = "*", "match stopped"
+                break
             e = engines[side]
             lost = "0-1" if side == 0 else "1-0"
             sent = e.turn(game["moves"], clocks, counts, tc, side)  # when the clock started
@@ -602,7 +835,7 @@ def play_game(number, commands, tc, args):
                 result, reason = lost, f"{e.name} did not answer stop after pondering"
                 game["problems"].append(("forfeit", side, reason))
                 break
-            deadline = sent + clocks[side] + args.tolerance + 5.0
+            deadline = sent + (args.move_timeout if args.nodes else clocks[side] + args.tolerance + 5.0)
             move = None
             while move is None and result is None:
                 stamp, line = e.readline(deadline - time.monotonic())
@@ -630,7 +863,8 @@ def play_game(number, commands, tc, args):
                 break
             text, stamp = move
             used = stamp - sent
-            clocks[side] -= used
+            if not args.nodes:
+                clocks[side] -= used
             if e.is_kelvo:
                 game["kelvo_moves"][side].append((text, used))
             legal = pos.parse_move(text)
@@ -688,7 +922,7 @@ def play_game(number, commands, tc, args):
 
 # ---------------------------------------------------------------- the match
 
-def summarise(games, commands, out):
+def summarise(games, commands, out, timed=True):
     score = {0: 0.0, 1: 0.0}
     tally = {"1-0": 0, "0-1": 0, "1/2-1/2": 0, "*": 0}
     problems = []
@@ -740,7 +974,7 @@ def summarise(games, commands, out):
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
-    for who in sorted(kelvo_moves):
+    for who in sorted(kelvo_moves) if timed else ():
         print("%s: %d moves on an allocation, %d without (book)" % ((who,) + tuple(kelvo_moves[who])), file=out)
         if who in worst:
             print("  largest overrun: %.0f ms (took %.0f ms of %.0f ms allocated, game %d)" % worst[who], file=out)
@@ -753,7 +987,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--engine", action="append", default=[],
                         help='engine command (give two); "uci:command" for a UCI engine')
-    parser.add_argument("--games", type=int, default=2)
+    parser.add_argument("--games", type=int, help="games to play (default 2; with --sprt the most, default 20000)")
     parser.add_argument("--tc", default="40/60", help='"M/S" or "S+I" (seconds)')
     parser.add_argument("-j", "--concurrency", type=int, default=1)
     parser.add_argument("--tolerance", type=float, default=0.1, help="seconds a clock may run below zero")
@@ -764,12 +998,53 @@ def main():
     parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
     parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
     parser.add_argument("--keep", action="store_true", help="keep each game's engine directories (logs)")
-    parser.add_argument("--selftest", action="store_true", help="check the referee's move generator")
+    parser.add_argument("--nodes", type=int, help="nodes a move instead of clocks (UCI engines: go nodes N)")
+    parser.add_argument("--move-timeout", type=float, default=60.0,
+                        help="with --nodes: seconds a move may take before it counts as lost on time")
+    parser.add_argument("--sprt", nargs="+", metavar="KEY=VALUE",
+                        help="sequential test, e.g. elo0=0 elo1=10 alpha=0.05 beta=0.05 (the defaults: 0 5 0.05 0.05)")
+    parser.add_argument("--openings", help="file of openings (FEN or moves per line); each is played twice, "
+                                           "colours swapped, in file order")
+    parser.add_argument("--opening-plies", type=int, help="moves of each opening line to play (default all)")
+    parser.add_argument("--option", action="append", default=[], metavar="[N:]NAME=VALUE",
+                        help="an engine setting (UCI setoption, xboard option) for --engine N (1 or 2), "
+                             "else for both")
+    parser.add_argument("--selftest", action="store_true", help="check the referee's move generator and the SPRT")
     args = parser.parse_args()
     if args.selftest:
-        return selftest()
+        status = selftest()
+        return status if sprt_selftest() else 1
     if len(args.engine) != 2:
         parser.error("give two --engine commands")
+    if args.nodes is not None:
+        if args.nodes <= 0:
+            parser.error("--nodes takes a positive count")
+        if args.ponder:
+            parser.error("--nodes and --ponder do not go together")
+        if any(split_protocol(c)[0] != "uci" for c in args.engine):
+            parser.error("--nodes needs UCI engines (uci:command)")
+    sprt = None
+    if args.sprt is not None:
+        try:
+            sprt = Sprt.parse(args.sprt)
+        except ValueError as error:
+            parser.error(str(error))
+    if args.games is None:
+        args.games = 20000 if sprt else 2
+    openings = [Opening()]
+    if args.openings:
+        try:
+            openings = load_openings(args.openings, args.opening_plies)
+        except (OSError, ValueError) as error:
+            parser.error(str(error))
+    engine_options = ([], [])
+    for text in args.option:
+        m = re.fullmatch(r"(?:([12]):)?([^=]+)=(.*)", text)
+        if not m:
+            parser.error(f"not an engine setting: {text!r} ([N:]NAME=VALUE)")
+        for index in ((int(m.group(1)) - 1,) if m.group(1) else (0, 1)):
+            engine_options[index].append((m.group(2).strip(), m.group(3).strip()))
+    args.stop_event = threading.Event()
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
     commands = []
     for c in args.engine:
@@ -780,23 +1055,60 @@ def main():
         commands.append((UCI_PREFIX if protocol == "uci" else "") + rest)
     tc = TimeControl(args.tc)
     games = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.concurrency)) as pool:
-        futures = []
-        for n in range(args.games):
-            pair = commands if n % 2 == 0 else commands[::-1]
-            futures.append(pool.submit(play_game, n, pair, tc, args))
-        for f in concurrent.futures.as_completed(futures):
-            g = f.result()
-            games.append(g)
-            print(f"  finished game {g['number']}: {g['result']} ({g['reason']})"
-                  + (f" in {' '.join(g['dirs'])}" if "dirs" in g else ""), file=sys.stderr, flush=True)
-            if args.transcripts:
-                os.makedirs(args.transcripts, exist_ok=True)
-                for side, lines in zip("wb", g["transcripts"]):
-                    with open(os.path.join(args.transcripts, f"game{g['number']:03d}_{side}.txt"), "w") as t:
-                        t.write("\n".join(lines) + "\n")
-    summarise(games, commands, sys.stdout)
+    results = [0, 0, 0]  # the first engine's wins, draws and losses
+    verdict = None
+    if sprt:
+        print(sprt.describe(), flush=True)
+    workers = max(1, args.concurrency)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        running = set()
+        started = 0
+        while started < args.games or running:
+            while started < args.games and len(running) < workers and not args.stop_event.is_set():
+                swap = started % 2 == 1
+                pair = commands[::-1] if swap else commands
+                options = engine_options[::-1] if swap else engine_options
+                opening = openings[(started // 2) % len(openings)]
+                running.add(pool.submit(play_game, started, pair, tc, args, opening, options))
+                started += 1
+            if not running:
+                break
+            done, running = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
+            for f in sorted(done, key=lambda x: x.result()["number"]):
+                g = f.result()
+                if g["reason"] == "match stopped":
+                    continue
+                games.append(g)
+                print(f"  finished game {g['number']}: {g['result']} ({g['reason']})"
+                      + (f" in {' '.join(g['dirs'])}" if "dirs" in g else ""), file=sys.stderr, flush=True)
+                if args.transcripts:
+                    os.makedirs(args.transcripts, exist_ok=True)
+                    for side, lines in zip("wb", g["transcripts"]):
+                        with open(os.path.join(args.transcripts, f"game{g['number']:03d}_{side}.txt"), "w") as t:
+                            t.write("\n".join(lines) + "\n")
+                points = first_engine_points(g)
+                if points is None or verdict is not None:
+                    continue
+                results[{1.0: 0, 0.5: 1, 0.0: 2}[points]] += 1
+                if sprt:
+                    print(standing(*results, sprt), flush=True)
+                    verdict = sprt.decision(sprt.llr(*results))
+                    if verdict:
+                        args.stop_event.set()  # games still running end without a result and are left out
+    summarise(games, commands, sys.stdout, timed=not args.nodes)
+    print(standing(*results, sprt))
+    if sprt:
+        print({"H1": f"H1 accepted: {label(commands[0])} is at least {sprt.elo1:g} Elo stronger",
+               "H0": f"H0 accepted: {label(commands[0])} is at most {sprt.elo0:g} Elo stronger",
+               None: f"no decision after {sum(results)} games"}[verdict])
     return 0
+
+
+def first_engine_points(game):
+    """1, 0.5 or 0 for the first --engine, None for a game without a result."""
+    first_is_white = game["number"] % 2 == 0
+    return {"1-0": 1.0 if first_is_white else 0.0, "0-1": 0.0 if first_is_white else 1.0,
+            "1/2-1/2": 0.5}.get(game["result"])
 
 
 if __name__ == "__main__":

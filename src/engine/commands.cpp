@@ -143,6 +143,20 @@ bool placeable(int kind, int square, int colour) {
   return pieces < MaxPiecesPerColour && !(kind == King && kings > 0);
 }
 
+// Checks the position on the board, after edit mode or a change of the side to
+// move: an impossible one is refused (nothing is played or searched on it); a
+// possible one whose record is empty, as edit mode leaves it, becomes the
+// record's first entry, so that take-backs return to it and it counts for
+// repetitions. A record already kept takes the side to move into its last entry.
+bool checkPosition() {
+  PositionRefused = !positionIsPossible();
+  if (board.gameRecordCount > 0)
+    board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
+  else if (!PositionRefused)
+    startGameRecord(board);
+  return !PositionRefused;
+}
+
 HandleOutcome enterEdit(const EngineMessage&) {
   EditMode = true;
   SearchedScoreKnown = false;
@@ -173,8 +187,7 @@ HandleOutcome editCommand(const EngineMessage& m) {
       EditMode = false;
       AnalysisDone = false;
       consoleTurnStarts();
-      PositionRefused = !positionIsPossible();
-      if (PositionRefused) {
+      if (!checkPosition()) {
         DebugLog("Edit", "Illegal position left by edit mode", "\n");
         return reply(report().illegalPosition());
       }
@@ -195,9 +208,17 @@ HandleOutcome editCommand(const EngineMessage& m) {
   }
 }
 
+// The FEN's placement holds no piece at all.
+bool placesNoPiece(const std::string& fen) {
+  const std::string placement = fen.substr(0, fen.find(' '));
+  return !placement.empty() && placement.find_first_not_of("12345678/") == std::string::npos;
+}
+
+// A refused FEN leaves the position as it was.
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
-  if (!loadFen(board, m.fenText, &fullMove)) return reply(report().illegalPosition());
+  if (!loadFen(board, m.fenText, &fullMove))
+    return reply(placesNoPiece(m.fenText) ? report().emptyBoardRefused(m.fenText) : report().illegalPosition());
   MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
   AnalysisDone = false;
   PositionRefused = false;
@@ -251,29 +272,24 @@ HandleOutcome forceMode(const EngineMessage&) {
   return reply("Force set");
 }
 
-// The side to move set by "white" or "black" is the current record entry's too,
-// so that a take-back to this position restores it.
-void recordSideToMove() {
-  if (board.gameRecordCount > 0) board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
-}
-
-HandleOutcome setWhite(const EngineMessage&) {
-  board.sideToMove = Light;
-  recordSideToMove();
-  EngineSide = Dark;
+// "white" and "black" set the side to move and the engine's side. Outside edit
+// mode the position is checked again: the side not to move may now be in check,
+// or no longer be.
+HandleOutcome setSide(int side, const char* done) {
+  board.sideToMove = side;
+  EngineSide = 1 - side;
   AnalysisDone = false;
   consoleTurnStarts();
-  return reply("White set to move - Engine playing black");
+  if (!EditMode && !checkPosition()) {
+    DebugLog("Edit", "Illegal position after the side to move changed", "\n");
+    return reply(report().illegalPosition());
+  }
+  return reply(done);
 }
 
-HandleOutcome setBlack(const EngineMessage&) {
-  board.sideToMove = Dark;
-  recordSideToMove();
-  EngineSide = Light;
-  AnalysisDone = false;
-  consoleTurnStarts();
-  return reply("BLACK set to move - Engine playing white");
-}
+HandleOutcome setWhite(const EngineMessage&) { return setSide(Light, "White set to move - Engine playing black"); }
+
+HandleOutcome setBlack(const EngineMessage&) { return setSide(Dark, "BLACK set to move - Engine playing white"); }
 
 HandleOutcome setLevel(const EngineMessage& m) {
   const int moves = std::clamp(m.levelMoves, 0, MaxLevelMoves);

@@ -50,6 +50,9 @@ class Reporter {
   virtual std::string editCommandOutsideEdit(int /*messageType*/) { return {}; }
   virtual std::string illegalPlacement() { return {}; }
   virtual std::string illegalPosition() { return {}; }
+  // A setboard of a board without pieces, the FEN as sent: interfaces send one
+  // to stop an analysis.
+  virtual std::string emptyBoardRefused(const std::string& /*fen*/) { return illegalPosition(); }
 
   virtual std::string engineMove(int /*moveNumber*/, Move) { return {}; }
   virtual std::string gameEnd(GameEnd) { return {}; }

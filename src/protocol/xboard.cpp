@@ -97,6 +97,13 @@ std::string XboardReporter::illegalPlacement() { return say("Error (Illegal piec
 
 std::string XboardReporter::illegalPosition() { return say("tellusererror Illegal position\n"); }
 
+// pychess sends this board after "exit" to stop an analysis and shows every
+// tellusererror as an error dialog, except one that names the empty board.
+std::string XboardReporter::emptyBoardRefused(const std::string& fen) {
+  if (!protocolMode()) return illegalPosition();
+  return say("tellusererror Illegal position: " + fen + "\n");
+}
+
 std::string XboardReporter::engineMove(int moveNumber, Move move) {
   if (protocolMode()) return say("move " + moveToProtocolText(move) + "\n");
   return say(format("%d. ... ", moveNumber) + moveToProtocolText(move) + "\n");

@@ -19,16 +19,18 @@ void logWindow(const char* what, int low, int centre, int high, int score) {
 
 }  // namespace
 
-void SearchThread::keepPlayablePv() {
+void KeptLine::keep(const Searcher& searcher, int iteration) {
   if (searcher.pvLength[0] <= 0) return;
-  for (int k = 0; k < searcher.pvLength[0]; ++k) playablePv[k] = searcher.pv[0][k];
-  playablePvLength = searcher.pvLength[0];
+  for (int k = 0; k < searcher.pvLength[0]; ++k) moves[k] = searcher.pv[0][k];
+  length = searcher.pvLength[0];
+  depth = iteration;
 }
 
-void SearchThread::restorePlayablePv() {
-  if (searcher.pvLength[0] != 0 || playablePvLength <= 0) return;
-  for (int k = 0; k < playablePvLength; ++k) searcher.pv[0][k] = playablePv[k];
-  searcher.pvLength[0] = playablePvLength;
+bool KeptLine::restore(Searcher& searcher) const {
+  if (searcher.pvLength[0] != 0 || length <= 0) return false;
+  for (int k = 0; k < length; ++k) searcher.pv[0][k] = moves[k];
+  searcher.pvLength[0] = length;
+  return true;
 }
 
 void SearchThread::clearPvTables() {
@@ -40,16 +42,19 @@ void SearchThread::clearPvTables() {
   }
   searcher.pv[0][0].move.from = NoSquare;
   searcher.printedPvLength = 0;
-  playablePvLength = 0;
+  playableLine.length = 0;
+  failHighLine.length = 0;
 }
 
 // One iteration: the aspiration search and at most one re-search.
 int SearchThread::searchIteration(int depth, bool nullAllowed) {
   const int w = settings.AspirationWindow;
   const int l = searcher.lastScore;
+  failHighLine.length = 0;
   int score = AlphaBeta(0, depth, l - w, l + w, nullAllowed);
   if (score >= l + w) {
     logWindow("Failed high", l - w, l, l + w, score);
+    failHighLine.keep(searcher, depth);
     score = AlphaBeta(0, depth, l + w, InfiniteScore, nullAllowed);
     logWindow("Re-search", l + w, l, InfiniteScore, score);
   } else if (score <= l - w) {
@@ -73,16 +78,20 @@ void SearchThread::fallBackToFirstLegalMove() {
 }
 
 bool SearchThread::rootHasMove() const {
-  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playablePvLength > 0;
+  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playableLine.length > 0;
 }
 
-// After a stop, an interrupted iteration that found no line, or that has fewer than
-// half of its root moves left, gives way to the previous complete one.
-void SearchThread::restorePvAfterStop() {
-  if (!searcher.stopSearch || searcher.prevPvLength <= 0) return;
-  if (searcher.pvLength[0] != 0 && searcher.rootMovesLeft >= searcher.rootMoveCount / 2) return;
-  for (int k = 0; k < searcher.prevPvLength; ++k) searcher.pv[0][k] = searcher.prevPv[k];
-  searcher.pvLength[0] = searcher.prevPvLength;
+// The line to play once the iterations are over, and the depth of the iteration
+// that found it. Only root moves searched to the end change the root line (values
+// returned after a stop are never stored), and the previous line's move is searched
+// first, so an interrupted iteration's line is never worse than the one before:
+// it stands whenever it holds a move. Else, after a stop, a move that failed high
+// in the interrupted iteration, or the last line found by a complete one.
+int SearchThread::settleLine(int lastDepth) {
+  if (searcher.pvLength[0] > 0) return lastDepth;
+  if (searcher.stopSearch && failHighLine.restore(searcher)) return failHighLine.depth;
+  if (playableLine.restore(searcher)) return playableLine.depth;
+  return lastDepth;
 }
 
 void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
@@ -107,8 +116,10 @@ void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int all
 
   int score = -InfiniteScore;
   int elapsed = 0;
+  int lastDepth = 1;  // the deepest iteration that ran
   for (searcher.iterationDepth = 1; searcher.iterationDepth <= maxDepth; ++searcher.iterationDepth) {
     if (searcher.stopSearch) break;
+    lastDepth = searcher.iterationDepth;
     searcher.followPv = true;
     score = searchIteration(searcher.iterationDepth, evaluator.gameStage != LateEnding);
     searcher.lastScore = score;
@@ -116,7 +127,7 @@ void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int all
     if (!searcher.stopSearch) {
       for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
       searcher.prevPvLength = searcher.pvLength[0];
-      keepPlayablePv();
+      playableLine.keep(searcher, searcher.iterationDepth);
     }
     elapsed = thinkElapsed();
     if (elapsed != 0 && searcher.prevIterationTime != 0) {
@@ -133,8 +144,8 @@ void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int all
     searcher.prevIterationTime = elapsed;
   }
 
-  restorePvAfterStop();
-  restorePlayablePv();
+  // From here on the iteration depth is that of the line played.
+  searcher.iterationDepth = settleLine(lastDepth);
   fallBackToFirstLegalMove();
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");

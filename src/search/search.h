@@ -126,6 +126,19 @@ struct SearchLimits {
 
 class NodeMoves;
 
+// A root line put aside, with the iteration that found it.
+struct KeptLine {
+  PvEntry moves[MaxPly];
+  int length = 0;
+  int depth = 0;
+
+  // Keeps the root line when it holds a move.
+  void keep(const Searcher& searcher, int iteration);
+  // Puts the kept line back in place of an empty root line; false when the
+  // root has a line or there is none kept.
+  bool restore(Searcher& searcher) const;
+};
+
 // One search and everything it reads and writes. The thread that runs it owns
 // it; its operations take no lock.
 class SearchThread {
@@ -172,9 +185,6 @@ class SearchThread {
   int thinkElapsed() const;
   // The search has a move to play: from a completed iteration or this one's root.
   bool rootHasMove() const;
-  // After a stop: puts the previous iteration's PV back when the interrupted one
-  // found none or had passed about half of the root moves.
-  void restorePvAfterStop();
 
   // The node's position: the root's copy, moved through the tree.
   Board board;
@@ -211,8 +221,9 @@ class SearchThread {
                UndoRecord& undo);
   int searchEvasions(int ply, int depthLimit, int beta, int best, bool& legalFound);
   void partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags);
-  void keepPlayablePv();
-  void restorePlayablePv();
+  // The line to play once the iterations are over; returns the depth of the
+  // iteration that found it.
+  int settleLine(int lastDepth);
   void clearPvTables();
   int searchIteration(int depth, bool nullAllowed);
   void fallBackToFirstLegalMove();
@@ -221,6 +232,8 @@ class SearchThread {
 
   // The last complete iteration's line that holds a move. A re-search that returns
   // its bound exactly leaves an empty line, which must not cost the move to play.
-  PvEntry playablePv[MaxPly]{};
-  int playablePvLength = 0;
+  KeptLine playableLine{};
+  // The move that failed high in the running iteration, while its re-search has
+  // stored nothing: it has proved better than the line before.
+  KeptLine failHighLine{};
 };
