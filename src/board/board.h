@@ -29,13 +29,20 @@ enum MoveBits : uint8_t {
 };
 constexpr uint8_t IrreversibleBits = Capture | EnPassant | DoublePush | PawnMove | Promotion;  // 61
 constexpr uint8_t NoPromotion = 255;
+// The from-square of "no move".
+constexpr uint8_t NoMoveSquare = 255;
 
-// A move is four bytes, lowest first: from, to, promote (kind 1..4 or 255), bits.
+// A move is four bytes, lowest first: from, to, promote (kind 1..4 or
+// NoPromotion), bits.
 struct Move {
   uint8_t from = 0;
   uint8_t to = 0;
   uint8_t promote = 0;
   uint8_t bits = 0;
+
+  // No move: from-square NoMoveSquare, the other bytes 0.
+  static constexpr Move none() { return Move{NoMoveSquare, 0, 0, 0}; }
+  constexpr bool isNone() const { return from == NoMoveSquare; }
 
   uint32_t raw() const {
     uint32_t v;

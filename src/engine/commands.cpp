@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int DrawAcceptScore = -4000;  // accept a draw offer only below this
-constexpr uint8_t NoMoveSquare = 255;   // from-square of "no move"
 constexpr int LevelScale = 95;          // seconds to centiseconds, keeping a 5 % reserve
 // Sane ranges of interface input: a level's moves and seconds, a full-move number.
 constexpr int MaxLevelMoves = 10000;
@@ -81,8 +80,7 @@ HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
 
 // The book line's next move, while the game follows it.
 Move bookHint() {
-  Move none;
-  none.from = NoMoveSquare;
+  const Move none = Move::none();
   const std::string& line = book.currentLine;
   const std::string& played = board.gameMoveText;
   if (!book.inBook || line.size() < played.size() + 4 || line.compare(0, played.size(), played) != 0)
@@ -98,7 +96,7 @@ Move bookHint() {
 HandleOutcome hintMove(const EngineMessage&) {
   Move m = HintMove();
   if (!isLegalMove(board, m)) m = bookHint();
-  if (m.from == NoMoveSquare) return reply("");
+  if (m.isNone()) return reply("");
   return reply(report().hint(m));
 }
 
@@ -118,7 +116,7 @@ void keepingGamePosition(Body body) {
 HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
   const bool awaitingReply = searchThread.Pondering && !searchThread.PonderHit;
-  bool legal = awaitingReply && m.from != NoMoveSquare;
+  bool legal = awaitingReply && !m.isNone();
   if (!awaitingReply) legal = isLegalMove(board, m);
   if (!legal) return reply("");
   return reply(report().hint(m));
@@ -626,9 +624,7 @@ int moveBudget() {
 Move HintMove() {
   if (searchThread.Pondering) return searchThread.searcher.ponderMove;
   if (searchThread.searcher.pvLength[0] > 1) return searchThread.searcher.pv[0][1].move;
-  Move none;
-  none.from = NoMoveSquare;
-  return none;
+  return Move::none();
 }
 
 void PrintSearchStatus() {

@@ -26,7 +26,7 @@ bool drainQueue() {
 
 // The score of a finished search of the engine's own move judges draw offers.
 void keepSearchedScore(const SearchResult& result) {
-  if (searchThread.searchAborted || result.move.from == 255) return;
+  if (searchThread.searchAborted || result.move.isNone()) return;
   SearchedScoreKnown = true;
   SearchedScore = result.score;
 }

@@ -40,30 +40,23 @@ bool setUpPosition = false;  // the position came from a FEN: no book line fits 
 
 HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
 
-constexpr uint8_t NoMoveSquare = 255;
-
-Move noMove() {
-  Move m;
-  m.from = NoMoveSquare;
-  return m;
-}
 
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
-  if (searchThread.searcher.pvLength[0] < 2 || !(searchThread.searcher.pv[0][0].move == best)) return noMove();
+  if (searchThread.searcher.pvLength[0] < 2 || !(searchThread.searcher.pv[0][0].move == best)) return Move::none();
   const Move reply = searchThread.searcher.pv[0][1].move;
   UndoRecord undo;
-  if (!makeMove(board, best, undo)) return noMove();
+  if (!makeMove(board, best, undo)) return Move::none();
   const bool legal = isLegalMove(board, reply);
   takeBack(board, best, undo);
-  return legal ? reply : noMove();
+  return legal ? reply : Move::none();
 }
 
 void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
   Move best = result.move;
   if (!isLegalMove(board, best)) {
-    ponder = noMove();
-    if (!firstLegalMove(board, best)) best = noMove();
+    ponder = Move::none();
+    if (!firstLegalMove(board, best)) best = Move::none();
   }
   DebugLog("Engine", report().bestMove(best, ponder, fromBook), "");
 }
@@ -213,7 +206,7 @@ void uciThink() {
 
   SearchResult result{};
   if (!go.ponder && !go.infinite && tryBook(result.move)) {
-    sayBestMove(result, noMove(), true);
+    sayBestMove(result, Move::none(), true);
     return;
   }
   setClocks(go);

@@ -1,4 +1,5 @@
-// Staged static evaluation: 1024 units = one pawn, from the side to move's view.
+// Staged static evaluation on the score scale of base/score.h (PawnScore a
+// pawn), from the side to move's view.
 // The evaluation of a board runs in an Evaluator, which holds its scratch,
 // counters and tables: one per search thread.
 #pragma once

@@ -40,7 +40,7 @@ void SearchThread::clearPvTables() {
     for (int k = 0; k < MaxPly; ++k) searcher.pv[p][k] = filler;
     searcher.printedPv[p] = filler;
   }
-  searcher.pv[0][0].move.from = NoSquare;
+  searcher.pv[0][0].move = Move::none();
   searcher.printedPvLength = 0;
   playableLine.length = 0;
   failHighLine.length = 0;
@@ -72,7 +72,7 @@ int SearchThread::searchIteration(int depth, bool nullAllowed) {
 // first legal move, so that the engine still moves (none only when there is none).
 void SearchThread::fallBackToFirstLegalMove() {
   Move legal;
-  if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(board, legal)) return;
+  if (!searcher.pv[0][0].move.isNone() || !firstLegalMove(board, legal)) return;
   searcher.pv[0][0] = PvEntry{legal, 0};
   searcher.pvLength[0] = 1;
 }

@@ -2,19 +2,16 @@
 // and the capacity guard.
 #pragma once
 
+#include "base/score.h"
 #include "base/settings.h"
 #include "eval/eval.h"
 #include "search/search.h"
 
 constexpr int PvMoveScore = 9999999;   // ordering score of the previous PV's move
 constexpr int InfiniteScore = 1000000;  // full-window bound and empty PV filler
-constexpr int MatedAtPly0 = -101 * 1024;  // side to move mated at ply p: MatedAtPly0 + 1024 p
 constexpr int NullReduction = 3;
-constexpr int NullWindow = 1024;
+constexpr int NullWindow = PawnScore;
 constexpr int FiftyMoveLimit = 100;
-constexpr uint8_t NoSquare = 255;  // from-square of "no move"
-
-inline int matedScore(int ply) { return (ply - 101) * 1024; }
 
 // Stage of the static evaluation for a node with d plies left to the horizon.
 inline int stageForDepth(int d) {

@@ -21,7 +21,7 @@ struct PvEntry {
 };
 
 struct SearchResult {
-  Move move;  // from 255 when there is none
+  Move move;  // Move::none() when there is none
   int32_t score;
 };
 

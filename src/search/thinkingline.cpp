@@ -40,7 +40,7 @@ constexpr int MateReportPlies = 40;
 
 int movesToMate(int score) {
   const int magnitude = score < 0 ? -score : score;
-  const int ply = (magnitude + MatedAtPly0) / -1024;  // where the mated side has no move
+  const int ply = (MateAtPly0 - magnitude) / MatePlyStep;  // where the mated side has no move
   if (ply < 1 || ply > MateReportPlies || -matedScore(ply) != magnitude) return 0;
   const int moves = (ply + 1) / 2;
   return score > 0 ? moves : -moves;
@@ -54,7 +54,7 @@ void SearchThread::PrintThinking(bool force) {
   if (rootPvChanged()) force = true;
   const int length = searcher.pvLength[0];
   const Move head = searcher.pv[0][0].move;
-  if (!force || length == 0 || head.from == NoSquare || head.raw() == 0) return;
+  if (!force || length == 0 || head.isNone() || head.raw() == 0) return;
 
   for (int k = 0; k < length; ++k) searcher.printedPv[k] = searcher.pv[0][k];
   const int playable = playableLength(searcher.pv[0], length);
