@@ -56,7 +56,8 @@ void playOwnMove() {
     searchThread.Think(board, result, moveBudget());
     keepSearchedScore(result);
   }
-  if (searchThread.searchAborted) EngineActive = false;
+  if (searchThread.searchAborted)
+    EngineActive = false;
   else
     completeEngineMove(result);
 }

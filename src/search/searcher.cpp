@@ -3,7 +3,12 @@
 #include "eval/eval.h"
 #include "search/internal.h"
 
-SearchThread::SearchThread() { resetBoard(board); }
+SearchThread::SearchThread() {
+  // Room for the longest game's move text, so that taking a root board in
+  // allocates nothing.
+  board.gameMoveText.reserve(static_cast<size_t>(GameRecordSize) * 4);
+  resetBoard(board);
+}
 
 void SearchThread::prepareDecision() {
   stats = SearchStats{};  // NodesExpanded starts at 1
