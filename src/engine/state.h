@@ -1,5 +1,5 @@
 // Engine state variables: written and read on the engine thread only. The
-// switches the search reads too (PostMode, Pondering, ...) are the search's.
+// switches the search reads too (PostMode, Pondering, ...) are the SearchThread's.
 #pragma once
 
 #include <cstdint>
