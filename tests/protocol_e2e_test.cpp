@@ -3,6 +3,7 @@
 // lines that must not outlive their position.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,12 @@ TEST(XboardProtocol, FixedTimePerMoveSetsTheBudget) {
     std::vector<std::string> lines;
     const char* allocated;
   } cases[] = {
-      {{"st 1", "time 60000"}, "Allocated time: 100 - Time per move: 100 - Clock: 60000"},
-      {{"level 40 5 0", "st 0.5", "time 30000", "otim 30000"}, "Allocated time: 50 - Time per move: 50 - Clock: 30000"},
-      {{"st 1", "time 100"}, "Allocated time: 100 - Time per move: 100 - Clock: 100"},
+      // A centisecond of the time per move is left for the move line to reach the interface.
+      {{"st 1", "time 60000"}, "Allocated time: 99 - Time per move: 100 - Clock: 60000"},
+      {{"level 40 5 0", "st 0.5", "time 30000", "otim 30000"}, "Allocated time: 49 - Time per move: 50 - Clock: 30000"},
+      {{"st 1", "time 100"}, "Allocated time: 99 - Time per move: 100 - Clock: 100"},
       {{"st 5", "time 100"}, "Allocated time: 50 - Time per move: 500 - Clock: 100"},
-      {{"st 1", "new", "force", "time 6000", "otim 6000"}, "Allocated time: 110 - Calc MPS: 60"},
+      {{"st 1", "new", "force", "time 6000", "otim 6000"}, " - Calc MPS: 60 - MPS/BASE/INC: 0/0/0"},
   };
   for (const auto& c : cases) {
     KelvoProcess k(Ini, nullptr);  // no book: the first move is searched
@@ -131,6 +133,20 @@ TEST(XboardProtocol, FixedTimePerMoveSetsTheBudget) {
     quit(k);
     EXPECT_NE(k.debugLog().find(c.allocated), std::string::npos) << c.allocated << "\n" << k.debugLog();
   }
+}
+
+// The timing runs at start-up and at "new" take the engine's first 0.6 s; a "go"
+// sent meanwhile still moves within its time per move, counted from the "go".
+TEST(XboardProtocol, FixedTimeRightAfterNewCountsFromTheGo) {
+  KelvoProcess k(Ini, nullptr);
+  sendAll(k, {"xboard", "new", "force", std::string("setboard ") + Middlegame, "st 1"});
+  const auto sent = std::chrono::steady_clock::now();
+  k.send("go");
+  ASSERT_TRUE(k.readUntil("\nmove ", Timeout)) << k.output();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  EXPECT_LT(ms.count(), 1150) << "without counting the timing runs: 1.6 s";
+  quit(k);
+  EXPECT_NE(k.debugLog().find(" passed since the last command"), std::string::npos) << k.debugLog();
 }
 
 TEST(XboardProtocol, DepthLimitEndsTheSearchAtItsDepth) {

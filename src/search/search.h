@@ -73,7 +73,7 @@ extern bool Pondering;     // the search runs on the opponent's time
 extern bool PonderHit;     // ...and the opponent has played the expected move
 extern bool searchAborted;  // a command ended the search: no move is played
 extern int64_t SearchStartClock;  // milliseconds, at the start of the decision
-extern int heartbeatMask;  // the search polls every heartbeatMask + 1 nodes
+extern int heartbeatMask;  // the search polls at least every heartbeatMask + 1 nodes
 
 // One thinking line: iteration depth, score, centiseconds, nodes and the line,
 // led by the pondered move while the opponent's reply is still open.
