@@ -135,16 +135,22 @@ TEST(XboardProtocol, FixedTimePerMoveSetsTheBudget) {
   }
 }
 
-// The timing runs at start-up and at "new" take the engine's first 0.6 s; a "go"
-// sent meanwhile still moves within its time per move, counted from the "go".
+// The timing run at start-up takes the engine's first 0.3 s; a "go" sent
+// meanwhile still moves within its time per move, counted from the "go". A
+// later "new" runs no timing, so its book move comes at once.
 TEST(XboardProtocol, FixedTimeRightAfterNewCountsFromTheGo) {
-  KelvoProcess k(Ini, nullptr);
-  sendAll(k, {"xboard", "new", "force", std::string("setboard ") + Middlegame, "st 1"});
-  const auto sent = std::chrono::steady_clock::now();
-  k.send("go");
-  ASSERT_TRUE(k.readUntil("\nmove ", Timeout)) << k.output();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-  EXPECT_LT(ms.count(), 1150) << "without counting the timing runs: 1.6 s";
+  KelvoProcess k(Ini, "e2e4e7e5\n");
+  auto millisecondsToMove = [&k](const std::vector<std::string>& lines) {
+    const size_t from = k.output().size();
+    sendAll(k, lines);
+    const auto sent = std::chrono::steady_clock::now();
+    k.send("go");
+    EXPECT_TRUE(k.readUntil("move ", Timeout, from)) << k.output();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+  };
+  EXPECT_LT(millisecondsToMove({"xboard", "new", "force", std::string("setboard ") + Middlegame, "st 1"}), 1100)
+      << "1.3 s without counting the timing run, 1.6 s with a second one at new";
+  EXPECT_LT(millisecondsToMove({"new"}), 200) << "the book move waited 0.3 s for a timing run";
   quit(k);
   EXPECT_NE(k.debugLog().find(" passed since the last command"), std::string::npos) << k.debugLog();
 }

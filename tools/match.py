@@ -578,10 +578,11 @@ class TimeControl:
 
 def play_game(number, commands, tc, args):
     """Plays one game; commands[0] plays White. Returns a dict describing the game."""
+    sys.setswitchinterval(0.0005)  # the reader threads stamp the lines as they come
     dirs = [tempfile.mkdtemp(prefix=f"match{number}_{side}_") for side in "wb"]
     engines = []
     game = {"number": number, "white": commands[0], "black": commands[1], "moves": [], "problems": [],
-            "claims": [], "kelvo_moves": [[], []]}
+            "claims": [], "kelvo_moves": [[], []], "least_left": [None, None]}
     try:
         for cmd, d in zip(commands, dirs):
             engines.append(make_engine(cmd, d))
@@ -631,6 +632,8 @@ def play_game(number, commands, tc, args):
             text, stamp = move
             used = stamp - sent
             clocks[side] -= used
+            if game["least_left"][side] is None or clocks[side] < game["least_left"][side][0]:
+                game["least_left"][side] = (clocks[side], used, len(game["moves"]) + 1)
             if e.is_kelvo:
                 game["kelvo_moves"][side].append((text, used))
             legal = pos.parse_move(text)
@@ -695,6 +698,7 @@ def summarise(games, commands, out):
     worst = {}  # per engine label: (overrun ms, used ms, allocated ms, game)
     worst_ratio = {}  # per engine label: (used / allocated, used ms, allocated ms, game)
     kelvo_moves = {}  # per engine label: timed moves, allocation-free (book) moves
+    least_left = {}  # per engine label: (seconds left after a move, its seconds, its ply, game)
     for g in sorted(games, key=lambda x: x["number"]):
         tally[g["result"]] = tally.get(g["result"], 0) + 1
         a, b = (1, 0) if g["number"] % 2 == 1 else (0, 1)  # which engine played white, black
@@ -709,6 +713,10 @@ def summarise(games, commands, out):
               f"{g['result']} ({g['reason']}, {len(g['moves'])} plies)", file=out)
         for p in g["problems"]:
             problems.append((g["number"], p))
+        for side, left in enumerate(g.get("least_left", [None, None])):
+            who = label(g["white"] if side == 0 else g["black"])
+            if left is not None and (who not in least_left or left[0] < least_left[who][0]):
+                least_left[who] = left + (g["number"],)
         for side in (0, 1):
             used, alloc = g["kelvo_moves"][side], g["kelvo_alloc"][side]
             for (played, t), (logged, cs) in zip(used, alloc):
@@ -740,6 +748,10 @@ def summarise(games, commands, out):
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
+    for who in sorted(least_left):
+        left, used, ply, number = least_left[who]
+        print("%s: least left on its clock after a move: %.0f ms (ply %d took %.0f ms, game %d)"
+              % (who, left * 1000, ply, used * 1000, number), file=out)
     for who in sorted(kelvo_moves):
         print("%s: %d moves on an allocation, %d without (book)" % ((who,) + tuple(kelvo_moves[who])), file=out)
         if who in worst:
@@ -780,7 +792,9 @@ def main():
         commands.append((UCI_PREFIX if protocol == "uci" else "") + rest)
     tc = TimeControl(args.tc)
     games = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.concurrency)) as pool:
+    # One process per game: the reader threads of parallel games would otherwise wait
+    # for one another's interpreter lock and stamp the lines of a bullet game late.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, args.concurrency)) as pool:
         futures = []
         for n in range(args.games):
             pair = commands if n % 2 == 0 else commands[::-1]

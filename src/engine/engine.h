@@ -36,7 +36,7 @@ TimeControl timeControl();
 // The time budget of the engine's move (centiseconds): the fixed time per move
 // when one is set, else the allocation from the level and the clocks. late: the
 // centiseconds the interface's clock has already run before the search (the
-// timing run of "new", say); they come off the fixed time, or off the
+// timing run at start-up, say); they come off the fixed time, or off the
 // interface's clock before it is shared out.
 int moveBudget(int late = 0);
 // Centiseconds since the command taken last from the queue was queued.

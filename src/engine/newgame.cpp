@@ -1,4 +1,4 @@
-// A fresh game: engine state, searcher, board and book, and the poll interval.
+// A fresh game: engine state, searcher, board and book, and (once) the poll interval.
 #include "base/output.h"
 #include "base/platform.h"
 #include "base/settings.h"
@@ -100,8 +100,15 @@ void newGameReset() {
     moveStart[p] = 0;
     moveEnd[p] = 0;
   }
-  calibrateHeartbeat();
+  // The machine's speed does not change between games: the timing run at start-up
+  // serves every later game, whose first move would otherwise wait for it.
+  static bool timed = false;
+  if (timed)
+    DebugLog("Engine", format("Heartbeat is %d", heartbeatMask), "\n");
+  else
+    calibrateHeartbeat();
+  timed = true;
   SearchedScoreKnown = false;
   PositionRefused = false;
-  restartConsoleClocks();  // after the timing run, which is nobody's thinking time
+  restartConsoleClocks();  // after any timing run, which is nobody's thinking time
 }
