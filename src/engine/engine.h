@@ -54,7 +54,8 @@ void newGameReset();
 void calibrateHeartbeat();
 
 // Console clocks: kept from the start, in protocol mode too, until "time", "otim"
-// or "uci" arrives; then the interface's clocks count. Default: five minutes a side, no increment.
+// or "uci" arrives; then the interface's clocks count. Default: five minutes a
+// side, no increment.
 bool consoleClocksKept();
 void stopKeepingConsoleClocks();
 // "level" in the console: its moves, base (seconds) and increment (milliseconds); both

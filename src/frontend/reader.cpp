@@ -128,7 +128,8 @@ bool scanMinutesSeconds(const std::string& text, size_t& pos, long long& minutes
 long long readFraction(const std::string& text, size_t& pos, int unit) {
   long long value = 0;
   if (pos >= text.size() || text[pos] != '.') return 0;
-  for (int scale = unit / 10; ++pos < text.size() && isDigit(text[pos]); scale /= 10) value += (text[pos] - '0') * scale;
+  for (int scale = unit / 10; ++pos < text.size() && isDigit(text[pos]); scale /= 10)
+    value += (text[pos] - '0') * scale;
   return value;
 }
 
