@@ -50,7 +50,8 @@ void PrintSearchStatus();
 void completeEngineMove(const SearchResult& result);
 void newGameReset();
 // Times make, evaluate and take back in the current position and sets heartbeatMask
-// (part of newGameReset; open for tests and tools).
+// (part of newGameReset; open for tests and tools). Only the first call measures;
+// later ones keep the mask and log it again.
 void calibrateHeartbeat();
 
 // Console clocks: kept from the start, in protocol mode too, until "time", "otim"

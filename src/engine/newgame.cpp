@@ -52,6 +52,16 @@ bool timingPass(int64_t start, int& count, int& samples) {
 }  // namespace
 
 void calibrateHeartbeat() {
+  // The machine's speed does not change between games: the timing run at start-up
+  // serves every later game, whose first move would otherwise wait for it. (Without
+  // the hint the link-time optimiser builds makeMove differently, with 0.3 % more
+  // instructions in the bench.)
+  static bool timed = false;
+  if (timed) [[unlikely]] {
+    DebugLog("Engine", format("Heartbeat is %d", heartbeatMask), "\n");
+    return;
+  }
+  timed = true;
   const int64_t start = elapsedMs();
   int count = 0;
   int samples = SampleBlock;
@@ -100,14 +110,7 @@ void newGameReset() {
     moveStart[p] = 0;
     moveEnd[p] = 0;
   }
-  // The machine's speed does not change between games: the timing run at start-up
-  // serves every later game, whose first move would otherwise wait for it.
-  static bool timed = false;
-  if (timed)
-    DebugLog("Engine", format("Heartbeat is %d", heartbeatMask), "\n");
-  else
-    calibrateHeartbeat();
-  timed = true;
+  calibrateHeartbeat();
   SearchedScoreKnown = false;
   PositionRefused = false;
   restartConsoleClocks();  // after any timing run, which is nobody's thinking time
