@@ -170,6 +170,20 @@ TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
   heartbeatMask = 1023;
 }
 
+// A short budget reads the clock every few hundred nodes whatever the calibrated
+// interval (here 131072 nodes, some 20 ms): "go movetime 1" must not search for
+// the length of one interval.
+TEST(SearchThink, ShortBudgetPollsEarly) {
+  setUpPosition(MiddlegameFen);
+  heartbeatMask = 131071;
+  prepareDecision();
+  SearchResult r{};
+  Think(r, 0);
+  EXPECT_NE(r.move.from, 255);
+  EXPECT_LT(stats.Nodes, 2048) << "stopped at the first heartbeat";
+  heartbeatMask = 1023;
+}
+
 // Lowered limits stand in for positions that would run past the ply table or the
 // move stack: the nodes at the limit score statically and nothing is written past it.
 TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {

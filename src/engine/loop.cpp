@@ -53,7 +53,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    Think(result, moveBudget());
+    Think(result, moveBudget(sinceLastCommand()));
     keepSearchedScore(result);
   }
   if (searchAborted)

@@ -100,7 +100,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   ++stats.Nodes;
   searcher.pvLength[ply] = ply;
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
-  if ((stats.Nodes & heartbeatMask) == 0) Heartbeat(true);
+  if ((stats.Nodes & pollMask) == 0) Heartbeat(true);
   if (searcher.stopSearch) return 0;
   if (atCapacity(ply)) return evaluate(stageForDepth(depthLimit - ply));
 

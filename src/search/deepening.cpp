@@ -119,6 +119,7 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   searcher.stopSearch = false;
   searcher.startClock = elapsedMs();
   searcher.allocatedTime = allocatedTime;
+  startHeartbeat();
   searcher.prevPvLength = -1;
   searcher.prevIterationTime = 0;
   rootSideToMove = board.sideToMove;

@@ -1,10 +1,30 @@
-// The heartbeat: every heartbeatMask + 1 nodes the search prints its line,
-// lets its caller look at the pending command and checks the clock.
+// The heartbeat: every pollMask + 1 nodes the search prints its line, lets its
+// caller look at the pending command and checks the clock.
+#include <algorithm>
+
 #include "base/output.h"
 #include "base/platform.h"
 #include "search/internal.h"
 
+namespace {
+
+// With less than this left to spend (centiseconds) the clock is read every
+// ShortPollMask + 1 nodes, a fraction of a millisecond, so that a short budget
+// ends on time; longer searches poll at the calibrated interval.
+constexpr int ShortTimeLeft = 100;
+constexpr int ShortPollMask = 1023;
+
+int pollMaskFor(int timeLeft) {
+  return timeLeft < ShortTimeLeft ? std::min(heartbeatMask, ShortPollMask) : heartbeatMask;
+}
+
+}  // namespace
+
+int pollMask = 1023;
+
 int thinkElapsed() { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }
+
+void startHeartbeat() { pollMask = pollMaskFor(searcher.allocatedTime); }
 
 void Heartbeat(bool fromAlphaBeta) {
   if (fromAlphaBeta && PostMode) PrintThinking(false);
@@ -26,4 +46,6 @@ void Heartbeat(bool fromAlphaBeta) {
     searcher.stopSearch = true;
     DebugLog("Heartbeat", "RUN OUT of TIME", "\n");
   }
+  // The budget may have changed meanwhile (a ponder hit, "?").
+  pollMask = pollMaskFor(searcher.allocatedTime - elapsed);
 }

@@ -19,6 +19,11 @@ inline int matedScore(int ply) { return (ply - 101) * 1024; }
 // Polls the command queue and the clock; prints a thinking line first when called
 // from an AlphaBeta node.
 [[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
+// The nodes call Heartbeat every pollMask + 1 nodes: heartbeatMask, or a few
+// hundred nodes while little time is left. startHeartbeat sets it from the
+// search's budget; each heartbeat from the time still left.
+extern int pollMask;
+void startHeartbeat();
 
 // Quiesce with the record of its entry evaluation: an unknown record is filled
 // in, a known one of the same position is repeated instead of evaluated again.

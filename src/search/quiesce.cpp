@@ -57,7 +57,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   ++stats.Nodes;
   searcher.pvLength[ply] = ply;
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
-  if ((stats.Nodes & heartbeatMask) == 0) Heartbeat(false);
+  if ((stats.Nodes & pollMask) == 0) Heartbeat(false);
   if (searcher.stopSearch) return 0;
 
   const int stage = stageForDepth(depthLimit - ply);

@@ -73,7 +73,7 @@ extern bool Pondering;     // the search runs on the opponent's time
 extern bool PonderHit;     // ...and the opponent has played the expected move
 extern bool searchAborted;  // a command ended the search: no move is played
 extern int64_t SearchStartClock;  // milliseconds, at the start of the decision
-extern int heartbeatMask;  // the search polls every heartbeatMask + 1 nodes
+extern int heartbeatMask;  // the search polls at least every heartbeatMask + 1 nodes
 
 // One thinking line: iteration depth, score, centiseconds, nodes and the line,
 // led by the pondered move while the opponent's reply is still open.
@@ -121,11 +121,12 @@ struct TimeControl {
   int moveNumber;
   int movesToGo = 0;  // moves to the next control as the interface counts them; 0: from the level
 };
-// The time budget of the next move, in centiseconds.
+// The time budget of the next move, in centiseconds: between half of the fair
+// share (clock / moves to go) and half of the clock.
 int AllocateTime(const TimeControl& clock);
-// The budget of a fixed time per move (centiseconds): all of it, unless the
-// engine's clock (when one is known, > 0) is shorter; then what the clock
-// leaves after AllocateTime's reserve.
+// The budget of a fixed time per move (centiseconds): all of it but a
+// centisecond for the move line, unless the engine's clock (when one is known,
+// > 0) is shorter; then half the clock, as AllocateTime allows at most.
 int FixedTimeBudget(int perMove, int engineClock);
 
 // The thinking line of the running search; force prints it even when the
