@@ -110,8 +110,8 @@ int evaluate(int stage) {
   // Arithmetic shift: rounds towards minus infinity. Black's score negates
   // the shifted value.
   int64_t score = evaluateSum(stage) >> shiftCount(settings.NormalizeS);
-  if (score > INT32_MAX) score = INT32_MAX;
-  if (score < -INT32_MAX) score = -INT32_MAX;
+  if (score > EvalLimit) score = EvalLimit;
+  if (score < -EvalLimit) score = -EvalLimit;
   return board.sideToMove == Dark ? -static_cast<int>(score) : static_cast<int>(score);
 }
 

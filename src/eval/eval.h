@@ -70,6 +70,12 @@ extern PawnFileTables pawnFiles;
 extern AttackMaps attackMaps;
 extern EvalDriverValues evalDriverValues;
 
+// The evaluation's bound either way: 512 pawns, above anything the default
+// weights give (nine queens up is about 170 pawns), and far enough inside the
+// search's infinite score that no window or margin around an evaluation
+// reaches it. Heavier weights saturate here instead of wrapping.
+constexpr int EvalLimit = 512 * 1024;
+
 int evaluate(int stage);
 
 // One evaluation kept for a second look at the same position in the same

@@ -462,7 +462,7 @@ ReaderStep processCommandLine(const std::string& raw) {
   if (lower == "quit" || lower == "bye") return ReaderStep::Quit;
   if (ConsoleMode && lower == "uci") {
     // The engine thread switches its reporter and answers with the handshake.
-    postMessage(new UciModeMessage(&uciReporter()));
+    postUciHandshake(&uciReporter());
     ConsoleMode = false;
     return ReaderStep::Uci;
   }

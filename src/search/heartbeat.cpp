@@ -40,9 +40,9 @@ void Heartbeat(bool fromAlphaBeta) {
       static_cast<int64_t>(searcher.prevIterationTime) * searcher.branchFactor > searcher.allocatedTime;
   const bool overNodes = searchLimit.nodes > 0 && stats.Nodes >= searchLimit.nodes;
   const bool spent = elapsed >= searcher.allocatedTime;
-  // A spent allocation stops the search even before the root has a move: Think
-  // then plays the best root move found so far, or the first legal one.
-  if (spent || ((predictedOverdue || overNodes) && rootHasMove())) {
+  // A spent allocation or node count stops the search even before the root has
+  // a move: Think then plays the best root move found so far, or the first legal one.
+  if (spent || overNodes || (predictedOverdue && rootHasMove())) {
     searcher.stopSearch = true;
     DebugLog("Heartbeat", "RUN OUT of TIME", "\n");
   }

@@ -150,7 +150,8 @@ void TakeBackNullMove(const UndoRecord& undo);
 // Limits a caller may set on top of the time budget (0: none). depth caps the
 // iterations; exactTime spends the whole budget (no iteration is skipped for
 // want of time, only the clock stops the search); nodes stops the search at
-// the first heartbeat past that count once it has a move.
+// the first heartbeat past that count (with the best root move so far, or the
+// first legal one).
 struct SearchLimit {
   int depth = 0;
   bool exactTime = false;
