@@ -281,19 +281,30 @@ TEST(EngineControl, ConsoleKeepsTheClocks) {
     EXPECT_GT(a[1], 60);
   }
   {
-    // One move in two seconds: every move is a control move, which gets the
-    // clock less the reserve of half a second; the next period starts afresh.
+    // One move in two seconds: every move is a control move, which gets half
+    // the clock; the next period starts afresh.
     const std::vector<int> a = consoleAllocations("level 1 0:02 0");
     ASSERT_EQ(a.size(), 2u);
-    EXPECT_EQ(a[0], 150);
+    EXPECT_EQ(a[0], 100);
     EXPECT_GE(a[1], 140) << "the base came back after the control";
   }
   {
-    // After "xboard" only the interface's clocks count: none sent, nothing allocated.
+    // After "xboard" the console's clocks count until the interface sends its
+    // own (a client that sends none still gets five minutes a side), then only
+    // the interface's.
     KelvoProcess k(Ini, nullptr);
     sendAll(k, {"xboard", "new", "e2e4"});
+    sleepMs(200);
+    k.send("?");
     ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
-    EXPECT_TRUE(allocations(quit(k)).empty());
+    const size_t from = k.output().size();
+    sendAll(k, {"time 500", "otim 500", "d2d4"});
+    ASSERT_TRUE(k.readUntil("Score: ", Timeout, from)) << k.output();
+    const std::vector<int> a = allocations(quit(k));
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_GE(a[0], 500) << "30000 / 60 x 1.1";
+    EXPECT_LE(a[0], 550);
+    EXPECT_EQ(a[1], 9) << "500 / 59 x 1.1";
   }
 }
 

@@ -55,7 +55,7 @@ TEST(EngineEndToEnd, NewGameAnswersTheUsersMoves) {
   ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
   quit(k);
   const std::string log = k.debugLog();
-  // One calibration at start and one for "new", each a mask of the form 2^k - 1.
+  // The mask of the timing run at start, and again for "new", of the form 2^k - 1.
   EXPECT_EQ(count(log, "    Engine: Heartbeat is "), 2u) << log;
   for (size_t at = log.find("Heartbeat is "); at != std::string::npos; at = log.find("Heartbeat is ", at + 1)) {
     const int mask = std::stoi(log.substr(at + 13));

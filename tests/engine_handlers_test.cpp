@@ -201,6 +201,14 @@ TEST_F(EngineHandlers, StateCommandsAndTheirReplies) {
   EXPECT_EQ(LevelMoves, 40);
   EXPECT_EQ(LevelBase, 475);
   EXPECT_EQ(LevelIncrement, 190);
+  // A fractional increment counts, rounded to the allocation's unit (seconds x 95).
+  for (const auto& [ms, expected] : {std::pair{100, 10}, std::pair{10, 1}, std::pair{999, 95}}) {
+    EngineMessage* fraction = message(Level);
+    fraction->levelBase = 10;
+    fraction->levelIncrementMs = ms;
+    handle(fraction);
+    EXPECT_EQ(LevelIncrement, expected) << ms;
+  }
 
   EngineMessage* rating = message(Rating);
   rating->rating1 = 2100;

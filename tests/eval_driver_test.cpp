@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
 #include "engine/state.h"
 #include "eval/eval.h"
 #include "base/settings.h"
@@ -130,6 +129,7 @@ TEST_F(EvalDriver, NormalisationAndBlackToMove) {
       {"4k3/8/8/8/3p4/8/8/4K3 w - - 0 1", 10},
       {"4k3/8/8/8/3p4/8/8/4K3 w - - 0 1", 13},
       {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 0},
+      {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 3},
       {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8", 31},
   };
   for (const Case& c : cases) {
@@ -143,12 +143,39 @@ TEST_F(EvalDriver, NormalisationAndBlackToMove) {
       const int64_t sum = searchThread.evaluator.evaluateSum(board, stage);
       int64_t floorDiv = sum / (int64_t{1} << c.normalize);
       if (sum % (int64_t{1} << c.normalize) < 0) --floorDiv;
+      floorDiv = std::clamp<int64_t>(floorDiv, -EvalLimit, EvalLimit);  // no shift: past the bound
       EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), floorDiv);
       ASSERT_TRUE(loadFen(board, blackFen));
       EXPECT_EQ(searchThread.evaluator.evaluateSum(board, stage), sum);
       EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), -floorDiv);
     }
   }
+}
+
+// Weights far beyond the defaults saturate at the evaluation's bound, keeping
+// the sign; the default weights stay well inside it even nine queens up.
+TEST_F(EvalDriver, HeavyWeightsSaturateAtTheBound) {
+  searchThread.evaluator.gameStage = Middlegame;
+  const struct {
+    const char* fen;
+    int expected;
+  } cases[] = {
+      {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", EvalLimit},
+      {"4k3/8/8/8/8/8/8/R3K3 b - - 0 1", -EvalLimit},
+      {"r3k3/8/8/8/8/8/8/4K3 w - - 0 1", -EvalLimit},
+  };
+  settings.NormalizeS = 0;
+  settings.MaterialFactorS = 31;
+  for (const auto& c : cases)
+    for (int stage : {Complete, Medium, Fast}) {
+      ASSERT_TRUE(loadFen(board, c.fen));
+      EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), c.expected) << c.fen << " stage " << stage;
+    }
+  settings = savedSettings;
+  ASSERT_TRUE(loadFen(board, "7k/pppppppp/8/8/8/QQQQQQQQ/8/RNBQKBNR w - - 0 1"));
+  const int nineQueens = searchThread.evaluator.evaluate(board, Complete);
+  EXPECT_GT(nineQueens, 150 * 1024);
+  EXPECT_LT(nineQueens, EvalLimit / 2);
 }
 
 TEST_F(EvalDriver, SumOfMinusOne) {

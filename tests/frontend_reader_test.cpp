@@ -42,7 +42,8 @@ std::string captureStdout(Body body) {
 std::string describe(const EngineMessage& m) {
   switch (m.type) {
     case Level:
-      return format("level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement);
+      return format("level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement) +
+             (m.levelIncrementMs ? format(".%03d", m.levelIncrementMs) : "");
     case Time:
       return format("time %d", m.clockValue);
     case Otim:
@@ -144,6 +145,9 @@ const LineCase LineCases[] = {
     {"level 0 2:30 12", false, "level 0 150 12"},
     {"level 40 5 1:30", false, "level 40 300 90"},
     {"level 1 0:15 2", false, "level 1 15 2"},
+    {"level 0 0:10 0.1", false, "level 0 10 0.100"},  // fractional increments, to the millisecond
+    {"level 0 0 0.01", false, "level 0 0 0.010"},
+    {"level 0 2 1.2345", false, "level 0 120 1.234"},
     {"level 40 5", false, nullptr},
     {"level 40 :30 0", false, nullptr},
     {"level", false, nullptr},

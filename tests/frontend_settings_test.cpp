@@ -174,7 +174,7 @@ TEST_F(FrontendSettings, SearchAndGameStageKeysAreClampedToTheirRanges) {
       {"Search", "NullDepthEnd", &Settings::NullDepthEnd, 0, 32},
       {"Search", "FastEvalDepth", &Settings::FastEvalDepth, -128, 0},
       {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, -128, 0},
-      {"Search", "QSkipMargin", &Settings::QSkipMargin, 0, 131072},
+      {"Search", "QSkipMargin", &Settings::QSkipMargin, 1, 131072},
       {"Search", "AspirationWindow", &Settings::AspirationWindow, 1, 131072},
   };
   for (const char* extreme : {"2147483647", "-2147483648"}) {
@@ -192,9 +192,9 @@ TEST_F(FrontendSettings, SearchAndGameStageKeysAreClampedToTheirRanges) {
           << k.key << "\n" << log;
     }
   }
-  load("[Search]\nAspirationWindow=1\nQSkipMargin=0\n[GameStage]\nLateEndingCount=128\n");  // the ends are inside
+  load("[Search]\nAspirationWindow=1\nQSkipMargin=1\n[GameStage]\nLateEndingCount=128\n");  // the ends are inside
   EXPECT_EQ(settings.AspirationWindow, 1);
-  EXPECT_EQ(settings.QSkipMargin, 0);
+  EXPECT_EQ(settings.QSkipMargin, 1);
   EXPECT_EQ(settings.LateEndingCount, 131072);
 }
 

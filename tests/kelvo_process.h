@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -149,6 +150,12 @@ class KelvoProcess {
   }
 
   const std::string& output() const { return output_; }
+
+  // Bytes sent that the child has not read yet (0 once its reader has taken everything).
+  int unreadInput() const {
+    int pending = 0;
+    return inFd_ >= 0 && ::ioctl(inFd_, FIONREAD, &pending) == 0 ? pending : -1;
+  }
 
   void closeStdin() {
     if (inFd_ >= 0) ::close(inFd_);

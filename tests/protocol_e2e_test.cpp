@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -117,11 +118,12 @@ TEST(XboardProtocol, FixedTimePerMoveSetsTheBudget) {
     std::vector<std::string> lines;
     const char* allocated;
   } cases[] = {
-      {{"st 1", "time 60000"}, "Allocated time: 100 - Time per move: 100 - Clock: 60000"},
-      {{"level 40 5 0", "st 0.5", "time 30000", "otim 30000"}, "Allocated time: 50 - Time per move: 50 - Clock: 30000"},
-      {{"st 1", "time 100"}, "Allocated time: 100 - Time per move: 100 - Clock: 100"},
+      // A centisecond of the time per move is left for the move line to reach the interface.
+      {{"st 1", "time 60000"}, "Allocated time: 99 - Time per move: 100 - Clock: 60000"},
+      {{"level 40 5 0", "st 0.5", "time 30000", "otim 30000"}, "Allocated time: 49 - Time per move: 50 - Clock: 30000"},
+      {{"st 1", "time 100"}, "Allocated time: 99 - Time per move: 100 - Clock: 100"},
       {{"st 5", "time 100"}, "Allocated time: 50 - Time per move: 500 - Clock: 100"},
-      {{"st 1", "new", "force", "time 6000", "otim 6000"}, "Allocated time: 110 - Calc MPS: 60"},
+      {{"st 1", "new", "force", "time 6000", "otim 6000"}, " - Calc MPS: 60 - MPS/BASE/INC: 0/0/0"},
   };
   for (const auto& c : cases) {
     KelvoProcess k(Ini, nullptr);  // no book: the first move is searched
@@ -188,6 +190,26 @@ TEST(XboardProtocol, EmptyBoardAfterExitIsRefusedInTheWordsPychessIgnores) {
   ASSERT_TRUE(k.readUntil(" a1a8", Timeout, from)) << k.output().substr(from);  // mate in one
   k.send("exit");
   quit(k);
+}
+
+// The timing run at start-up takes the engine's first 0.3 s; a "go" sent
+// meanwhile still moves within its time per move, counted from the "go". A
+// later "new" runs no timing, so its book move comes at once.
+TEST(XboardProtocol, FixedTimeRightAfterNewCountsFromTheGo) {
+  KelvoProcess k(Ini, "e2e4e7e5\n");
+  auto millisecondsToMove = [&k](const std::vector<std::string>& lines) {
+    const size_t from = k.output().size();
+    sendAll(k, lines);
+    const auto sent = std::chrono::steady_clock::now();
+    k.send("go");
+    EXPECT_TRUE(k.readUntil("move ", Timeout, from)) << k.output();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+  };
+  EXPECT_LT(millisecondsToMove({"xboard", "new", "force", std::string("setboard ") + Middlegame, "st 1"}), 1100)
+      << "1.3 s without counting the timing run, 1.6 s with a second one at new";
+  EXPECT_LT(millisecondsToMove({"new"}), 200) << "the book move waited 0.3 s for a timing run";
+  quit(k);
+  EXPECT_NE(k.debugLog().find(" passed since the last command"), std::string::npos) << k.debugLog();
 }
 
 TEST(XboardProtocol, DepthLimitEndsTheSearchAtItsDepth) {

@@ -1,5 +1,11 @@
 // Scores the search gives to mates, stalemates and draws.
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/settings.h"
+#include "engine/uci.h"
 #include "search_fixture.h"
 
 using namespace searchtest;
@@ -97,26 +103,50 @@ TEST(SearchScores, RepetitionOfAGamePositionScoresZero) {
 // Every Search and GameStage key at either end of its range: the search's
 // window and probe sums stay in range (the sanitizer build checks) and a move
 // comes. All at the low end the tree grows fast, so the search has a time limit.
+// Every integer setting at either end of its range, alone and all together,
+// and the heaviest evaluation (every weight at its top, no normalising shift):
+// the search completes its depth with a legal move and a score inside the
+// evaluation's bound or a mate. (A probe margin of 0 and weights that pushed
+// the evaluation past the window bounds made it run on without end.)
 TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
   const Settings saved = settings;
+  std::vector<int Settings::*> fields = {&Settings::OpeningCount, &Settings::EarlyEndingCount,
+                                         &Settings::LateEndingCount};
+  for (const UciSpinOption& o : uciSpinOptions()) fields.push_back(o.field);
+  auto stored = [](int Settings::*field, bool high) {
+    const SettingRange r = settingRange(field);
+    const int value = high ? r.high : r.low;
+    return field == &Settings::EarlyEndingCount || field == &Settings::LateEndingCount ? value * 1024 : value;
+  };
+  std::vector<std::pair<std::string, std::vector<std::pair<int Settings::*, int>>>> cases;
   for (bool high : {false, true}) {
-    settings.OpeningCount = high ? 16 : 0;
-    settings.EarlyEndingCount = high ? 131072 : 0;
-    settings.LateEndingCount = high ? 131072 : 0;
-    settings.NullDepthStart = high ? 128 : 0;
-    settings.NullDepthEnd = high ? 32 : 0;
-    settings.FastEvalDepth = high ? 0 : -128;
-    settings.MediumEvalDepth = high ? 0 : -128;
-    settings.QSkipMargin = high ? 131072 : 0;
-    settings.AspirationWindow = high ? 131072 : 1;
+    std::vector<std::pair<int Settings::*, int>> all;
+    for (int Settings::*f : fields) {
+      all.push_back({f, stored(f, high)});
+      cases.push_back({std::to_string(cases.size()) + (high ? " high" : " low"), {{f, stored(f, high)}}});
+    }
+    cases.push_back({high ? "all high" : "all low", all});
+  }
+  std::vector<std::pair<int Settings::*, int>> heaviest = {{&Settings::NormalizeS, 0}};
+  for (const UciSpinOption& o : uciSpinOptions())
+    if (std::string(o.name).find("FactorS") != std::string::npos) heaviest.push_back({o.field, o.max});
+  cases.push_back({"heaviest", heaviest});
+
+  for (const auto& [name, values] : cases) {
+    settings = saved;
+    for (const auto& [field, value] : values) settings.*field = value;
     for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                            "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8",
                             "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"}) {
       setUpPosition(fen);
-      searchThread.ResetSearcher(board);
       SearchResult r{};
-      searchThread.ThinkToDepth(board, r, 200, 4);
+      searchThread.ThinkToDepth(board, r, 3000, 4);  // the budget only ends a search that would not
+      EXPECT_FALSE(searchThread.searcher.stopSearch) << name << " " << fen;
       Move found;
-      EXPECT_TRUE(::findMove(board, r.move.from, r.move.to, r.move.promote, found)) << fen << " high " << high;
+      EXPECT_TRUE(::findMove(board, r.move.from, r.move.to, r.move.promote, found)) << name << " " << fen;
+      // A fail-hard bound may stand one window past the evaluation's.
+      EXPECT_TRUE(std::abs(r.score) <= EvalLimit + settings.AspirationWindow || movesToMate(r.score) != 0)
+          << name << " " << fen << " " << r.score;
     }
   }
   settings = saved;

@@ -18,9 +18,11 @@ const char* const MiddlegameFen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1
 TEST(SearchThink, SameSearchGivesSameNodesAndPv) {
   SearchResult first{}, second{};
   const int64_t n1 = benchSearch(searchThread, MiddlegameFen, 4, first);
-  const std::string pv1 = moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
+  const std::string pv1 =
+      moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
   const int64_t n2 = benchSearch(searchThread, MiddlegameFen, 4, second);
-  const std::string pv2 = moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
+  const std::string pv2 =
+      moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
   EXPECT_EQ(n1, n2);
   EXPECT_EQ(pv1, pv2);
   EXPECT_EQ(first.score, second.score);
@@ -167,6 +169,20 @@ TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
   searchThread.Think(board, r, 0);
   EXPECT_NE(r.move.from, 255);
   EXPECT_LE(searchThread.searcher.iterationDepth, 2);
+  searchThread.heartbeatMask = 1023;
+}
+
+// A short budget reads the clock every few hundred nodes whatever the calibrated
+// interval (here 131072 nodes, some 20 ms): "go movetime 1" must not search for
+// the length of one interval.
+TEST(SearchThink, ShortBudgetPollsEarly) {
+  setUpPosition(MiddlegameFen);
+  searchThread.heartbeatMask = 131071;
+  searchThread.prepareDecision();
+  SearchResult r{};
+  searchThread.Think(board, r, 0);
+  EXPECT_NE(r.move.from, 255);
+  EXPECT_LT(searchThread.stats.Nodes, 2048) << "stopped at the first heartbeat";
   searchThread.heartbeatMask = 1023;
 }
 

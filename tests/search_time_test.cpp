@@ -31,22 +31,29 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
       {4000, 4000, 40, 0, 1, 110},    // 40 to go at the first move, x 1.1
       {4000, 4000, 40, 0, 39, 2000},  // two to go: the control move still has its share
       {3900, 3900, 40, 0, 41, 97},    // the first move of the next period: 40 to go again
-      {4000, 4000, 40, 0, 80, 3600},  // the control move of the second period: 1 to go
       {900, 900, 0, 0, 1, 17},        // 15 x 1.1 = 16.5 rounds up
       {6000, 6000, 0, 190, 20, 310},  // 6000 / 50 + increment
-      {600, 1200, 0, 0, 40, -70},     // a sixth of the deficit is saved
       {600, 593, 0, 0, 40, 31},       // 7 / 6 = 1
       {600, 607, 0, 0, 40, 29},       // -7 / 6 = -1 (toward zero)
       {5, 0, 0, 0, 1, 0},             // nothing left to spend
       {6, 6, 0, 0, 1, 0},             // 6 / 60 = 0
-      {600, 600, -3, 0, 1, 540},      // a negative level never divides by zero
-      {4000, 4000, 40, 0, 40, 3600},  // the control move: 1 to go, a tenth of the clock stays in reserve
-      {6000, 600, 40, 0, 40, 5400},   // nor does a lead plan past the clock
-      {300, 300, 40, 0, 40, 250},     // the reserve is at least half a second
-      {40, 40, 40, 0, 40, 0},         // below that nothing is planned at all
-      // Interface input at its limits: no overflow, the reserve cap holds.
-      {INT_MAX, 0, 1, 0, 1000000, INT_MAX - INT_MAX / 10},
-      {100000, 100000, 40, INT_MAX, 1, 90000},
+      // A deficit saves time, down to half of the fair share clock / moves to go.
+      {600, 1200, 0, 0, 40, 15},      // 30 - 100 would be -70
+      {6050, 8000, 40, 0, 41, 75},    // 151 - 325 would be nothing after the control
+      // The control move as Black: White's clock already holds its next period.
+      {542, 6747, 40, 0, 40, 271},    // 542 - 1034 would be -492
+      // Never more than half the clock on one move.
+      {4000, 4000, 40, 0, 40, 2000},  // the control move: 1 to go
+      {4000, 4000, 40, 0, 80, 2000},  // ...of the second period
+      {6000, 600, 40, 0, 40, 3000},   // nor does a lead plan past the cap
+      {600, 600, -3, 0, 1, 300},      // a negative level never divides by zero
+      {300, 300, 40, 0, 40, 150},     // a short clock keeps half...
+      {40, 40, 40, 0, 40, 20},        // ...and still spends the other half
+      {30, 30, 0, 95, 1, 15},         // 0.3 s on the clock and 1 s increment: half the clock
+      {10, 10, 0, 1, 20, 1},          // 0.1 s + 0.01 s: the increment
+      // Interface input at its limits: no overflow, the cap holds.
+      {INT_MAX, 0, 1, 0, 1000000, INT_MAX / 2},
+      {100000, 100000, 40, INT_MAX, 1, 50000},
       {100000, 0, 0, 0, INT_MAX, 21666},  // 100000 / 20 + 100000 / 6
   };
   stopKeepingConsoleClocks();  // the interface's clocks

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "board/board.h"
 #include "engine/state.h"  // the game board and the engine's search
 #include "kelvo_process.h"
+#include "frontend/uci_reader.h"
 #include "protocol/uci.h"
 #include "search/benchsearch.h"
 #include "search/search.h"
@@ -58,6 +60,20 @@ std::string lastLine(const std::string& output, const std::string& prefix) {
   return found;
 }
 
+size_t countLines(const std::string& text, const std::string& prefix) {
+  size_t n = 0;
+  for (const std::string& line : linesOf(text)) n += line.rfind(prefix, 0) == 0;
+  return n;
+}
+
+// The deepest "info depth" line of the text (0 when none).
+int deepestInfo(const std::string& text) {
+  int deepest = 0;
+  for (const std::string& line : linesOf(text))
+    if (line.rfind("info depth ", 0) == 0) deepest = std::max(deepest, std::stoi(wordsOf(line)[2]));
+  return deepest;
+}
+
 // The value after a key in an info line ("" when missing).
 std::string field(const std::string& line, const std::string& key) {
   const std::vector<std::string> w = wordsOf(line);
@@ -89,7 +105,7 @@ bool legalIn(const std::string& fen, const std::vector<std::string>& moves, cons
 
 class UciSession {
  public:
-  explicit UciSession(const char* book = "") : k(Ini, book) {
+  explicit UciSession(const char* book = "", const std::string& ini = Ini) : k(ini, book) {
     k.send("uci");
     handshook = k.readUntil("uciok\n", Timeout);
   }
@@ -110,6 +126,27 @@ class UciSession {
     return lastLine(k.output().substr(from), "bestmove ");
   }
   std::string since(size_t from) const { return k.output().substr(from); }
+  // Waits until the output from `from` on holds n lines starting with prefix.
+  bool waitForLines(const std::string& prefix, size_t n, size_t from, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (countLines(since(from), prefix) < n) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      k.readUntil("\n", 20, k.output().size());
+    }
+    return true;
+  }
+  // Waits until the debug log holds text n times.
+  bool waitForLog(const std::string& text, size_t n, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const std::string log = k.debugLog();
+      size_t count = 0;
+      for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+      if (count >= n) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      k.readUntil("\n", 20, k.output().size());
+    }
+  }
   int quit() {
     k.send("quit");
     return k.waitExit(Timeout);
@@ -130,7 +167,8 @@ TEST(UciMode, HandshakeOptionsAndOnlyUciLines) {
         "\noption name OwnBook type check default true\n", "\noption name Book type string default ",
         "\noption name MaterialFactorS type spin default 10 min 0 max 31\n",
         "\noption name CastlesFactorS type spin default 10 min 0 max 31\n",
-        "\noption name AspirationWindow type spin default 1024 min ", "\nuciok\nreadyok\n"})
+        "\noption name AspirationWindow type spin default 1024 min ",
+        "\noption name QSkipMargin type spin default 512 min 1 max 131072\n", "\nuciok\nreadyok\n"})
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   for (const std::string& line : uciLines(out)) EXPECT_TRUE(isUciLine(line)) << line;
   EXPECT_EQ(out.find("Bye-bye"), std::string::npos) << out;
@@ -141,6 +179,28 @@ TEST(UciMode, HandshakeOptionsAndOnlyUciLines) {
   EXPECT_EQ(xb.exitCode, 0);
   EXPECT_NE(xb.out.find("Error (unknown command): uci\n"), std::string::npos) << xb.out;
   EXPECT_EQ(xb.out.find("uciok"), std::string::npos) << xb.out;
+}
+
+// The reader's own texts wait for the handshake: an unknown command and an
+// over-long line sent with "uci" are answered after "uciok".
+TEST(UciMode, NothingButTheHandshakeComesBeforeUciok) {
+  KelvoProcess k(Ini);
+  // (Lines shorter than a pipe's buffer: the test reads the output only afterwards.)
+  k.sendRaw("uci\n" + std::string(1000, 'x') + "\n" + std::string(UciMaxLineChars + 1, 'y') + "\nisready\n");
+  ASSERT_TRUE(k.readUntil("readyok\n", Timeout)) << k.output().substr(0, 2000);
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+  const std::string out = k.output();
+  const size_t handshake = out.find("id name");
+  const size_t uciok = out.find("uciok\n");
+  ASSERT_NE(uciok, std::string::npos);
+  EXPECT_EQ(out.find("info"), out.find("info", uciok)) << out.substr(0, 2000);
+  EXPECT_NE(out.find("info string unknown command: xxx", uciok), std::string::npos);
+  EXPECT_NE(out.find("info string refused a line longer", uciok), std::string::npos);
+  EXPECT_EQ(out.find("readyok"), out.size() - std::string("readyok\n").size());
+  // Before the handshake only the start-up lines of the console.
+  for (const std::string& line : linesOf(out.substr(0, handshake)))
+    EXPECT_TRUE(line.empty() || line == "Engine started" || line.rfind("Kelvo", 0) == 0) << line;
 }
 
 TEST(UciMode, ClockGoPlaysALegalMoveWithinTheClock) {
@@ -253,6 +313,106 @@ TEST(UciMode, PonderEndsOnPonderhitOrStop) {
   }
 }
 
+// Lines written at once reach the engine together: a "stop" or "ponderhit"
+// behind a "go" belongs to its search, and every "go" gets one bestmove.
+TEST(UciMode, CommandsSentWithGoReachItsSearch) {
+  const struct {
+    const char* batch;
+    size_t gos;
+    bool atOnce;  // ended at once: the search goes no deeper than one iteration
+  } cases[] = {
+      {"go infinite\nstop\n", 1, true},
+      {"go infinite\nisready\nstop\n", 1, true},
+      {"go ponder wtime 2000 btime 2000\nstop\n", 1, true},
+      // The hit makes it a search on its clocks, which ends by itself.
+      {"go ponder wtime 2000 btime 2000\nponderhit\n", 1, false},
+      {"go depth 3\ngo depth 2\n", 2, true},
+      {"go infinite\ngo depth 2\n", 2, true},
+      {"go infinite\nposition startpos moves e2e4\ngo depth 2\n", 2, true},
+  };
+  for (const auto& c : cases) {
+    UciSession s("", "");  // no debug log: the reader then takes no lock the engine holds
+    s.send("setoption name OwnBook value false");
+    s.send(std::string("position fen ") + Middlegame);
+    ASSERT_TRUE(s.sync());
+    const size_t from = s.k.output().size();
+    // Refusals longer than a pipe holds keep the engine thread in its write
+    // (the test reads nothing yet) until the reader has queued the batch behind them.
+    const std::string refused = "position fen " + std::string(UciMaxLineChars - 20, 'x') + "\n";
+    s.k.sendRaw(refused + refused + c.batch);
+    for (int waited = 0; s.k.unreadInput() != 0 && waited < 5000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the last line's post
+    EXPECT_TRUE(s.waitForLines("bestmove ", c.gos, from, 5000)) << c.batch;
+    ASSERT_TRUE(s.sync());
+    std::string out;  // without the two refusals
+    for (const std::string& line : linesOf(s.since(from)))
+      if (line.rfind("info string refused position", 0) != 0) out += line + "\n";
+    EXPECT_EQ(countLines(out, "bestmove "), c.gos) << c.batch << out;
+    const std::string first = out.substr(0, out.find("bestmove "));
+    if (c.atOnce) {
+      EXPECT_LE(deepestInfo(first), 1) << c.batch << out;
+    }
+    const std::string best = lastLine(out.substr(0, out.find('\n', out.find("bestmove "))), "bestmove ");
+    ASSERT_FALSE(best.empty()) << c.batch << out;
+    EXPECT_TRUE(legalIn(Middlegame, {}, wordsOf(best)[1])) << c.batch << best;
+    EXPECT_EQ(s.quit(), 0);
+  }
+}
+
+// A negative own time is no time left; huge times and increments are clamped,
+// not wrapped: the search then runs until "stop".
+TEST(UciMode, OddClocksAreClampedNotWrapped) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  s.send(std::string("position fen ") + Middlegame);
+  for (const char* go : {"go wtime -100 btime 1000", "go wtime 1000 btime 1000 winc 9223372036854775807 binc -5"}) {
+    const std::string best = s.bestMoveAfter({go});
+    ASSERT_FALSE(best.empty()) << go << s.k.output();
+    EXPECT_TRUE(legalIn(Middlegame, {}, wordsOf(best)[1])) << go << best;
+  }
+  for (const char* go : {"go movetime 30000000000", "go wtime 30000000000 btime 30000000000 movestogo 1"}) {
+    const size_t from = s.k.output().size();
+    s.send(go);
+    ASSERT_TRUE(s.k.readUntil("info depth 7 ", Timeout, from)) << go << s.since(from);
+    ASSERT_TRUE(s.sync());
+    EXPECT_EQ(s.since(from).find("bestmove"), std::string::npos) << go << s.since(from);
+    EXPECT_FALSE(s.bestMoveAfter({"stop"}).empty()) << go;
+  }
+  EXPECT_EQ(s.quit(), 0);
+  const std::string log = s.k.debugLog();
+  std::vector<int> allocated;
+  for (size_t at = log.find("Allocated time: "); at != std::string::npos; at = log.find("Allocated time: ", at + 1))
+    allocated.push_back(std::stoi(log.substr(at + 16)));
+  // No time left allocates nothing (unlogged); then one second with a clamped
+  // increment, never past the clock, and more than a day (eleven are the clamp).
+  ASSERT_EQ(allocated.size(), 2u) << log;
+  EXPECT_GT(allocated[0], 0);
+  EXPECT_LE(allocated[0], 100);
+  EXPECT_GT(allocated[1], 100 * 3600 * 24);
+}
+
+// A "go" that names nothing to end its search plans its time as on the
+// console's default level, five minutes a side.
+TEST(UciMode, GoWithoutAnEndingLimitIsATimedSearch) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  s.send(std::string("position fen ") + Middlegame);
+  const char* const gos[] = {"go", "go depth 0", "go nodes 0", "go foo bar", "go btime 1000"};
+  for (size_t i = 0; i < std::size(gos); ++i) {
+    s.send(gos[i]);
+    ASSERT_TRUE(s.waitForLog("Allocated time: ", i + 1, 5000)) << gos[i] << s.k.debugLog();
+    EXPECT_FALSE(s.bestMoveAfter({"stop"}).empty()) << gos[i];
+  }
+  EXPECT_EQ(s.quit(), 0);
+  const std::string log = s.k.debugLog();
+  for (size_t at = log.find("Allocated time: "); at != std::string::npos; at = log.find("Allocated time: ", at + 1)) {
+    const int allocated = std::stoi(log.substr(at + 16));
+    EXPECT_GT(allocated, 300);  // 5 minutes over the moves still to come, at move 8
+    EXPECT_LT(allocated, 1000);
+  }
+}
+
 TEST(UciMode, MatesPromotionsAndNoLegalMove) {
   const struct {
     const char* position;
@@ -305,6 +465,7 @@ TEST(UciMode, BadInputIsRefusedAndTheLastGoodPositionKept) {
       "position fen 8/8/8/8/8/8/8/k7 w - - 0 1",  // no White king
       "setoption name Nope value 1",
       "setoption name MaterialFactorS value 99",
+      "setoption name QSkipMargin value 0",
       "setoption name OwnBook value maybe",
   };
   for (const char* line : bad) s.send(line);
@@ -332,6 +493,30 @@ TEST(UciMode, BookMoveAnswersAtOnce) {
   EXPECT_FALSE(s.bestMoveAfter({"position startpos moves e2e4 e7e5", "go depth 2"}).empty());
   EXPECT_NE(s.since(from).find("info depth 2"), std::string::npos) << s.since(from);
   EXPECT_EQ(s.quit(), 0);
+}
+
+// The Book option opens only a regular file of bounded size: a device, a
+// pipe, a folder, a huge or a missing file leaves Kelvo without a book (and
+// answering), and the next good file works.
+TEST(UciMode, BookOptionOpensOnlyRegularFilesOfBoundedSize) {
+  UciSession s("e2e4e7e5\n");
+  ASSERT_TRUE(s.handshook);
+  ASSERT_EQ(::mkfifo((s.k.dir() + "/pipe.book").c_str(), 0644), 0);
+  s.k.writeFile("huge.book", "e2e4e7e5\n");
+  std::filesystem::resize_file(s.k.dir() + "/huge.book", 17 << 20);  // sparse
+  const std::string refused[] = {"/dev/zero", "pipe.book", s.k.dir(), "huge.book", "missing.book"};
+  for (const std::string& name : refused) {
+    s.send("setoption name Book value " + name);
+    ASSERT_TRUE(s.sync()) << name;
+  }
+  s.send("setoption name Book value kelvo.book");
+  EXPECT_EQ(s.bestMoveAfter({"position startpos moves e2e4", "go wtime 60000 btime 60000"}), "bestmove e7e5");
+  EXPECT_EQ(s.quit(), 0);
+  const std::string log = s.k.debugLog();
+  for (const std::string& name : refused) {
+    const std::string path = name.front() == '/' ? name : s.k.dir() + "/" + name;
+    EXPECT_NE(log.find("Cannot open book file: " + path), std::string::npos) << path << "\n" << log;
+  }
 }
 
 TEST(UciMode, QuitDuringASearchExitsNormally) {

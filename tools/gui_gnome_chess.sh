@@ -6,11 +6,11 @@
 # xdotool. GAMES games (default 2), the person's colour alternating.
 #
 #   tools/gui_gnome_chess.sh [build-dir] [out-dir]
-#   GAMES=2 DIFFICULTY=hard DURATION=180 MAX_PLIES=200 tools/gui_gnome_chess.sh
+#   GAMES=2 DIFFICULTY=hard DURATION=600 MAX_PLIES=200 tools/gui_gnome_chess.sh
 #
 # DIFFICULTY picks the engines.conf options (easy: "sd 1", normal: "sd 2",
-# hard: none); DURATION is gnome-chess's clock in seconds (0: none; then
-# gnome-chess sends no time and Kelvo moves at once). KELVO
+# hard: none); DURATION is gnome-chess's clock in seconds (0: none). gnome-chess
+# never sends its clock: Kelvo plays on its own, five minutes a side. KELVO
 # names another executable to register in place of the built one.
 # Leaves in out-dir: PNGs of the board (and of Kelvo's output as gnome-chess
 # read it: gnome-chess has no engine output window), gnome-chess's debug
@@ -23,7 +23,7 @@ source "$(dirname "$0")/gui_common.sh"
 
 games=${GAMES:-2}
 difficulty=${DIFFICULTY:-hard}
-duration=${DURATION:-180}
+duration=${DURATION:-600}
 max_plies=${MAX_PLIES:-200}
 conf=/etc/gnome-chess/engines.conf
 

@@ -804,11 +804,12 @@ def load_openings(path, plies):
 def play_game(number, commands, tc, args, opening=None, options=((), ())):
     """Plays one game from the opening (the initial position when none); commands[0] plays White,
     options[i] are the settings of engine i. Returns a dict describing the game."""
+    sys.setswitchinterval(0.0005)  # the reader threads stamp the lines as they come
     opening = opening or Opening()
     dirs = [tempfile.mkdtemp(prefix=f"match{number}_{side}_") for side in "wb"]
     engines = []
     game = {"number": number, "white": commands[0], "black": commands[1], "moves": list(opening.moves),
-            "problems": [], "claims": [], "kelvo_moves": [[], []]}
+            "problems": [], "claims": [], "kelvo_moves": [[], []], "least_left": [None, None]}
     try:
         for cmd, d in zip(commands, dirs):
             engines.append(make_engine(cmd, d))
@@ -825,9 +826,6 @@ def play_game(number, commands, tc, args, opening=None, options=((), ())):
         side = 0 if pos.white_to_move else 1
         result = reason = None
         while result is None:
-            if args.stop_event.is_set():
-                result, reason = "*", "match stopped"
-                break
             e = engines[side]
             lost = "0-1" if side == 0 else "1-0"
             sent = e.turn(game["moves"], clocks, counts, tc, side)  # when the clock started
@@ -865,6 +863,8 @@ def play_game(number, commands, tc, args, opening=None, options=((), ())):
             used = stamp - sent
             if not args.nodes:
                 clocks[side] -= used
+                if game["least_left"][side] is None or clocks[side] < game["least_left"][side][0]:
+                    game["least_left"][side] = (clocks[side], used, len(game["moves"]) + 1)
             if e.is_kelvo:
                 game["kelvo_moves"][side].append((text, used))
             legal = pos.parse_move(text)
@@ -929,6 +929,7 @@ def summarise(games, commands, out, timed=True):
     worst = {}  # per engine label: (overrun ms, used ms, allocated ms, game)
     worst_ratio = {}  # per engine label: (used / allocated, used ms, allocated ms, game)
     kelvo_moves = {}  # per engine label: timed moves, allocation-free (book) moves
+    least_left = {}  # per engine label: (seconds left after a move, its seconds, its ply, game)
     for g in sorted(games, key=lambda x: x["number"]):
         tally[g["result"]] = tally.get(g["result"], 0) + 1
         a, b = (1, 0) if g["number"] % 2 == 1 else (0, 1)  # which engine played white, black
@@ -943,6 +944,10 @@ def summarise(games, commands, out, timed=True):
               f"{g['result']} ({g['reason']}, {len(g['moves'])} plies)", file=out)
         for p in g["problems"]:
             problems.append((g["number"], p))
+        for side, left in enumerate(g.get("least_left", [None, None])):
+            who = label(g["white"] if side == 0 else g["black"])
+            if left is not None and (who not in least_left or left[0] < least_left[who][0]):
+                least_left[who] = left + (g["number"],)
         for side in (0, 1):
             used, alloc = g["kelvo_moves"][side], g["kelvo_alloc"][side]
             for (played, t), (logged, cs) in zip(used, alloc):
@@ -974,6 +979,10 @@ def summarise(games, commands, out, timed=True):
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
+    for who in sorted(least_left):
+        left, used, ply, number = least_left[who]
+        print("%s: least left on its clock after a move: %.0f ms (ply %d took %.0f ms, game %d)"
+              % (who, left * 1000, ply, used * 1000, number), file=out)
     for who in sorted(kelvo_moves) if timed else ():
         print("%s: %d moves on an allocation, %d without (book)" % ((who,) + tuple(kelvo_moves[who])), file=out)
         if who in worst:
@@ -1044,7 +1053,6 @@ def main():
             parser.error(f"not an engine setting: {text!r} ([N:]NAME=VALUE)")
         for index in ((int(m.group(1)) - 1,) if m.group(1) else (0, 1)):
             engine_options[index].append((m.group(2).strip(), m.group(3).strip()))
-    args.stop_event = threading.Event()
     os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/games"
     commands = []
     for c in args.engine:
@@ -1060,11 +1068,14 @@ def main():
     if sprt:
         print(sprt.describe(), flush=True)
     workers = max(1, args.concurrency)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+    # One process per game: the reader threads of parallel games would otherwise wait
+    # for one another's interpreter lock and stamp the lines of a bullet game late.
+    # A decided test starts no more games; those still running are left out.
+    with concurrent.futures.ProcessPoolExecutor(max_workers=workers) as pool:
         running = set()
         started = 0
         while started < args.games or running:
-            while started < args.games and len(running) < workers and not args.stop_event.is_set():
+            while started < args.games and len(running) < workers and verdict is None:
                 swap = started % 2 == 1
                 pair = commands[::-1] if swap else commands
                 options = engine_options[::-1] if swap else engine_options
@@ -1076,7 +1087,7 @@ def main():
             done, running = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for f in sorted(done, key=lambda x: x.result()["number"]):
                 g = f.result()
-                if g["reason"] == "match stopped":
+                if verdict is not None:
                     continue
                 games.append(g)
                 print(f"  finished game {g['number']}: {g['result']} ({g['reason']})"
@@ -1093,8 +1104,6 @@ def main():
                 if sprt:
                     print(standing(*results, sprt), flush=True)
                     verdict = sprt.decision(sprt.llr(*results))
-                    if verdict:
-                        args.stop_event.set()  # games still running end without a result and are left out
     summarise(games, commands, sys.stdout, timed=not args.nodes)
     print(standing(*results, sprt))
     if sprt:

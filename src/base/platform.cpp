@@ -1,5 +1,6 @@
 #include "base/platform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,12 @@ int64_t elapsedMs() {
 }
 
 int64_t calendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+int64_t regularFileSize(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
 
 void executableLocation(std::string& dir, std::string& base) {
   std::string path;

@@ -14,7 +14,10 @@ namespace {
 constexpr int GameStageScale = 1024;  // the two ending counts are kept x1024
 
 // Ranges: a value outside is clamped to the nearest end. Inside them the
-// search's sums (bounds and windows of at most a million) stay far from overflow.
+// search's sums (bounds and windows of at most a million) stay far from overflow,
+// and its windows are never empty: the quiescence probe's margin is at least 1
+// (with 0 the probe's window is a single value, which no capture can beat, so
+// the probe neither cuts off nor ends, and every node near the horizon is skipped).
 constexpr int MinShift = 0;
 constexpr int MaxShift = 31;
 constexpr int MaxPlyDepth = 128;       // search plies
@@ -66,7 +69,7 @@ const IntKey IntKeys[] = {
     {"Search", "NullDepthEnd", &Settings::NullDepthEnd, Kind::Plain, 0, MaxNominalDepth},
     {"Search", "FastEvalDepth", &Settings::FastEvalDepth, Kind::Plain, -MaxPlyDepth, 0},
     {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, Kind::Plain, -MaxPlyDepth, 0},
-    {"Search", "QSkipMargin", &Settings::QSkipMargin, Kind::Plain, 0, MaxMargin},
+    {"Search", "QSkipMargin", &Settings::QSkipMargin, Kind::Plain, 1, MaxMargin},
     {"Search", "AspirationWindow", &Settings::AspirationWindow, Kind::Plain, 1, MaxMargin},
 };
 

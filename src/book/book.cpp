@@ -18,6 +18,7 @@ constexpr int MoveLength = 4;
 constexpr int RandomBits = 15;       // the generator gives 0..32767
 constexpr int RandomMax = 32767;
 constexpr int WarmUpSpread = 100;
+constexpr int64_t MaxBookBytes = 16 * 1024 * 1024;  // some 400,000 lines
 
 // Seeded generator of values 0..32767.
 class BookRandom {
@@ -114,7 +115,9 @@ void loadBookWith(const std::string& path, uint32_t randomValue) {
     std::fclose(book.file);
     book.file = nullptr;
   }
-  book.file = std::fopen(path.c_str(), "r");
+  // Only a regular file of bounded size: a device or a pipe would never end.
+  const int64_t size = regularFileSize(path);
+  if (size >= 0 && size <= MaxBookBytes) book.file = std::fopen(path.c_str(), "r");
   if (!book.file) {
     book.inBook = false;
     DebugLog("Book", format("Cannot open book file: %s", path.c_str()), "\n");

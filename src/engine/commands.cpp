@@ -1,6 +1,7 @@
 // The command table: what the engine does with each message between searches
 // and while a search runs, and the handlers behind it.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -18,10 +19,11 @@
 namespace {
 
 constexpr int DrawAcceptScore = -4000;  // accept a draw offer only below this
-constexpr int LevelScale = 95;          // seconds to centiseconds, keeping a 5 % reserve
 // Sane ranges of interface input: a level's moves and seconds, a full-move number.
 constexpr int MaxLevelMoves = 10000;
 constexpr int64_t MaxLevelSeconds = 10000000;  // about 115 days
+constexpr int MsPerSecond = 1000;
+constexpr int MsPerCentisecond = 10;
 constexpr int MaxMoveNumber = 10000000;
 constexpr int MaxPiecesPerColour = 16;
 
@@ -244,8 +246,9 @@ HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   return out;
 }
 
+// The console's clocks go on until the interface sends one of its own ("time",
+// "otim"): a client that sends none still gets the console's level.
 HandleOutcome xboardMode(const EngineMessage&) {
-  stopKeepingConsoleClocks();
   report().protocolModeEntered();
   return reply("");
 }
@@ -292,11 +295,12 @@ HandleOutcome setBlack(const EngineMessage&) { return setSide(Dark, "BLACK set t
 HandleOutcome setLevel(const EngineMessage& m) {
   const int moves = std::clamp(m.levelMoves, 0, MaxLevelMoves);
   const int64_t base = std::clamp<int64_t>(m.levelBase, 0, MaxLevelSeconds);
-  const int64_t increment = std::clamp<int64_t>(m.levelIncrement, 0, MaxLevelSeconds);
+  const int64_t incrementMs = std::clamp<int64_t>(m.levelIncrement, 0, MaxLevelSeconds) * MsPerSecond +
+                              std::clamp(m.levelIncrementMs, 0, MsPerSecond - 1);
   LevelMoves = moves;
-  LevelBase = static_cast<int>(base * LevelScale);
-  LevelIncrement = static_cast<int>(increment * LevelScale);
-  if (consoleClocksKept()) consoleLevel(moves, base, increment);
+  LevelBase = levelUnits(base * MsPerSecond);
+  LevelIncrement = levelUnits(incrementMs);
+  if (consoleClocksKept()) consoleLevel(moves, base, incrementMs);
   return reply(format("Engine: Level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement));
 }
 
@@ -617,8 +621,19 @@ TimeControl timeControl() {
   return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
 }
 
-int moveBudget() {
-  return TimePerMove > 0 ? FixedTimeBudget(TimePerMove, EngineClock) : AllocateTime(timeControl());
+int moveBudget(int late) {
+  if (TimePerMove > 0) return std::max(FixedTimeBudget(TimePerMove, EngineClock) - late, 0);
+  TimeControl clock = timeControl();
+  // The console's clock runs from the handling of the move: it has counted itself.
+  if (!consoleClocksKept()) clock.engineClock = std::max(clock.engineClock - late, 0);
+  return AllocateTime(clock);
+}
+
+int sinceLastCommand() {
+  const int64_t ms = elapsedMs() - commandQueue.lastTakenPostedAt();
+  const int late = static_cast<int>(std::clamp<int64_t>(ms / MsPerCentisecond, 0, INT_MAX));
+  if (late > 0) DebugLog("Engine", format("%d passed since the last command", late), "\n");
+  return late;
 }
 
 Move HintMove() {

@@ -34,8 +34,13 @@ PollResult pollCommands();
 // The clocks and the level of the game as the search's time allocation reads them.
 TimeControl timeControl();
 // The time budget of the engine's move (centiseconds): the fixed time per move
-// when one is set, else the allocation from the level and the clocks.
-int moveBudget();
+// when one is set, else the allocation from the level and the clocks. late: the
+// centiseconds the interface's clock has already run before the search (the
+// timing run at start-up, say); they come off the fixed time, or off the
+// interface's clock before it is shared out.
+int moveBudget(int late = 0);
+// Centiseconds since the command taken last from the queue was queued.
+int sinceLastCommand();
 // The expected reply of the latest search (the pondered move while pondering);
 // Move::none() when there is none.
 Move HintMove();
@@ -45,15 +50,21 @@ void PrintSearchStatus();
 void completeEngineMove(const SearchResult& result);
 void newGameReset();
 // Times make, evaluate and take back in the current position and sets heartbeatMask
-// (part of newGameReset; open for tests and tools).
+// (part of newGameReset; open for tests and tools). Only the first call measures;
+// later ones keep the mask and log it again.
 void calibrateHeartbeat();
 
-// Console clocks: kept from the start until "xboard", "time" or "otim" arrives;
-// then the interface's clocks count. Default: five minutes a side, no increment.
+// Console clocks: kept from the start, in protocol mode too, until "time", "otim"
+// or "uci" arrives; then the interface's clocks count. Default: five minutes a
+// side, no increment.
 bool consoleClocksKept();
 void stopKeepingConsoleClocks();
-// "level" in the console: its moves, base and increment (seconds); both clocks start afresh.
-void consoleLevel(int moves, int64_t baseSeconds, int64_t incrementSeconds);
+// "level" in the console: its moves, base (seconds) and increment (milliseconds); both
+// clocks start afresh.
+void consoleLevel(int moves, int64_t baseSeconds, int64_t incrementMs);
+// A level's time as the allocation reads it: seconds x 95, here from milliseconds
+// (rounded), so that a fractional increment counts.
+int levelUnits(int64_t milliseconds);
 // Both clocks back to the level's base (a new game).
 void restartConsoleClocks();
 // The position changed other than by a move: the side to move's clock runs from now.

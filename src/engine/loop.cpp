@@ -13,13 +13,16 @@ namespace {
 
 constexpr const char* VersionText = "1.21";
 
-// Carries out every queued message; true when the last one asked the thread to end.
+// Carries out the queued messages; true when the last one asked the thread to
+// end. A UCI "go" ends the pass: the commands behind it are its search's to
+// take, as if they had come while it ran.
 bool drainQueue() {
   bool stop = false;
   while (EngineMessage* message = commandQueue.takeMessage()) {
     const HandleOutcome outcome = handleMessage(message);
     stop = outcome.stop;
     if (!outcome.replyText.empty()) DebugLog("Command", outcome.replyText, "\n");
+    if (uciSearchPending()) break;
   }
   return stop;
 }
@@ -53,7 +56,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    searchThread.Think(board, result, moveBudget());
+    searchThread.Think(board, result, moveBudget(sinceLastCommand()));
     keepSearchedScore(result);
   }
   if (searchThread.searchAborted)

@@ -68,7 +68,8 @@ struct EngineMessage {
   int32_t type;
   int32_t levelMoves = 0;
   int32_t levelBase = 0;
-  int32_t levelIncrement = 0;
+  int32_t levelIncrement = 0;    // whole seconds...
+  int32_t levelIncrementMs = 0;  // ...and the fraction of a second, in milliseconds
   int32_t clockValue = 0;
   int32_t resultCode = 0;
   std::string resultText;
@@ -83,6 +84,7 @@ struct EngineMessage {
   int32_t castleCode = 0;
   std::string fenText;  // SetBoard
   int32_t commandValue = 0;  // Ping's number, SetTimePerMove's centiseconds, SetDepth's plies
+  int64_t postedAt = 0;      // milliseconds (elapsedMs) when it was queued
 };
 
 // First-in first-out list of messages; every operation holds the queue lock.
@@ -90,6 +92,8 @@ class CommandQueue {
  public:
   void postMessage(EngineMessage* message);
   EngineMessage* takeMessage();  // nullptr when empty; the caller owns the message
+  // When the message taken last was queued (milliseconds, elapsedMs); 0 before any.
+  int64_t lastTakenPostedAt();
   int pendingCount();
 
   // Blocks the engine thread until a message is queued (idle without spinning).
@@ -109,6 +113,7 @@ class CommandQueue {
   std::condition_variable posted_;
   std::condition_variable emptied_;
   std::deque<EngineMessage*> messages_;
+  int64_t lastTakenPostedAt_ = 0;
 };
 
 extern CommandQueue commandQueue;

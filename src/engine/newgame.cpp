@@ -1,4 +1,4 @@
-// A fresh game: engine state, searcher, board and book, and the poll interval.
+// A fresh game: engine state, searcher, board and book, and (once) the poll interval.
 #include "base/output.h"
 #include "base/platform.h"
 #include "base/settings.h"
@@ -52,6 +52,16 @@ bool timingPass(int64_t start, int& count, int& samples) {
 }  // namespace
 
 void calibrateHeartbeat() {
+  // The machine's speed does not change between games: the timing run at start-up
+  // serves every later game, whose first move would otherwise wait for it. (Without
+  // the hint the link-time optimiser builds makeMove differently, with 0.3 % more
+  // instructions in the bench.)
+  static bool timed = false;
+  if (timed) [[unlikely]] {
+    DebugLog("Engine", format("Heartbeat is %d", searchThread.heartbeatMask), "\n");
+    return;
+  }
+  timed = true;
   const int64_t start = elapsedMs();
   int count = 0;
   int samples = SampleBlock;
@@ -103,5 +113,5 @@ void newGameReset() {
   calibrateHeartbeat();
   SearchedScoreKnown = false;
   PositionRefused = false;
-  restartConsoleClocks();  // after the timing run, which is nobody's thinking time
+  restartConsoleClocks();  // after any timing run, which is nobody's thinking time
 }

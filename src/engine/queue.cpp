@@ -1,10 +1,13 @@
 #include "engine/message.h"
 
+#include "base/platform.h"
+
 CommandQueue commandQueue;
 
 void CommandQueue::postMessage(EngineMessage* message) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
+    message->postedAt = elapsedMs();
     messages_.push_back(message);
   }
   posted_.notify_one();
@@ -18,10 +21,16 @@ EngineMessage* CommandQueue::takeMessage() {
     if (messages_.empty()) return nullptr;
     message = messages_.front();
     messages_.pop_front();
+    lastTakenPostedAt_ = message->postedAt;
     nowEmpty = messages_.empty();
   }
   if (nowEmpty) emptied_.notify_all();
   return message;
+}
+
+int64_t CommandQueue::lastTakenPostedAt() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return lastTakenPostedAt_;
 }
 
 int CommandQueue::pendingCount() {

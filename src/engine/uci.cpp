@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "base/ini.h"
 #include "base/output.h"
 #include "base/platform.h"
 #include "board/board.h"
 #include "book/book.h"
+#include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/state.h"
 #include "search/search.h"
@@ -22,6 +25,7 @@ namespace {
 
 constexpr int MsPerCentisecond = 10;
 constexpr int IncrementShare = 95;  // per 1000: the level's 5 % reserve on the increment
+constexpr int64_t DefaultClock = 5 * 60 * 1000;  // ms: the console's default level, five minutes a side
 
 struct UciSearchState {
   bool pending = false;    // a "go" waits for the loop
@@ -37,6 +41,11 @@ struct UciSearchState {
 
 UciSearchState uci;
 bool setUpPosition = false;  // the position came from a FEN: no book line fits it
+
+// Handshakes written, counted for the reader that waits for them.
+std::mutex handshakeLock;
+std::condition_variable handshakeWritten;
+int handshakes = 0;
 
 HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
 
@@ -80,15 +89,56 @@ void setClocks(const UciGoMessage& go) {
   MovesToGo = std::max(go.movesToGo, 0);
 }
 
+int64_t ownTime(const UciGoMessage& go, int side) { return side == Light ? go.whiteTime : go.blackTime; }
+
+// A "go" that gives nothing to end its search (no own clock, move time, depth
+// or node count, not infinite) is played as on the console's default level:
+// five minutes on both clocks. A ponder search takes these clocks after its hit.
+void giveDefaultClocks(UciGoMessage& go, int side) {
+  if (go.infinite || go.moveTime >= 0 || go.depth > 0 || go.nodes > 0 || ownTime(go, side) >= 0) return;
+  go.whiteTime = go.blackTime = DefaultClock;
+}
+
 // The budget of a search on the engine's own time, in centiseconds.
 int ownBudget(const UciGoMessage& go, int side) {
   if (go.moveTime >= 0) {
     searchThread.searchLimit.exactTime = true;
     return static_cast<int>(go.moveTime / MsPerCentisecond);
   }
-  const int64_t own = side == Light ? go.whiteTime : go.blackTime;
-  if (own >= 0) return AllocateTime(timeControl());
-  return ThinkForeverBudget;
+  if (ownTime(go, side) >= 0) return AllocateTime(timeControl());
+  return ThinkForeverBudget;  // a depth or node count ends it
+}
+
+// The commands that came behind the "go" before its search began, taken as
+// the search would take them: "stop" ends it at once, "ponderhit" turns a
+// ponder search into a timed one, "isready" is answered and options wait for
+// the search's end. Any other command would abort the search, so it too ends
+// it at once and stays queued for the loop. True when the search is to end at once.
+bool takeCommandsBehindGo(UciGoMessage& go) {
+  std::unique_lock<std::mutex> held = commandQueue.lock();
+  while (EngineMessage* m = commandQueue.peekMessage(held)) {
+    switch (m->type) {
+      case UciStop:
+        commandQueue.removeHead(held);
+        return true;
+      case UciPonderHit:
+        if (go.ponder) {
+          go.ponder = false;
+          DebugLog("Engine", "Ponder hit before the search", "\n");
+        }
+        break;
+      case UciIsReady:
+        report().ready();
+        break;
+      case UciSetOption:
+        uci.deferred.push_back(static_cast<const UciOptionMessage&>(*m));
+        break;
+      default:
+        return true;
+    }
+    commandQueue.removeHead(held);
+  }
+  return false;
 }
 
 bool tryBook(Move& move) {
@@ -195,11 +245,22 @@ const std::vector<UciSpinOption>& uciSpinOptions() {
   return options;
 }
 
+void postUciHandshake(Reporter* reporter) {
+  std::unique_lock<std::mutex> hold(handshakeLock);
+  const int answered = handshakes + 1;
+  hold.unlock();
+  postMessage(new UciModeMessage(reporter));
+  hold.lock();
+  handshakeWritten.wait(hold, [answered] { return handshakes >= answered; });
+}
+
 bool uciSearchPending() { return uci.pending; }
 
 void uciThink() {
   uci.pending = false;
-  const UciGoMessage go = uci.go;
+  UciGoMessage& go = uci.go;  // a "ponderhit" during the search reads its clocks
+  const bool atOnce = takeCommandsBehindGo(go);
+  giveDefaultClocks(go, board.sideToMove);
   searchThread.evaluateRoot(board);
   searchThread.PostMode = true;
   EngineSide = board.sideToMove;
@@ -211,11 +272,12 @@ void uciThink() {
   }
   setClocks(go);
   searchThread.searchLimit = SearchLimit{};
-  searchThread.searchLimit.depth = std::max(go.depth, 0);
+  // Ended at once: one iteration, enough for a searched move.
+  searchThread.searchLimit.depth = atOnce ? 1 : std::max(go.depth, 0);
   searchThread.searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
-  const int budget = go.ponder || go.infinite ? ThinkForeverBudget : ownBudget(go, board.sideToMove);
-  uci.pondering = go.ponder;
-  uci.stopRequested = false;
+  const int budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, board.sideToMove);
+  uci.pondering = go.ponder && !atOnce;
+  uci.stopRequested = atOnce;
   uci.searching = true;
   searchThread.Think(board, result, budget);
   uci.searching = false;
@@ -243,6 +305,11 @@ HandleOutcome uciMode(const EngineMessage& m) {
   AnalysisMode = false;
   searchThread.PostMode = true;
   report().protocolModeEntered();
+  {
+    std::lock_guard<std::mutex> hold(handshakeLock);
+    ++handshakes;
+  }
+  handshakeWritten.notify_all();
   return reply("UCI mode");
 }
 

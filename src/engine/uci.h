@@ -19,13 +19,22 @@ struct UciModeMessage : EngineMessage {
   Reporter* reporter;
 };
 
+// Posts "uci" and waits until the engine thread has written the handshake, so
+// that nothing the reader writes comes before "uciok". The reader's call.
+void postUciHandshake(Reporter* reporter);
+
 struct UciPositionMessage : EngineMessage {
   UciPositionMessage() : EngineMessage(UciPosition) {}
   bool startPosition = true;  // else fenText
   std::vector<std::string> moves;
 };
 
-// Milliseconds as the interface sends them; -1 where the "go" line has no value.
+// Longest time a "go" line may give, in milliseconds (about eleven days): the
+// reader clamps larger values to it, and negative ones (no time left) to 0.
+constexpr int64_t UciLongestTime = 1000000000;
+
+// Milliseconds as the interface sends them, clamped to 0..UciLongestTime; -1
+// where the "go" line has no value.
 struct UciGoMessage : EngineMessage {
   UciGoMessage() : EngineMessage(UciGo) {}
   int64_t whiteTime = -1, blackTime = -1, whiteIncrement = 0, blackIncrement = 0;

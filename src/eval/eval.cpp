@@ -106,8 +106,8 @@ int Evaluator::evaluate(const Board& board, int stage) {
   // Arithmetic shift: rounds towards minus infinity. Black's score negates
   // the shifted value.
   int64_t score = evaluateSum(board, stage) >> shiftCount(settings.NormalizeS);
-  if (score > INT32_MAX) score = INT32_MAX;
-  if (score < -INT32_MAX) score = -INT32_MAX;
+  if (score > EvalLimit) score = EvalLimit;
+  if (score < -EvalLimit) score = -EvalLimit;
   return board.sideToMove == Dark ? -static_cast<int>(score) : static_cast<int>(score);
 }
 

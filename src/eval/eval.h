@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/score.h"
 #include "board/board.h"
 
 enum EvalStage : int { Complete = 0, Medium = 1, Fast = 2 };
@@ -85,6 +86,12 @@ struct AttackCounters {
   uint64_t plane[2][AttackPlanes];
   uint64_t pieces[2][7];  // squares by colour and kind on the board
 };
+
+// The evaluation's bound either way: 512 pawns, above anything the default
+// weights give (nine queens up is about 170 pawns), and far enough inside the
+// search's infinite score that no window or margin around an evaluation
+// reaches it. Heavier weights saturate here instead of wrapping.
+constexpr int EvalLimit = 512 * PawnScore;
 
 // One evaluation kept for a second look at the same position in the same
 // stage: its value and the piece material the evaluation leaves behind.

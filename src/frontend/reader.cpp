@@ -123,6 +123,16 @@ bool scanMinutesSeconds(const std::string& text, size_t& pos, long long& minutes
   return true;
 }
 
+// The digits after a decimal point at pos, counted in 1/unit (100: hundredths,
+// 1000: thousandths); digits past that precision are read and dropped.
+long long readFraction(const std::string& text, size_t& pos, int unit) {
+  long long value = 0;
+  if (pos >= text.size() || text[pos] != '.') return 0;
+  for (int scale = unit / 10; ++pos < text.size() && isDigit(text[pos]); scale /= 10)
+    value += (text[pos] - '0') * scale;
+  return value;
+}
+
 int clampToInt(long long value) {
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
@@ -165,11 +175,14 @@ bool parseLevel(const std::string& lower) {
   long long incFirst = 0, incSecond = 0;
   if (!scanMinutesSeconds(lower, incPos, incFirst, incSecond, both)) return false;
   const long long increment = both ? incFirst * 60 + incSecond : incFirst;
+  // xboard writes a fractional increment in seconds: "level 0 0:10 0.1".
+  const long long incrementMs = both || incFirst < 0 ? 0 : readFraction(lower, incPos, 1000);
 
   auto* message = new EngineMessage(Level);
   message->levelMoves = clampToInt(moves);
   message->levelBase = clampToInt(base);
   message->levelIncrement = clampToInt(increment);
+  message->levelIncrementMs = static_cast<int>(incrementMs);
   postMessage(message);
   return true;
 }
@@ -311,11 +324,7 @@ bool parseNumberCommand(const std::string& lower) {
     long long value = 0;
     if (!scanNumber(lower, pos, value)) return false;
     if (w.type == SetTimePerMove) {
-      long long hundredths = 0;
-      if (pos < lower.size() && lower[pos] == '.') {
-        for (int scale = 10; ++pos < lower.size() && isDigit(lower[pos]); scale /= 10)
-          hundredths += (lower[pos] - '0') * scale;
-      }
+      const long long hundredths = readFraction(lower, pos, 100);
       value = value * 100 + (value < 0 ? -hundredths : hundredths);
     }
     if (skipBlanks(lower, pos) != lower.size()) return false;
@@ -453,7 +462,7 @@ ReaderStep processCommandLine(const std::string& raw) {
   if (lower == "quit" || lower == "bye") return ReaderStep::Quit;
   if (ConsoleMode && lower == "uci") {
     // The engine thread switches its reporter and answers with the handshake.
-    postMessage(new UciModeMessage(&uciReporter()));
+    postUciHandshake(&uciReporter());
     ConsoleMode = false;
     return ReaderStep::Uci;
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -92,13 +93,15 @@ void parseGo(const std::vector<std::string>& w) {
       continue;
     }
     ++i;
-    const int small = value > 1000000 ? 1000000 : value < -1000000 ? -1000000 : static_cast<int>(value);
-    if (word == "wtime") go->whiteTime = value;
-    else if (word == "btime") go->blackTime = value;
-    else if (word == "winc") go->whiteIncrement = value;
-    else if (word == "binc") go->blackIncrement = value;
+    const int small = static_cast<int>(std::clamp<long long>(value, -1000000, 1000000));
+    // A negative time is no time left (interfaces send one after an overrun).
+    const int64_t time = std::clamp<long long>(value, 0, UciLongestTime);
+    if (word == "wtime") go->whiteTime = time;
+    else if (word == "btime") go->blackTime = time;
+    else if (word == "winc") go->whiteIncrement = time;
+    else if (word == "binc") go->blackIncrement = time;
     else if (word == "movestogo") go->movesToGo = small;
-    else if (word == "movetime") go->moveTime = value < 0 ? 0 : value;
+    else if (word == "movetime") go->moveTime = time;
     else if (word == "depth") go->depth = small;
     else go->nodes = value;
   }
@@ -152,7 +155,7 @@ ReaderStep processUciLine(const std::string& line) {
   if (w.empty()) return ReaderStep::GoOn;
   const std::string command = lower(w[0]);
   if (command == "quit") return ReaderStep::Quit;
-  if (command == "uci") postMessage(new UciModeMessage(&uciReporter()));
+  if (command == "uci") postUciHandshake(&uciReporter());
   else if (command == "isready") post(UciIsReady);
   else if (command == "ucinewgame") post(UciNewGame);
   else if (command == "position") parsePosition(w, line);

@@ -93,7 +93,7 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
   ++stats.Nodes;
   searcher.pvLength[ply] = ply;
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
-  if ((stats.Nodes & heartbeatMask) == 0) Heartbeat(true);
+  if ((stats.Nodes & pollMask) == 0) Heartbeat(true);
   if (searcher.stopSearch) return 0;
   if (atCapacity(ply)) return evaluator.evaluate(board, stageForDepth(depthLimit - ply));
 

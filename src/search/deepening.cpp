@@ -104,6 +104,7 @@ void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int all
   searcher.stopSearch = false;
   searcher.startClock = elapsedMs();
   searcher.allocatedTime = allocatedTime;
+  startHeartbeat();
   searcher.prevPvLength = -1;
   searcher.prevIterationTime = 0;
   rootSideToMove = board.sideToMove;

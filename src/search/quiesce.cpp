@@ -59,7 +59,7 @@ int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta, EvalReco
   ++stats.Nodes;
   searcher.pvLength[ply] = ply;
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
-  if ((stats.Nodes & heartbeatMask) == 0) Heartbeat(false);
+  if ((stats.Nodes & pollMask) == 0) Heartbeat(false);
   if (searcher.stopSearch) return 0;
 
   const int stage = stageForDepth(depthLimit - ply);

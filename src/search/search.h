@@ -96,11 +96,12 @@ struct TimeControl {
   int moveNumber;
   int movesToGo = 0;  // moves to the next control as the interface counts them; 0: from the level
 };
-// The time budget of the next move, in centiseconds.
+// The time budget of the next move, in centiseconds: between half of the fair
+// share (clock / moves to go) and half of the clock.
 int AllocateTime(const TimeControl& clock);
-// The budget of a fixed time per move (centiseconds): all of it, unless the
-// engine's clock (when one is known, > 0) is shorter; then what the clock
-// leaves after AllocateTime's reserve.
+// The budget of a fixed time per move (centiseconds): all of it but a
+// centisecond for the move line, unless the engine's clock (when one is known,
+// > 0) is shorter; then half the clock, as AllocateTime allows at most.
 int FixedTimeBudget(int perMove, int engineClock);
 
 // Moves to mate of a score from the side to move's point of view: N > 0 when it
@@ -109,7 +110,8 @@ int movesToMate(int score);
 // Limits a caller may set on top of the time budget (0: none). depth caps the
 // iterations; exactTime spends the whole budget (no iteration is skipped for
 // want of time, only the clock stops the search); nodes stops the search at
-// the first heartbeat past that count once it has a move.
+// the first heartbeat past that count (with the best root move so far, or the
+// first legal one).
 struct SearchLimit {
   int depth = 0;
   bool exactTime = false;
@@ -178,6 +180,9 @@ class SearchThread {
   // Polls the commands and the clock; prints a thinking line first when called
   // from an AlphaBeta node.
   [[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
+  // Sets pollMask from the search's budget (each heartbeat sets it from the
+  // time still left).
+  void startHeartbeat();
   // The thinking line of the running search; force prints it even when the
   // line has not changed since the last one.
   void PrintThinking(bool force);
@@ -210,10 +215,12 @@ class SearchThread {
   bool PonderHit = false;  // ...and the opponent has played the expected move
   bool searchAborted = false;  // a command ended the search: no move is played
   int64_t SearchStartClock = 0;  // milliseconds, at the start of the decision
-  int heartbeatMask = 1023;  // the search polls every heartbeatMask + 1 nodes
+  int heartbeatMask = 1023;  // the search polls at least every heartbeatMask + 1 nodes
 
  private:
   friend class NodeMoves;
+  // The poll interval for the time left (centiseconds).
+  int pollMaskFor(int timeLeft) const;
   bool atCapacity(int ply) const;
   void followPrevPv(int ply);
   void storePv(int ply, Move m, int score);
@@ -236,4 +243,7 @@ class SearchThread {
   // The move that failed high in the running iteration, while its re-search has
   // stored nothing: it has proved better than the line before.
   KeptLine failHighLine{};
+  // The nodes call Heartbeat every pollMask + 1 nodes: heartbeatMask, or a few
+  // hundred nodes while little time is left.
+  int pollMask = 1023;
 };

@@ -16,11 +16,13 @@ constexpr int SuddenDeathLate = 20;      // ...this many moves
 constexpr int EarlyGameMoves = 12;       // moves before this get 10 % more time
 constexpr double EarlyGameFactor = 1.1;
 constexpr int ClockLeadShare = 6;        // a sixth of the clock difference is spent or saved
-constexpr int ClockReserveShare = 10;    // a tenth of the clock is never planned for one move...
-constexpr int MinimumReserve = 50;       // ...and never less than half a second
+constexpr int FairShareDivisor = 2;      // never less than half of clock / moves to go...
+constexpr int ClockShareDivisor = 2;     // ...nor more than half of the clock on one move
+constexpr int MoveLatency = 1;           // a fixed time per move ends this much early for the move line
 
-// What the clock keeps back from any one move.
-int64_t clockReserve(int64_t clock) { return std::max<int64_t>(clock / ClockReserveShare, MinimumReserve); }
+// The most one move may plan on the clock: half of it, so the reserve shrinks
+// with the clock and a short clock still spends its increment.
+int64_t clockCap(int64_t clock) { return clock / ClockShareDivisor; }
 
 }  // namespace
 
@@ -43,10 +45,13 @@ int AllocateTime(const TimeControl& c) {
   int64_t a = clock / m + c.levelIncrement;
   if (moveNumber < EarlyGameMoves) a = std::llround(static_cast<double>(a) * EarlyGameFactor);
   a += (clock - c.opponentClock) / ClockLeadShare;
-  // Never plan past the clock: at the control move the divisor is 1, and a lead
-  // can add more than the clock holds.
-  a = std::min(a, std::max<int64_t>(clock - clockReserve(clock), 0));
-  const int allocated = static_cast<int>(std::max<int64_t>(a, INT_MIN));
+  // A deficit saves time but leaves the move its fair share; at the control
+  // move, where the opponent's clock may already hold its next period, this
+  // floor meets the cap. Never plan past the cap: a lead or an increment can
+  // add more than the clock holds.
+  a = std::max(a, clock / (m * FairShareDivisor));
+  a = std::min(a, clockCap(clock));
+  const int allocated = static_cast<int>(a);
   DebugLog("Engine",
            format("Allocated time: %d - Calc MPS: %d - MPS/BASE/INC: %d/%d/%d", allocated, static_cast<int>(m),
                   c.levelMoves, c.levelBase, c.levelIncrement),
@@ -55,10 +60,8 @@ int AllocateTime(const TimeControl& c) {
 }
 
 int FixedTimeBudget(int perMove, int engineClock) {
-  int a = perMove;
-  if (engineClock > 0 && engineClock < perMove) {
-    a = static_cast<int>(std::max<int64_t>(engineClock - clockReserve(engineClock), 0));
-  }
+  int a = std::max(perMove - MoveLatency, 0);
+  if (engineClock > 0 && engineClock < perMove) a = static_cast<int>(clockCap(engineClock));
   DebugLog("Engine", format("Allocated time: %d - Time per move: %d - Clock: %d", a, perMove, engineClock), "\n");
   return a;
 }
