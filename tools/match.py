@@ -856,7 +856,10 @@ def play_game(number, commands, tc, args, opening=None, options=((), ())):
                 elif kind == "refused":
                     game["problems"].append(("refused", side, text))
                 elif kind == "claim":
+                    # The referee ends the game itself at every true game end, so a
+                    # claim it still reads names an end that is not there.
                     game["claims"].append((side, text))
+                    game["problems"].append(("false claim", side, text))
             if result is not None:
                 break
             text, stamp = move
@@ -973,9 +976,10 @@ def summarise(games, commands, out, timed=True):
     kinds = {}
     for _, (kind, _, _) in problems:
         kinds[kind] = kinds.get(kind, 0) + 1
-    print("forfeits on time: %d, illegal moves: %d, crashes: %d, refused moves: %d, referee errors: %d" % (
-        kinds.get("forfeit", 0), kinds.get("illegal", 0), kinds.get("crash", 0), kinds.get("refused", 0),
-        kinds.get("error", 0)), file=out)
+    print("forfeits on time: %d, illegal moves: %d, crashes: %d, refused moves: %d, false claims: %d, "
+          "referee errors: %d" % (kinds.get("forfeit", 0), kinds.get("illegal", 0), kinds.get("crash", 0),
+                                  kinds.get("refused", 0), kinds.get("false claim", 0), kinds.get("error", 0)),
+          file=out)
     for number, (kind, side, text) in problems:
         print(f"  game {number}: {kind} ({'white' if side == 0 else 'black' if side == 1 else '-'}): {text}",
               file=out)
