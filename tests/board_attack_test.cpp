@@ -9,7 +9,7 @@
 #include <string>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
+#include "game_board.h"
 #include "support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
+#include "game_board.h"
 #include "kelvo_process.h"
 
 namespace {

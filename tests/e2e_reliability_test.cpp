@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
-#include "engine/state.h"
+#include "game_board.h"
 #include "search/search.h"
 #include "kelvo_process.h"
 #include "support.h"

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
+#include "game_board.h"
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
-#include "engine/state.h"
 #include "search/search.h"
 #include "support.h"
 
@@ -50,28 +49,28 @@ class EngineHandlers : public ::testing::Test {
     commandQueue.clear();
     resetBoard(board);
     searchThread.ResetSearcher(board);
-    EngineActive = true;
-    EngineSide = Dark;
-    MoveNumber = 1;
-    EditMode = false;
-    EditColour = Light;
-    AnalysisDone = false;
+    game.EngineActive = true;
+    game.EngineSide = Dark;
+    game.MoveNumber = 1;
+    game.EditMode = false;
+    game.EditColour = Light;
+    game.AnalysisDone = false;
     searchThread.Pondering = false;
     book.inBook = false;
-    SearchedScoreKnown = false;
-    PositionRefused = false;
+    game.SearchedScoreKnown = false;
+    game.PositionRefused = false;
     stopKeepingConsoleClocks();
   }
 };
 
 TEST_F(EngineHandlers, TypedMovesRaiseTheMoveNumberAfterBlack) {
   EXPECT_EQ(handle(userMove("e2e4")).outcome.replyText, "Engine: valid move from:52 to:36 promote: -1 ");
-  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(game.MoveNumber, 1);
   EXPECT_EQ(board.sideToMove, Dark);
-  AnalysisDone = true;
+  game.AnalysisDone = true;
   handle(userMove("e7e5"));
-  EXPECT_EQ(MoveNumber, 2);
-  EXPECT_FALSE(AnalysisDone);
+  EXPECT_EQ(game.MoveNumber, 2);
+  EXPECT_FALSE(game.AnalysisDone);
   EXPECT_EQ(board.gameRecordCount, 3);
   EXPECT_EQ(board.gameMoveText, "e2e4e7e5");
 }
@@ -119,26 +118,26 @@ TEST_F(EngineHandlers, KnightShuffleIsDrawnAtTheEighthMove) {
   const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(handle(userMove(shuffle[i % 4])).out, "") << i;
-    EXPECT_TRUE(EngineActive);
+    EXPECT_TRUE(game.EngineActive);
   }
   EXPECT_EQ(handle(userMove(shuffle[7 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
-  EXPECT_FALSE(EngineActive);
+  EXPECT_FALSE(game.EngineActive);
   EXPECT_EQ(board.gameRecordCount, 9);  // the move is recorded after the test
 }
 
 TEST_F(EngineHandlers, DrawIsAcceptedOnlyBelowTheThreshold) {
-  SearchedScoreKnown = true;
-  SearchedScore = -4000;
+  game.SearchedScoreKnown = true;
+  game.SearchedScore = -4000;
   Handled refused = handle(message(DrawOffer));
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.outcome.replyText, "");
-  EXPECT_TRUE(EngineActive);
+  EXPECT_TRUE(game.EngineActive);
 
-  SearchedScore = -4001;
+  game.SearchedScore = -4001;
   Handled accepted = handle(message(DrawOffer));
   EXPECT_EQ(accepted.out, "offer draw\n");
   EXPECT_EQ(accepted.outcome.replyText, "offer draw\n");
-  EXPECT_FALSE(EngineActive);
+  EXPECT_FALSE(game.EngineActive);
 }
 
 TEST_F(EngineHandlers, DrawWithoutASearchedScoreIsDeclined) {
@@ -147,14 +146,14 @@ TEST_F(EngineHandlers, DrawWithoutASearchedScoreIsDeclined) {
   EXPECT_EQ(handle(message(DrawOffer)).out, "");
   const int clearing[] = {NewGame, SetBoard, EnterEdit, Undo, Remove};
   for (int type : clearing) {
-    SearchedScoreKnown = true;
-    SearchedScore = -20000;
+    game.SearchedScoreKnown = true;
+    game.SearchedScore = -20000;
     EngineMessage* m = message(type);
     m->fenText = "k7/8/1K6/8/8/8/8/7R b - - 0 1";
     handle(m);
-    EditMode = false;
+    game.EditMode = false;
     EXPECT_EQ(handle(message(DrawOffer)).out, "") << type;
-    EXPECT_TRUE(EngineActive) << type;
+    EXPECT_TRUE(game.EngineActive) << type;
   }
 }
 
@@ -198,37 +197,37 @@ TEST_F(EngineHandlers, StateCommandsAndTheirReplies) {
   level->levelBase = 5;
   level->levelIncrement = 2;
   EXPECT_EQ(handle(level).outcome.replyText, "Engine: Level 40 5 2");
-  EXPECT_EQ(LevelMoves, 40);
-  EXPECT_EQ(LevelBase, 475);
-  EXPECT_EQ(LevelIncrement, 190);
+  EXPECT_EQ(game.clock.levelMoves, 40);
+  EXPECT_EQ(game.clock.levelBase, 475);
+  EXPECT_EQ(game.clock.levelIncrement, 190);
   // A fractional increment counts, rounded to the allocation's unit (seconds x 95).
   for (const auto& [ms, expected] : {std::pair{100, 10}, std::pair{10, 1}, std::pair{999, 95}}) {
     EngineMessage* fraction = message(Level);
     fraction->levelBase = 10;
     fraction->levelIncrementMs = ms;
     handle(fraction);
-    EXPECT_EQ(LevelIncrement, expected) << ms;
+    EXPECT_EQ(game.clock.levelIncrement, expected) << ms;
   }
 
   EngineMessage* rating = message(Rating);
   rating->rating1 = 2100;
   rating->rating2 = 1900;
   EXPECT_EQ(handle(rating).outcome.replyText, "Engine: rating 2100 1900 ");
-  EXPECT_EQ(EngineRating, 2100);
-  EXPECT_EQ(OpponentRating, 1900);
+  EXPECT_EQ(game.EngineRating, 2100);
+  EXPECT_EQ(game.OpponentRating, 1900);
 
   EXPECT_EQ(handle(message(SetBlack)).outcome.replyText, "BLACK set to move - Engine playing white");
   EXPECT_EQ(board.sideToMove, Dark);
-  EXPECT_EQ(EngineSide, Light);
+  EXPECT_EQ(game.EngineSide, Light);
   EXPECT_EQ(handle(message(Go)).outcome.replyText, "Go kelvo, go!");
-  EXPECT_EQ(EngineSide, Dark);
-  EXPECT_TRUE(EngineActive);
+  EXPECT_EQ(game.EngineSide, Dark);
+  EXPECT_TRUE(game.EngineActive);
 
   EXPECT_EQ(handle(message(Analyze)).outcome.replyText, "Analysis mode entered");
-  EXPECT_TRUE(AnalysisMode);
-  EXPECT_FALSE(EngineActive);
+  EXPECT_TRUE(game.AnalysisMode);
+  EXPECT_FALSE(game.EngineActive);
   handle(message(ExitAnalysis));
-  EXPECT_FALSE(AnalysisMode);
+  EXPECT_FALSE(game.AnalysisMode);
 
   EXPECT_EQ(handle(message(FritzMode)).outcome.replyText, "Engine: Not handled command: 3");
   Handled quit = handle(message(Quit));
@@ -239,23 +238,23 @@ TEST_F(EngineHandlers, StateCommandsAndTheirReplies) {
 
 TEST_F(EngineHandlers, RemoveTakesBackTwoMovesAndUndoOne) {
   for (const char* m : {"e2e4", "e7e5", "g1f3"}) handle(userMove(m));
-  MoveNumber = 2;
+  game.MoveNumber = 2;
   EXPECT_EQ(handle(message(Remove)).outcome.replyText, "A REMOVE processed");
-  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(game.MoveNumber, 1);
   EXPECT_EQ(board.sideToMove, Dark);
   EXPECT_EQ(handle(message(Undo)).outcome.replyText, "An UNDO processed");
   EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(game.MoveNumber, 1);
   handle(message(Remove));  // nothing left to take back: the count stays
-  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(game.MoveNumber, 1);
 
   // Taking back a Dark move lowers the move number, a Light one does not.
   for (const char* m : {"e2e4", "e7e5", "g1f3"}) handle(userMove(m));
-  EXPECT_EQ(MoveNumber, 2);
+  EXPECT_EQ(game.MoveNumber, 2);
   handle(message(Undo));
-  EXPECT_EQ(MoveNumber, 2);
+  EXPECT_EQ(game.MoveNumber, 2);
   handle(message(Undo));
-  EXPECT_EQ(MoveNumber, 1);
+  EXPECT_EQ(game.MoveNumber, 1);
   EXPECT_EQ(board.sideToMove, Dark);
 }
 
@@ -270,23 +269,23 @@ TEST_F(EngineHandlers, UndoAfterBlackRestoresBlackToMove) {
 TEST_F(EngineHandlers, MoveNowWhenIdleKeepsForceMode) {
   handle(message(Force));
   handle(message(MoveNow));
-  EXPECT_FALSE(EngineActive);
+  EXPECT_FALSE(game.EngineActive);
 }
 
 TEST_F(EngineHandlers, AnalysisExitGivesBackTheEnginesSide) {
-  EngineSide = Dark;
+  game.EngineSide = Dark;
   handle(message(Analyze));
-  EngineSide = Light;  // analysis of a White move
+  game.EngineSide = Light;  // analysis of a White move
   handle(message(NewGame));
-  EngineSide = Light;
+  game.EngineSide = Light;
   handle(message(ExitAnalysis));
-  EXPECT_EQ(EngineSide, Dark);
-  EXPECT_FALSE(AnalysisMode);
+  EXPECT_EQ(game.EngineSide, Dark);
+  EXPECT_FALSE(game.AnalysisMode);
   // Every change of the analysed position asks for a new analysis.
   for (int type : {Undo, Remove, SetWhite, SetBlack}) {
-    AnalysisDone = true;
+    game.AnalysisDone = true;
     handle(message(type));
-    EXPECT_FALSE(AnalysisDone) << type;
+    EXPECT_FALSE(game.AnalysisDone) << type;
   }
 }
 
@@ -309,19 +308,19 @@ TEST_F(EngineHandlers, LeavingEditChecksThePosition) {
   for (const auto& c : cases) {
     handle(message(EnterEdit));
     handle(message(EditClearBoard));
-    EditColour = Light;
+    game.EditColour = Light;
     for (const auto& [kind, square] : c.light) put(kind, square);
-    EditColour = Dark;
+    game.EditColour = Dark;
     for (const auto& [kind, square] : c.dark) put(kind, square);
     board.sideToMove = Light;
     const Handled left = handle(message(LeaveEdit));
     EXPECT_EQ(left.out, c.possible ? "" : "tellusererror Illegal position\n") << c.name;
-    EXPECT_EQ(PositionRefused, !c.possible) << c.name;
+    EXPECT_EQ(game.PositionRefused, !c.possible) << c.name;
   }
   // The refused position plays no moves; a new position ends the refusal.
   EXPECT_EQ(handle(userMove("e1d1")).out, "Illegal Move: Could not find it in our generated move list\n");
   handle(message(NewGame));
-  EXPECT_FALSE(PositionRefused);
+  EXPECT_FALSE(game.PositionRefused);
 
   // Pieces the lists cannot hold are refused, not dropped (White has 16 at the start).
   handle(message(EnterEdit));
@@ -332,7 +331,7 @@ TEST_F(EngineHandlers, LeavingEditChecksThePosition) {
   EXPECT_EQ(board.piece[sq("a1")], Rook);
   handle(message(LeaveEdit));
   EXPECT_TRUE(boardIsConsistent(board));
-  EditMode = false;
+  game.EditMode = false;
 }
 
 // Sets up a position in edit mode, White to move, and leaves it; the output of leaving.
@@ -341,7 +340,7 @@ std::string editPosition(const std::vector<std::pair<int, const char*>>& light,
   handle(message(EnterEdit));
   handle(message(EditClearBoard));
   for (const auto* pieces : {&light, &dark}) {
-    EditColour = pieces == &light ? Light : Dark;
+    game.EditColour = pieces == &light ? Light : Dark;
     for (const auto& [kind, square] : *pieces) {
       EngineMessage* m = message(EditPutPiece);
       m->pieceKind = kind;
@@ -358,21 +357,21 @@ TEST_F(EngineHandlers, ChangingTheSideToMoveChecksThePositionAgain) {
   // Black to move would leave White's King in check by the queen.
   EXPECT_EQ(editPosition({{King, "h1"}}, {{Queen, "g2"}, {King, "f3"}}), "");
   EXPECT_EQ(handle(message(SetBlack)).out, Refused);
-  EXPECT_TRUE(PositionRefused);
+  EXPECT_TRUE(game.PositionRefused);
   EXPECT_EQ(handle(userMove("g2g1")).out, "Illegal Move: Could not find it in our generated move list\n");
   EXPECT_EQ(handle(message(SetWhite)).out, "");
-  EXPECT_FALSE(PositionRefused);
+  EXPECT_FALSE(game.PositionRefused);
 
   // Refused with White to move (Black's King in check), possible with Black to
   // move; the position then starts the record.
   EXPECT_EQ(editPosition({{King, "f6"}, {Queen, "g7"}}, {{King, "h8"}}), Refused);
-  EXPECT_TRUE(PositionRefused);
+  EXPECT_TRUE(game.PositionRefused);
   EXPECT_EQ(board.gameRecordCount, 0);
   EXPECT_EQ(handle(message(SetBlack)).out, "");
-  EXPECT_FALSE(PositionRefused);
+  EXPECT_FALSE(game.PositionRefused);
   EXPECT_EQ(board.gameRecordCount, 1);
   EXPECT_EQ(board.GameRecord[0].sideToMove, Dark);
-  EditColour = Light;
+  game.EditColour = Light;
 }
 
 TEST_F(EngineHandlers, EditedPositionIsTheRecordsFirstEntry) {
@@ -386,7 +385,7 @@ TEST_F(EngineHandlers, EditedPositionIsTheRecordsFirstEntry) {
   const char* shuffle[] = {"f1g1", "e8d8", "g1f1", "d8e8"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(handle(userMove(shuffle[i % 4])).out, "") << i;
   EXPECT_EQ(handle(userMove(shuffle[7 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
-  EditColour = Light;
+  game.EditColour = Light;
 }
 
 TEST_F(EngineHandlers, EditCommandsNeedEditMode) {
@@ -445,7 +444,7 @@ TEST_F(EngineHandlers, EditSessionSetsUpAPosition) {
   EXPECT_EQ(enPassant(sq("e4")), -1);
   EXPECT_EQ(enPassant(sq("e6")), sq("e6"));
   EXPECT_EQ(handle(message(LeaveEdit)).outcome.replyText, "Leave edit mode");
-  EXPECT_FALSE(EditMode);
+  EXPECT_FALSE(game.EditMode);
   EXPECT_TRUE(boardIsConsistent(board));
   handle(message(SetWhite));
   // White to move, en passant on e6 after a black double step: d5xe6 is generated.
@@ -455,7 +454,7 @@ TEST_F(EngineHandlers, EditSessionSetsUpAPosition) {
 
 TEST_F(EngineHandlers, SetBoardLoadsThePositionOrRefusesIt) {
   book.inBook = true;
-  AnalysisDone = true;
+  game.AnalysisDone = true;
   Handled ok = handle([] {
     EngineMessage* m = message(SetBoard);
     m->fenText = "k7/8/1K6/8/8/8/8/7R b - - 3 37";
@@ -463,8 +462,8 @@ TEST_F(EngineHandlers, SetBoardLoadsThePositionOrRefusesIt) {
   }());
   EXPECT_EQ(ok.out, "");
   EXPECT_EQ(ok.outcome.replyText, "Board set up");
-  EXPECT_EQ(MoveNumber, 37);
-  EXPECT_FALSE(AnalysisDone);
+  EXPECT_EQ(game.MoveNumber, 37);
+  EXPECT_FALSE(game.AnalysisDone);
   EXPECT_FALSE(book.inBook);
   EXPECT_EQ(board.sideToMove, Dark);
   EXPECT_EQ(board.gameRecordCount, 1);
@@ -475,33 +474,33 @@ TEST_F(EngineHandlers, SetBoardLoadsThePositionOrRefusesIt) {
     m->fenText = bad;
     EXPECT_EQ(handle(m).out, "tellusererror Illegal position\n") << bad;
     EXPECT_EQ(boardToFen(board, 37), before) << bad;
-    EXPECT_EQ(MoveNumber, 37);
+    EXPECT_EQ(game.MoveNumber, 37);
   }
 }
 
 TEST_F(EngineHandlers, NewGameResetsStateAndCalibratesTheHeartbeat) {
-  RandomMode = true;
-  AnalysisMode = true;
-  EditColour = Dark;
-  PonderEnabled = true;
-  EngineSide = Light;
-  EngineActive = false;
+  game.RandomMode = true;
+  game.AnalysisMode = true;
+  game.EditColour = Dark;
+  game.PonderEnabled = true;
+  game.EngineSide = Light;
+  game.EngineActive = false;
   handle(userMove("e2e4"));
   EXPECT_EQ(handle(message(NewGame)).outcome.replyText, "Init engine and board");
-  EXPECT_TRUE(EngineActive);
-  EXPECT_EQ(EngineSide, Dark);
-  EXPECT_FALSE(PonderEnabled);
-  EXPECT_EQ(MoveNumber, 1);
-  EXPECT_TRUE(RandomMode);
-  EXPECT_TRUE(AnalysisMode);
-  EXPECT_EQ(EditColour, Dark);
+  EXPECT_TRUE(game.EngineActive);
+  EXPECT_EQ(game.EngineSide, Dark);
+  EXPECT_FALSE(game.PonderEnabled);
+  EXPECT_EQ(game.MoveNumber, 1);
+  EXPECT_TRUE(game.RandomMode);
+  EXPECT_TRUE(game.AnalysisMode);
+  EXPECT_EQ(game.EditColour, Dark);
   EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_GE(searchThread.heartbeatMask, 31);
   EXPECT_EQ(searchThread.heartbeatMask & (searchThread.heartbeatMask + 1), 0) << searchThread.heartbeatMask;  // 2^k - 1
   EXPECT_EQ(searchThread.moveEnd[0], 0);
-  RandomMode = false;
-  AnalysisMode = false;
-  EditColour = Light;
+  game.RandomMode = false;
+  game.AnalysisMode = false;
+  game.EditColour = Light;
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
+#include "game_board.h"
 #include "eval/attacks.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "engine/state.h"
+#include "game_board.h"
 #include "eval/eval.h"
 #include "base/settings.h"
 
@@ -25,13 +25,13 @@ class EvalDriverTest : public ::testing::Test {
   void SetUp() override {
     savedSettings = settings;
     savedStage = searchThread.evaluator.gameStage;
-    savedRandom = RandomMode;
+    savedRandom = game.RandomMode;
     resetBoard(board);
   }
   void TearDown() override {
     settings = savedSettings;
     searchThread.evaluator.gameStage = savedStage;
-    RandomMode = savedRandom;
+    game.RandomMode = savedRandom;
   }
   Settings savedSettings;
   int savedStage = Opening;
@@ -275,12 +275,12 @@ TEST_F(EvalDriver, NormalizeHalvesAndRandomChangesNothing) {
   EXPECT_EQ(halved, base >> 1);  // floor of a floor
   EXPECT_EQ(halved, sum >> (savedSettings.NormalizeS + 1));
   settings = savedSettings;
-  RandomMode = true;
+  game.RandomMode = true;
   settings.RandomFactorS = 20;
   for (int stage : {Complete, Medium, Fast}) {
-    RandomMode = false;
+    game.RandomMode = false;
     const int plain = searchThread.evaluator.evaluate(board, stage);
-    RandomMode = true;
+    game.RandomMode = true;
     EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), plain);
   }
 }

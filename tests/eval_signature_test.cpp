@@ -11,7 +11,7 @@
 
 #include "base/settings.h"
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
+#include "game_board.h"
 #include "eval/eval.h"
 #include "support.h"
 

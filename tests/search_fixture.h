@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "board/board.h"
-#include "engine/state.h"  // the game board and the engine's search
+#include "game_board.h"
 #include "engine/engine.h"
 #include "engine/message.h"
-#include "engine/state.h"
 #include "eval/eval.h"
 #include "search/benchsearch.h"
 #include "search/search.h"
@@ -28,8 +27,8 @@ inline void setUpPosition(const char* fen) {
   searchThread.Pondering = false;
   searchThread.PonderHit = false;
   searchThread.searchAborted = false;
-  EngineActive = true;
-  MoveNumber = 1;
+  game.EngineActive = true;
+  game.MoveNumber = 1;
   searchThread.searchLimits = SearchLimits{};
   for (int p = 0; p < MaxPly; ++p) searchThread.moveStart[p] = searchThread.moveEnd[p] = 0;
   searchThread.ResetSearcher(board);

@@ -137,14 +137,14 @@ TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
 
 TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
   // The ponder search's root holds the predicted reply, recorded (a capture
-  // closes up the piece lists): "d" shows the game position before it, with a
-  // clean audit, and leaves the game board and the search's board in the tree
+  // closes up the piece lists): "d" shows the gameShown position before it, with a
+  // clean audit, and leaves the gameShown board and the search's board in the tree
   // as they were.
   setUpPosition("rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2");
-  const std::string game = captureStdout([&] { poll(PrintBoard); });
+  const std::string gameShown = captureStdout([&] { poll(PrintBoard); });
   playGameMoves({"e4d5"});
   const std::string root = captureStdout([&] { poll(PrintBoard); });
-  EXPECT_NE(root, game);
+  EXPECT_NE(root, gameShown);
   searchThread.Pondering = true;
   copyBoard(searchThread.board, board);
   UndoRecord undo;
@@ -152,36 +152,36 @@ TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
   const Position inTree = searchThread.board;
   const Position atRoot = board;
   const std::string shown = captureStdout([&] { poll(PrintBoard); });
-  EXPECT_EQ(shown, game);
+  EXPECT_EQ(shown, gameShown);
   EXPECT_NE(shown.find("Board Audit Result: clean"), std::string::npos) << shown;
   EXPECT_TRUE(searchThread.board == inTree);
   EXPECT_TRUE(board == atRoot);
-  searchThread.PonderHit = true;  // the opponent played it: the root is the game position
+  searchThread.PonderHit = true;  // the opponent played it: the root is the gameShown position
   EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), root);
   searchThread.Pondering = searchThread.PonderHit = false;
 }
 
 TEST(SearchOutput, MoveLineCarriesThePromotionLetterAndCountsMoves) {
   setUpPosition("8/4P1k1/8/8/8/8/6K1/8 w - - 0 1");
-  EngineSide = Light;
-  MoveNumber = 1;
-  ResignCounter = 0;
+  game.EngineSide = Light;
+  game.MoveNumber = 1;
+  game.ResignCounter = 0;
   const std::string text = complete("e7e8n", 500);
   EXPECT_TRUE(startsWith(text, "1. ... e7e8n\nScore: ")) << text;
   EXPECT_NE(text.find("Score: 0.49 Evals/Nodes: "), std::string::npos) << text;
-  EXPECT_EQ(MoveNumber, 1);  // white moved: still move 1
+  EXPECT_EQ(game.MoveNumber, 1);  // white moved: still move 1
   EXPECT_EQ(board.piece[4], Knight);
 
-  EngineSide = Dark;
+  game.EngineSide = Dark;
   EXPECT_TRUE(startsWith(complete("g7g6", 0), "1. ... g7g6\nScore: "));
-  EXPECT_EQ(MoveNumber, 2);
+  EXPECT_EQ(game.MoveNumber, 2);
 }
 
 TEST(SearchOutput, ResignsAfterFourHopelessScoresAndResetsOnARecovery) {
   setUpPosition("7k/8/8/8/8/8/8/K1Q5 b - - 0 1");
-  EngineSide = Dark;
-  EngineActive = true;
-  ResignCounter = 0;
+  game.EngineSide = Dark;
+  game.EngineActive = true;
+  game.ResignCounter = 0;
   const char* const moves[] = {"h8g8", "g8h8", "h8g8", "g8h8", "h8g8", "g8h8", "h8g8", "g8h8"};
   const char* const opponent[] = {"a1a2", "a2a1", "a1a2", "a2a1", "a1a2", "a2a1", "a1a2"};
   auto engineMove = [&](int i, int score) {
@@ -196,46 +196,46 @@ TEST(SearchOutput, ResignsAfterFourHopelessScoresAndResetsOnARecovery) {
   EXPECT_EQ(engineMove(3, -20000), "Kelvo score below resign threshold once\n");
   EXPECT_EQ(engineMove(4, -20000), "Kelvo score below resign threshold twice\n");
   EXPECT_EQ(engineMove(5, -20000), "Kelvo score below resign threshold three times\n");
-  EXPECT_TRUE(EngineActive);
+  EXPECT_TRUE(game.EngineActive);
   EXPECT_EQ(engineMove(6, -20000),
             "score below resign threshold four times\n"
             "Kelvo decides it's time to call it a day!\n"
             "Kelvo resigns\n"
             "resign\n");
-  EXPECT_FALSE(EngineActive);
-  EXPECT_EQ(ResignCounter, 4);
-  EngineActive = true;  // switched on again: a fifth bad score prints nothing
+  EXPECT_FALSE(game.EngineActive);
+  EXPECT_EQ(game.ResignCounter, 4);
+  game.EngineActive = true;  // switched on again: a fifth bad score prints nothing
   EXPECT_EQ(engineMove(7, -20000), "");
-  EXPECT_EQ(ResignCounter, 4);
-  ResignCounter = 0;
-  EngineActive = true;
+  EXPECT_EQ(game.ResignCounter, 4);
+  game.ResignCounter = 0;
+  game.EngineActive = true;
 }
 
 TEST(SearchOutput, GameEndsAreAnnounced) {
   setUpPosition("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
-  EngineSide = Light;
-  ResignCounter = 0;
+  game.EngineSide = Light;
+  game.ResignCounter = 0;
   std::string text = complete("a1a8", 102400);
   EXPECT_TRUE(startsWith(text, "1. ... a1a8\n1-0 {White mates}\nScore: 100.00 ")) << text;
-  EXPECT_FALSE(EngineActive);
+  EXPECT_FALSE(game.EngineActive);
   EXPECT_EQ(board.gameRecordCount, 2);  // the mating move is recorded
 
   SearchResult none;
   none.move = move(255, 0);
   none.score = -103424;
-  EngineActive = true;
+  game.EngineActive = true;
   text = captureStdout([&] { completeEngineMove(none); });
   EXPECT_TRUE(startsWith(text, "0-1 {Black mates}\nScore: -101.00 ")) << text;
-  EXPECT_FALSE(EngineActive);
+  EXPECT_FALSE(game.EngineActive);
   // Mated whatever the score (a fifty-move counter past 100 holds the root at 0).
   none.score = 0;
-  EngineActive = true;
+  game.EngineActive = true;
   text = captureStdout([&] { completeEngineMove(none); });
   EXPECT_TRUE(startsWith(text, "0-1 {Black mates}\nScore: 0.00 ")) << text;
   setUpPosition("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-  EngineSide = Dark;
+  game.EngineSide = Dark;
   EXPECT_TRUE(startsWith(captureStdout([&] { completeEngineMove(none); }), "1/2-1/2 {Stalemate}\nScore: 0.00 "));
-  EngineActive = true;
+  game.EngineActive = true;
 }
 
 TEST(SearchOutput, StatusLineShowsTimeNodesDepthAndRootMoves) {

@@ -58,16 +58,16 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
   };
   stopKeepingConsoleClocks();  // the interface's clocks
   for (const AllocationCase& c : cases) {
-    EngineClock = c.engineClock;
-    OpponentClock = c.opponentClock;
-    LevelMoves = c.levelMoves;
-    LevelIncrement = c.levelIncrement;
-    MoveNumber = c.moveNumber;
+    game.clock.engineClock = c.engineClock;
+    game.clock.opponentClock = c.opponentClock;
+    game.clock.levelMoves = c.levelMoves;
+    game.clock.levelIncrement = c.levelIncrement;
+    game.MoveNumber = c.moveNumber;
     EXPECT_EQ(AllocateTime(timeControl()), c.expected) << c.engineClock << " " << c.opponentClock << " "
                                           << c.levelMoves << " " << c.moveNumber;
   }
-  LevelMoves = LevelIncrement = EngineClock = OpponentClock = 0;
-  MoveNumber = 1;
+  game.clock.levelMoves = game.clock.levelIncrement = game.clock.engineClock = game.clock.opponentClock = 0;
+  game.MoveNumber = 1;
 }
 
 TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
@@ -75,50 +75,50 @@ TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
   EngineMessage* t = message(Time);
   t->clockValue = 1234;
   EXPECT_EQ(poll(t), PollResult::Continue);
-  EXPECT_EQ(EngineClock, 1234);
+  EXPECT_EQ(game.clock.engineClock, 1234);
   EngineMessage* o = message(Otim);
   o->clockValue = 4321;
   EXPECT_EQ(poll(o), PollResult::Continue);
-  EXPECT_EQ(OpponentClock, 4321);
+  EXPECT_EQ(game.clock.opponentClock, 4321);
   searchThread.PostMode = false;
   EXPECT_EQ(poll(message(Post)), PollResult::Continue);
   EXPECT_TRUE(searchThread.PostMode);
   EXPECT_EQ(poll(message(NoPost)), PollResult::Continue);
   EXPECT_FALSE(searchThread.PostMode);
   // "?" before the root has any move: consumed, and the time runs out at once.
-  EngineActive = false;
+  game.EngineActive = false;
   searchThread.searcher.allocatedTime = 500;
   searchThread.searcher.prevPvLength = -1;
   searchThread.searcher.pvLength[0] = 0;
   EXPECT_EQ(poll(message(MoveNow)), PollResult::Continue);
-  EXPECT_TRUE(EngineActive);
+  EXPECT_TRUE(game.EngineActive);
   EXPECT_EQ(searchThread.searcher.allocatedTime, 0);
   // With a move to play it wraps the search up.
-  EngineActive = false;
+  game.EngineActive = false;
   searchThread.searcher.prevPvLength = 1;
   EXPECT_EQ(poll(message(MoveNow)), PollResult::WrapUp);
-  EXPECT_TRUE(EngineActive);
+  EXPECT_TRUE(game.EngineActive);
   // Commands that leave the position and the turn alone are carried out.
   for (int type : {Level, DrawOffer, BookQuery, PonderOn, PonderOff, ToggleRandom, Name, Rating, Hint, Statistics}) {
     PollResult r = PollResult::Abort;
     captureStdout([&] { r = poll(message(type)); });
     EXPECT_EQ(r, PollResult::Continue) << type;
   }
-  RandomMode = false;
-  PonderEnabled = false;
+  game.RandomMode = false;
+  game.PonderEnabled = false;
   // A draw offer is judged by the running search's last complete iteration:
   // declined, the search goes on; accepted, it ends and no move is played.
   searchThread.searcher.prevPvLength = 1;
   searchThread.searcher.lastScore = -5000;
   searchThread.searcher.stopSearch = searchThread.searchAborted = false;
-  EngineActive = true;
+  game.EngineActive = true;
   std::string answer = captureStdout([&] { EXPECT_EQ(poll(message(DrawOffer)), PollResult::Continue); });
   EXPECT_EQ(answer, "offer draw\n");
   EXPECT_TRUE(searchThread.searcher.stopSearch && searchThread.searchAborted);
-  EXPECT_FALSE(EngineActive);
+  EXPECT_FALSE(game.EngineActive);
   searchThread.searcher.lastScore = -3000;
   searchThread.searcher.stopSearch = searchThread.searchAborted = false;
-  EngineActive = true;
+  game.EngineActive = true;
   answer = captureStdout([&] { EXPECT_EQ(poll(message(DrawOffer)), PollResult::Continue); });
   EXPECT_EQ(answer, "");
   EXPECT_FALSE(searchThread.searcher.stopSearch || searchThread.searchAborted);
@@ -135,7 +135,7 @@ TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
   u->fromSquare = 52;
   u->toSquare = 36;
   EXPECT_EQ(poll(u), PollResult::Abort);
-  EngineClock = OpponentClock = 0;
+  game.clock.engineClock = game.clock.opponentClock = 0;
 }
 
 TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
@@ -150,9 +150,9 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   searchThread.searcher.ponderMove.promote = Knight;
   searchThread.searcher.ponderMove.bits = PawnMove | Promotion;
   stopKeepingConsoleClocks();
-  EngineClock = 6000;
-  OpponentClock = 6000;
-  MoveNumber = 30;
+  game.clock.engineClock = 6000;
+  game.clock.opponentClock = 6000;
+  game.MoveNumber = 30;
   searchThread.SearchStartClock = elapsedMs();
   searchThread.searcher.allocatedTime = 3600000;
 
@@ -175,7 +175,7 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   knight->promote = Knight;
   EXPECT_EQ(poll(knight), PollResult::Continue);
   EXPECT_TRUE(searchThread.PonderHit);
-  EXPECT_EQ(MoveNumber, 31);  // black's move completed move 30
+  EXPECT_EQ(game.MoveNumber, 31);  // black's move completed move 30
   // 6000 / (60 - 31 / 2) = 133, counted from the start of pondering.
   EXPECT_GE(searchThread.searcher.allocatedTime, 133);
   EXPECT_LT(searchThread.searcher.allocatedTime, 133 + 100);
@@ -184,9 +184,9 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "");
   EXPECT_EQ(r, PollResult::Continue);
   // "easy" now only stops later pondering: the engine's own search goes on.
-  PonderEnabled = true;
+  game.PonderEnabled = true;
   EXPECT_EQ(poll(message(PonderOff)), PollResult::Continue);
-  EXPECT_FALSE(PonderEnabled);
+  EXPECT_FALSE(game.PonderEnabled);
   EXPECT_FALSE(searchThread.searcher.stopSearch || searchThread.searchAborted);
   // The same move again is out of turn now: no second hit.
   EngineMessage* again = message(UserMove);
@@ -194,9 +194,9 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   again->toSquare = 60;
   again->promote = Knight;
   EXPECT_EQ(poll(again), PollResult::Abort);
-  EXPECT_EQ(MoveNumber, 31);
+  EXPECT_EQ(game.MoveNumber, 31);
   searchThread.searcher.stopSearch = searchThread.searchAborted = false;
   searchThread.Pondering = searchThread.PonderHit = false;
-  EngineClock = OpponentClock = 0;
-  MoveNumber = 1;
+  game.clock.engineClock = game.clock.opponentClock = 0;
+  game.MoveNumber = 1;
 }

@@ -40,39 +40,39 @@ HandleOutcome userMove(const EngineMessage& m) {
   Move attempted{static_cast<uint8_t>(m.fromSquare), static_cast<uint8_t>(m.toSquare),
                  static_cast<uint8_t>(m.promote < 0 ? NoPromotion : m.promote), 0};
   // An impossible position (no king, say) has no moves to judge.
-  if (PositionRefused || !findMove(board, m.fromSquare, m.toSquare, m.promote, move)) {
+  if (game.PositionRefused || !findMove(game.board, m.fromSquare, m.toSquare, m.promote, move)) {
     report().illegalMove(IllegalMoveReason::NotGenerated, attempted);
     return reply("Move not found in generated moves");
   }
-  if (gameRecordFull(board)) {
+  if (gameRecordFull(game.board)) {
     report().illegalMove(IllegalMoveReason::RecordFull, attempted);
     return reply("Game record full");
   }
-  if (!makeMove(board, move, userMoveUndo)) {
+  if (!makeMove(game.board, move, userMoveUndo)) {
     report().illegalMove(IllegalMoveReason::LeavesKingInCheck, attempted);
     return reply("Move not doable - maybe in-check");
   }
   HandleOutcome out = reply(format("Engine: valid move from:%d to:%d promote: %d ", m.fromSquare,
                                    m.toSquare, m.promote));
-  consoleMoveMade(1 - board.sideToMove, MoveNumber);
-  if (board.sideToMove == Light) ++MoveNumber;
-  AnalysisDone = false;
-  if (inRepeatList(board)) {
+  consoleMoveMade(1 - game.board.sideToMove, game.MoveNumber);
+  if (game.board.sideToMove == Light) ++game.MoveNumber;
+  game.AnalysisDone = false;
+  if (inRepeatList(game.board)) {
     DebugLog("Engine", report().gameEnd(GameEnd::Repetition), "");
-    EngineActive = false;
+    game.EngineActive = false;
   }
-  recordGameMove(board, move);
+  recordGameMove(game.board, move);
   return out;
 }
 
 // Accepts a draw when the score is known and clearly lost; otherwise the offer is ignored.
 HandleOutcome answerDraw(bool known, int score) {
   if (!known || score >= DrawAcceptScore) return reply("");
-  EngineActive = false;
+  game.EngineActive = false;
   return reply(report().offerDraw());
 }
 
-HandleOutcome drawOffer(const EngineMessage&) { return answerDraw(SearchedScoreKnown, SearchedScore); }
+HandleOutcome drawOffer(const EngineMessage&) { return answerDraw(game.SearchedScoreKnown, game.SearchedScore); }
 
 // During a search: the score of its latest complete iteration, else the last move's.
 HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
@@ -84,20 +84,20 @@ HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
 Move bookHint() {
   const Move none = Move::none();
   const std::string& line = book.currentLine;
-  const std::string& played = board.gameMoveText;
+  const std::string& played = game.board.gameMoveText;
   if (!book.inBook || line.size() < played.size() + 4 || line.compare(0, played.size(), played) != 0)
     return none;
   Move found;
   const int from = squareFromText(line.c_str() + played.size());
   const int to = squareFromText(line.c_str() + played.size() + 2);
-  return findMove(board, from, to, AnyPromotion, found) && isLegalMove(board, found) ? found : none;
+  return findMove(game.board, from, to, AnyPromotion, found) && isLegalMove(game.board, found) ? found : none;
 }
 
 // Between searches the hint must be a move of the current position: the last
 // search's reply, or the book's next move.
 HandleOutcome hintMove(const EngineMessage&) {
   Move m = HintMove();
-  if (!isLegalMove(board, m)) m = bookHint();
+  if (!isLegalMove(game.board, m)) m = bookHint();
   if (m.isNone()) return reply("");
   return reply(report().hint(m));
 }
@@ -106,9 +106,9 @@ HandleOutcome hintMove(const EngineMessage&) {
 // game position back afterwards: body may set up another position to show it.
 template <typename Body>
 void keepingGamePosition(Body body) {
-  const Position game = board;
+  const Position kept = game.board;
   body();
-  static_cast<Position&>(board) = game;
+  static_cast<Position&>(game.board) = kept;
 }
 
 // During a search: the pondered move while pondering (a move of the game
@@ -119,7 +119,7 @@ HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
   const bool awaitingReply = searchThread.Pondering && !searchThread.PonderHit;
   bool legal = awaitingReply && !m.isNone();
-  if (!awaitingReply) legal = isLegalMove(board, m);
+  if (!awaitingReply) legal = isLegalMove(game.board, m);
   if (!legal) return reply("");
   return reply(report().hint(m));
 }
@@ -128,17 +128,17 @@ HandleOutcome hintWhileThinking(const EngineMessage&) {
 bool positionIsPossible() {
   int kings[2] = {0, 0};
   for (int sq = 0; sq < 64; ++sq)
-    if (board.piece[sq] == King) ++kings[board.color[sq]];
-  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(board, 1 - board.sideToMove);
+    if (game.board.piece[sq] == King) ++kings[game.board.color[sq]];
+  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(game.board, 1 - game.board.sideToMove);
 }
 
 // A piece the lists cannot hold: a second king, or a seventeenth piece of a colour.
 bool placeable(int kind, int square, int colour) {
   int pieces = 0, kings = 0;
   for (int sq = 0; sq < 64; ++sq) {
-    if (sq == square || board.piece[sq] == Empty || board.color[sq] != colour) continue;
+    if (sq == square || game.board.piece[sq] == Empty || game.board.color[sq] != colour) continue;
     ++pieces;
-    if (board.piece[sq] == King) ++kings;
+    if (game.board.piece[sq] == King) ++kings;
   }
   return pieces < MaxPiecesPerColour && !(kind == King && kings > 0);
 }
@@ -149,20 +149,20 @@ bool placeable(int kind, int square, int colour) {
 // record's first entry, so that take-backs return to it and it counts for
 // repetitions. A record already kept takes the side to move into its last entry.
 bool checkPosition() {
-  PositionRefused = !positionIsPossible();
-  if (board.gameRecordCount > 0)
-    board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
-  else if (!PositionRefused)
-    startGameRecord(board);
-  return !PositionRefused;
+  game.PositionRefused = !positionIsPossible();
+  if (game.board.gameRecordCount > 0)
+    game.board.GameRecord[game.board.gameRecordCount - 1].sideToMove = game.board.sideToMove;
+  else if (!game.PositionRefused)
+    startGameRecord(game.board);
+  return !game.PositionRefused;
 }
 
 HandleOutcome enterEdit(const EngineMessage&) {
-  EditMode = true;
-  SearchedScoreKnown = false;
-  EditColour = Light;
-  board.gameRecordCount = 0;
-  board.repeatListCount = 0;
+  game.EditMode = true;
+  game.SearchedScoreKnown = false;
+  game.EditColour = Light;
+  game.board.gameRecordCount = 0;
+  game.board.repeatListCount = 0;
   book.inBook = false;  // book lines start from the initial position
   return reply("Get into Edit Mode");
 }
@@ -175,17 +175,17 @@ int enPassantSquareOrNone(int square) {
 }
 
 HandleOutcome editCommand(const EngineMessage& m) {
-  if (!EditMode) return reply(report().editCommandOutsideEdit(m.type));
+  if (!game.EditMode) return reply(report().editCommandOutsideEdit(m.type));
   switch (m.type) {
     case EditToggleColour:
-      EditColour = 1 - EditColour;
-      return reply(format("Edit color change to %d", EditColour));
+      game.EditColour = 1 - game.EditColour;
+      return reply(format("Edit color change to %d", game.EditColour));
     case EditClearBoard:
-      clearBoard(board);
+      clearBoard(game.board);
       return reply("Edit clear board");
     case LeaveEdit:
-      EditMode = false;
-      AnalysisDone = false;
+      game.EditMode = false;
+      game.AnalysisDone = false;
       consoleTurnStarts();
       if (!checkPosition()) {
         DebugLog("Edit", "Illegal position left by edit mode", "\n");
@@ -193,17 +193,17 @@ HandleOutcome editCommand(const EngineMessage& m) {
       }
       return reply("Leave edit mode");
     case EditPutPiece:
-      if (!placeable(m.pieceKind, m.editSquare, EditColour) || !putPiece(board, m.pieceKind, m.editSquare, EditColour))
+      if (!placeable(m.pieceKind, m.editSquare, game.EditColour) || !putPiece(game.board, m.pieceKind, m.editSquare, game.EditColour))
         return reply(report().illegalPlacement());
-      return reply(format("Edit piece %d at square %d in color %d", m.pieceKind, m.editSquare, EditColour));
+      return reply(format("Edit piece %d at square %d in color %d", m.pieceKind, m.editSquare, game.EditColour));
     case EditClearSquare:
-      clearSquare(board, m.editSquare);
+      clearSquare(game.board, m.editSquare);
       return reply(format("Edit clear square %d", m.editSquare));
     case EditCastle:
-      changeCastleRight(board, m.castleCode);
+      changeCastleRight(game.board, m.castleCode);
       return reply(format("Edit castleright %d", m.castleCode));
     default:
-      board.enPassantSquare = enPassantSquareOrNone(m.editSquare);
+      game.board.enPassantSquare = enPassantSquareOrNone(m.editSquare);
       return reply(format("Edit En Passant at square %d", m.editSquare));
   }
 }
@@ -217,19 +217,19 @@ bool placesNoPiece(const std::string& fen) {
 // A refused FEN leaves the position as it was.
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
-  if (!loadFen(board, m.fenText, &fullMove))
+  if (!loadFen(game.board, m.fenText, &fullMove))
     return reply(placesNoPiece(m.fenText) ? report().emptyBoardRefused(m.fenText) : report().illegalPosition());
-  MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
-  AnalysisDone = false;
-  PositionRefused = false;
-  SearchedScoreKnown = false;
+  game.MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
+  game.AnalysisDone = false;
+  game.PositionRefused = false;
+  game.SearchedScoreKnown = false;
   consoleTurnStarts();
   book.inBook = false;  // a book line never fits a set-up position
   return reply("Board set up");
 }
 
 HandleOutcome printBoard(const EngineMessage&) {
-  report().boardDiagram(displayBoard(board));
+  report().boardDiagram(displayBoard(game.board));
   return reply("Print the board");
 }
 
@@ -239,8 +239,8 @@ HandleOutcome printBoard(const EngineMessage&) {
 HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
   keepingGamePosition([&] {
-    if (searchThread.Pondering && !searchThread.PonderHit && board.gameRecordCount >= 2)
-      loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 2]);
+    if (searchThread.Pondering && !searchThread.PonderHit && game.board.gameRecordCount >= 2)
+      loadRecordedPosition(game.board, game.board.GameRecord[game.board.gameRecordCount - 2]);
     out = printBoard(m);
   });
   return out;
@@ -264,12 +264,12 @@ HandleOutcome quitEngine(const EngineMessage& m) {
 }
 
 HandleOutcome toggleRandom(const EngineMessage&) {
-  RandomMode = !RandomMode;
-  return reply(format("Random set to %d", RandomMode ? 1 : 0));
+  game.RandomMode = !game.RandomMode;
+  return reply(format("Random set to %d", game.RandomMode ? 1 : 0));
 }
 
 HandleOutcome forceMode(const EngineMessage&) {
-  EngineActive = false;
+  game.EngineActive = false;
   return reply("Force set");
 }
 
@@ -277,11 +277,11 @@ HandleOutcome forceMode(const EngineMessage&) {
 // mode the position is checked again: the side not to move may now be in check,
 // or no longer be.
 HandleOutcome setSide(int side, const char* done) {
-  board.sideToMove = side;
-  EngineSide = 1 - side;
-  AnalysisDone = false;
+  game.board.sideToMove = side;
+  game.EngineSide = 1 - side;
+  game.AnalysisDone = false;
   consoleTurnStarts();
-  if (!EditMode && !checkPosition()) {
+  if (!game.EditMode && !checkPosition()) {
     DebugLog("Edit", "Illegal position after the side to move changed", "\n");
     return reply(report().illegalPosition());
   }
@@ -297,28 +297,28 @@ HandleOutcome setLevel(const EngineMessage& m) {
   const int64_t base = std::clamp<int64_t>(m.levelBase, 0, MaxLevelSeconds);
   const int64_t incrementMs = std::clamp<int64_t>(m.levelIncrement, 0, MaxLevelSeconds) * MsPerSecond +
                               std::clamp(m.levelIncrementMs, 0, MsPerSecond - 1);
-  LevelMoves = moves;
-  LevelBase = levelUnits(base * MsPerSecond);
-  LevelIncrement = levelUnits(incrementMs);
+  game.clock.levelMoves = moves;
+  game.clock.levelBase = levelUnits(base * MsPerSecond);
+  game.clock.levelIncrement = levelUnits(incrementMs);
   if (consoleClocksKept()) consoleLevel(moves, base, incrementMs);
   return reply(format("Engine: Level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement));
 }
 
 HandleOutcome engineTime(const EngineMessage& m) {
   stopKeepingConsoleClocks();
-  EngineClock = m.clockValue;
+  game.clock.engineClock = m.clockValue;
   return reply(format("Engine: Time %d ", m.clockValue));
 }
 
 HandleOutcome opponentTime(const EngineMessage& m) {
   stopKeepingConsoleClocks();
-  OpponentClock = m.clockValue;
+  game.clock.opponentClock = m.clockValue;
   return reply(format("Engine: Otim %d ", m.clockValue));
 }
 
 HandleOutcome goPlay(const EngineMessage&) {
-  EngineActive = true;
-  EngineSide = board.sideToMove;
+  game.EngineActive = true;
+  game.EngineSide = game.board.sideToMove;
   return reply("Go kelvo, go!");
 }
 
@@ -326,12 +326,12 @@ HandleOutcome goPlay(const EngineMessage&) {
 HandleOutcome moveNow(const EngineMessage&) { return reply("Move now!"); }
 
 HandleOutcome moveNowWhileThinking(const EngineMessage&) {
-  EngineActive = true;
+  game.EngineActive = true;
   return reply("Move now!");
 }
 
 HandleOutcome gameResult(const EngineMessage& m) {
-  EngineActive = false;
+  game.EngineActive = false;
   return reply(format("Engine: Result %d %s ", m.resultCode, m.resultText.c_str()));
 }
 
@@ -339,14 +339,14 @@ HandleOutcome bookQuery(const EngineMessage&) { return reply(report().bookQuery(
 
 // Takes back one game move; taking back a Dark move lowers the move number.
 void takeBackGameMove() {
-  const int before = board.gameRecordCount;
-  popGameMove(board);
-  if (board.gameRecordCount < before && board.sideToMove == Dark && MoveNumber > 1) --MoveNumber;
+  const int before = game.board.gameRecordCount;
+  popGameMove(game.board);
+  if (game.board.gameRecordCount < before && game.board.sideToMove == Dark && game.MoveNumber > 1) --game.MoveNumber;
 }
 
 void afterTakeBack() {
-  AnalysisDone = false;
-  SearchedScoreKnown = false;
+  game.AnalysisDone = false;
+  game.SearchedScoreKnown = false;
   consoleTurnStarts();
 }
 
@@ -364,17 +364,17 @@ HandleOutcome removeMoves(const EngineMessage&) {
 }
 
 HandleOutcome ponderOn(const EngineMessage&) {
-  PonderEnabled = true;
+  game.PonderEnabled = true;
   return reply("Ponder from now on");
 }
 
 HandleOutcome ponderOff(const EngineMessage&) {
-  PonderEnabled = false;
+  game.PonderEnabled = false;
   return reply("Ponder is off from now on");
 }
 
 HandleOutcome ponderMove(const EngineMessage& m) {
-  PonderEnabled = true;
+  game.PonderEnabled = true;
   return reply(format("Engine: ponder from:%d to:%d promote: %d", m.fromSquare, m.toSquare, m.promote));
 }
 
@@ -389,16 +389,16 @@ HandleOutcome noPost(const EngineMessage&) {
 }
 
 HandleOutcome enterAnalysis(const EngineMessage&) {
-  if (!AnalysisMode) SideBeforeAnalysis = EngineSide;
-  EngineActive = false;
-  AnalysisMode = true;
+  if (!game.AnalysisMode) game.SideBeforeAnalysis = game.EngineSide;
+  game.EngineActive = false;
+  game.AnalysisMode = true;
   searchThread.PostMode = true;
   return reply("Analysis mode entered");
 }
 
 HandleOutcome exitAnalysis(const EngineMessage&) {
-  if (AnalysisMode) EngineSide = SideBeforeAnalysis;
-  AnalysisMode = false;
+  if (game.AnalysisMode) game.EngineSide = game.SideBeforeAnalysis;
+  game.AnalysisMode = false;
   return reply("Analysis mode exited");
 }
 
@@ -408,22 +408,22 @@ HandleOutcome statusLine(const EngineMessage&) {
 }
 
 HandleOutcome opponentName(const EngineMessage& m) {
-  OpponentName = m.nameText;
+  game.OpponentName = m.nameText;
   return reply(format("Engine: name %s \n", m.nameText.c_str()));
 }
 
 HandleOutcome ratings(const EngineMessage& m) {
-  EngineRating = m.rating1;
-  OpponentRating = m.rating2;
+  game.EngineRating = m.rating1;
+  game.OpponentRating = m.rating2;
   return reply(format("Engine: rating %d %d ", m.rating1, m.rating2));
 }
 
 HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.commandValue)); }
 
 HandleOutcome timePerMove(const EngineMessage& m) {
-  TimePerMove = std::max(m.commandValue, 0);
-  searchThread.searchLimit.exactTime = TimePerMove > 0;
-  return reply(format("Engine: time per move %d", TimePerMove));
+  game.TimePerMove = std::max(m.commandValue, 0);
+  searchThread.searchLimit.exactTime = game.TimePerMove > 0;
+  return reply(format("Engine: time per move %d", game.TimePerMove));
 }
 
 HandleOutcome depthLimit(const EngineMessage& m) {
@@ -526,8 +526,8 @@ PollResult ponderCheck(const EngineMessage& message) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
   }
-  consoleMoveMade(1 - searchThread.rootSideToMove, MoveNumber);
-  if (searchThread.rootSideToMove == Light) ++MoveNumber;
+  consoleMoveMade(1 - searchThread.rootSideToMove, game.MoveNumber);
+  if (searchThread.rootSideToMove == Light) ++game.MoveNumber;
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int a = moveBudget();
@@ -618,11 +618,11 @@ PollResult pollCommands() {
 
 TimeControl timeControl() {
   if (consoleClocksKept()) return consoleTimeControl();
-  return TimeControl{LevelMoves, LevelBase, LevelIncrement, EngineClock, OpponentClock, MoveNumber, MovesToGo};
+  return TimeControl{game.clock.levelMoves, game.clock.levelBase, game.clock.levelIncrement, game.clock.engineClock, game.clock.opponentClock, game.MoveNumber, game.clock.movesToGo};
 }
 
 int moveBudget(int late) {
-  if (TimePerMove > 0) return std::max(FixedTimeBudget(TimePerMove, EngineClock) - late, 0);
+  if (game.TimePerMove > 0) return std::max(FixedTimeBudget(game.TimePerMove, game.clock.engineClock) - late, 0);
   TimeControl clock = timeControl();
   // The console's clock runs from the handling of the move: it has counted itself.
   if (!consoleClocksKept()) clock.engineClock = std::max(clock.engineClock - late, 0);

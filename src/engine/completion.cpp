@@ -18,18 +18,18 @@ void announce(const std::string& text) { DebugLog("Engine", text, ""); }
 
 void countTowardsResignation(int score) {
   if (score < ResignThreshold) {
-    if (ResignCounter >= ResignAfter) return;
-    ++ResignCounter;
-    if (ResignCounter < ResignAfter) {
-      report().resignCount(ResignCounter);
+    if (game.ResignCounter >= ResignAfter) return;
+    ++game.ResignCounter;
+    if (game.ResignCounter < ResignAfter) {
+      report().resignCount(game.ResignCounter);
       return;
     }
     report().resign();
-    EngineActive = false;
+    game.EngineActive = false;
     return;
   }
-  if (ResignCounter > 0) report().resignCountReset();
-  ResignCounter = 0;
+  if (game.ResignCounter > 0) report().resignCountReset();
+  game.ResignCounter = 0;
 }
 
 void printStatistics(int score) {
@@ -55,26 +55,26 @@ void printStatistics(int score) {
 // Plays the move and reports what it leads to; an illegal move is refused.
 void playMove(Move m, int score) {
   UndoRecord undo;
-  if (!makeMove(board, m, undo)) {
+  if (!makeMove(game.board, m, undo)) {
     DebugLog("Engine", "Error - search ended with illegal move!", "\n");
     report().searchEndedIllegal();
-    EngineActive = false;
+    game.EngineActive = false;
     return;
   }
-  announce(report().engineMove(MoveNumber, m));
-  consoleMoveMade(1 - board.sideToMove, MoveNumber);
-  if (board.sideToMove == Light) ++MoveNumber;
-  if (score == 0 && inRepeatList(board)) {
+  announce(report().engineMove(game.MoveNumber, m));
+  consoleMoveMade(1 - game.board.sideToMove, game.MoveNumber);
+  if (game.board.sideToMove == Light) ++game.MoveNumber;
+  if (score == 0 && inRepeatList(game.board)) {
     announce(report().gameEnd(GameEnd::Repetition));
-    EngineActive = false;
+    game.EngineActive = false;
   }
   countTowardsResignation(score);
   if (score == MateInOneScore) {
-    announce(report().gameEnd(EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
-    EngineActive = false;
+    announce(report().gameEnd(game.EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
+    game.EngineActive = false;
   }
-  recordGameMove(board, m);
-  PonderBlocked = false;
+  recordGameMove(game.board, m);
+  game.PonderBlocked = false;
   DebugLog("Engine", "Engine move applied", "\n");
 }
 
@@ -86,11 +86,11 @@ void completeEngineMove(const SearchResult& result) {
   if (m.isNone()) {
     // No legal move: mate when in check, whatever the score (a fifty-move
     // counter past 100 holds a mated root at 0), else stalemate.
-    if (inCheck(board, board.sideToMove))
-      report().gameEnd(EngineSide == Light ? GameEnd::BlackMates : GameEnd::WhiteMates);
+    if (inCheck(game.board, game.board.sideToMove))
+      report().gameEnd(game.EngineSide == Light ? GameEnd::BlackMates : GameEnd::WhiteMates);
     else
       report().gameEnd(GameEnd::Stalemate);
-    EngineActive = false;
+    game.EngineActive = false;
   } else {
     playMove(m, s);
   }

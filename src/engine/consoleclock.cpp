@@ -52,7 +52,7 @@ void restartConsoleClocks() {
 }
 
 void consoleTurnStarts() {
-  running = board.sideToMove;
+  running = game.board.sideToMove;
   runningSince = elapsedMs();
 }
 
@@ -66,8 +66,8 @@ void consoleMoveMade(int mover, int moverMoveNumber) {
 }
 
 TimeControl consoleTimeControl() {
-  const int64_t engine = clocks[EngineSide] - (running == EngineSide ? runningFor() : 0);
-  const int64_t opponent = clocks[1 - EngineSide] - (running != EngineSide ? runningFor() : 0);
+  const int64_t engine = clocks[game.EngineSide] - (running == game.EngineSide ? runningFor() : 0);
+  const int64_t opponent = clocks[1 - game.EngineSide] - (running != game.EngineSide ? runningFor() : 0);
   return TimeControl{levelMoves, levelUnits(baseSeconds * MsPerSecond), levelUnits(incrementMs),
-                     toInt(engine), toInt(opponent), MoveNumber, 0};
+                     toInt(engine), toInt(opponent), game.MoveNumber, 0};
 }

@@ -30,37 +30,37 @@ bool drainQueue() {
 // The score of a finished search of the engine's own move judges draw offers.
 void keepSearchedScore(const SearchResult& result) {
   if (searchThread.searchAborted || result.move.isNone()) return;
-  SearchedScoreKnown = true;
-  SearchedScore = result.score;
+  game.SearchedScoreKnown = true;
+  game.SearchedScore = result.score;
 }
 
 void analyse() {
-  EngineSide = board.sideToMove;
-  searchThread.evaluateRoot(board);  // prepared as the engine's own move is: the game stage
+  game.EngineSide = game.board.sideToMove;
+  searchThread.evaluateRoot(game.board);  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  searchThread.Think(board, unused, ThinkForeverBudget);
-  AnalysisDone = true;
+  searchThread.Think(game.board, unused, ThinkForeverBudget);
+  game.AnalysisDone = true;
 }
 
 void playOwnMove() {
-  if (gameRecordFull(board)) {  // the move could not be recorded: wait for a take-back or a new game
+  if (gameRecordFull(game.board)) {  // the move could not be recorded: wait for a take-back or a new game
     DebugLog("Engine", "Game record full, no move", "\n");
-    EngineActive = false;
+    game.EngineActive = false;
     return;
   }
-  searchThread.evaluateRoot(board);
+  searchThread.evaluateRoot(game.board);
   SearchResult result{};
   int from = 0, to = 0;
   bool fromBook = false;
-  if (probeBook(board.gameMoveText, from, to)) fromBook = findMove(board, from, to, AnyPromotion, result.move);
+  if (probeBook(game.board.gameMoveText, from, to)) fromBook = findMove(game.board, from, to, AnyPromotion, result.move);
   if (fromBook) {
     result.score = 0;
   } else {
-    searchThread.Think(board, result, moveBudget(sinceLastCommand()));
+    searchThread.Think(game.board, result, moveBudget(sinceLastCommand()));
     keepSearchedScore(result);
   }
   if (searchThread.searchAborted)
-    EngineActive = false;
+    game.EngineActive = false;
   else
     completeEngineMove(result);
 }
@@ -70,21 +70,21 @@ bool ponder() {
   if (searchThread.searcher.pvLength[0] < 2) return false;
   // The expected reply must be poppable (an entry before it: none right after
   // edit mode), and the record must have room for it and the answer.
-  if (board.gameRecordCount < 1 || board.gameRecordCount + 2 > GameRecordSize) return false;
+  if (game.board.gameRecordCount < 1 || game.board.gameRecordCount + 2 > GameRecordSize) return false;
   const Move expected = searchThread.searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
-  if (!findMove(board, expected.from, expected.to, expected.promote, reply)) return false;
+  if (!findMove(game.board, expected.from, expected.to, expected.promote, reply)) return false;
   if (!(reply == expected)) return false;
-  if (!makeMove(board, reply, searchThread.searcher.ponderUndo)) return false;
+  if (!makeMove(game.board, reply, searchThread.searcher.ponderUndo)) return false;
   searchThread.searcher.ponderMove = reply;
-  recordGameMove(board, reply);
+  recordGameMove(game.board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
   searchThread.Pondering = true;
   searchThread.PonderHit = false;
   SearchResult result{};
-  searchThread.Think(board, result, ThinkForeverBudget);
+  searchThread.Think(game.board, result, ThinkForeverBudget);
   const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
   searchThread.Pondering = false;
@@ -94,11 +94,11 @@ bool ponder() {
   } else if (hit) {
     // The opponent's move was consumed by the hit and stands; the search that
     // followed was ended by a command, as when thinking on the own move.
-    EngineActive = false;
+    game.EngineActive = false;
   } else {
-    popGameMove(board);
+    popGameMove(game.board);
     DebugLog("Thinker", "ABORT PONDERING", "\n");
-    PonderBlocked = true;
+    game.PonderBlocked = true;
   }
   return true;
 }
@@ -110,16 +110,16 @@ bool decide() {
     return true;
   }
   // Nothing is searched on a half-edited or impossible board.
-  if (EditMode || PositionRefused) return false;
-  if (AnalysisMode && !AnalysisDone) {
+  if (game.EditMode || game.PositionRefused) return false;
+  if (game.AnalysisMode && !game.AnalysisDone) {
     analyse();
     return true;
   }
-  if (EngineSide == board.sideToMove && EngineActive) {
+  if (game.EngineSide == game.board.sideToMove && game.EngineActive) {
     playOwnMove();
     return true;
   }
-  if (EngineActive && PonderEnabled && !PonderBlocked && !book.inBook) return ponder();
+  if (game.EngineActive && game.PonderEnabled && !game.PonderBlocked && !book.inBook) return ponder();
   return false;
 }
 

@@ -31,14 +31,14 @@ bool timingPass(int64_t start, int& count, int& samples) {
   bool finished = false;
   searchThread.moveStart[0] = 0;
   searchThread.moveEnd[0] = 0;
-  generateMoves(board, searchThread.moveStack, searchThread.moveEnd[0]);
+  generateMoves(game.board, searchThread.moveStack, searchThread.moveEnd[0]);
   for (int i = searchThread.moveStart[0]; i < searchThread.moveEnd[0]; ++i) {
     const Move m = searchThread.moveStack[i].move;
     UndoRecord undo;
-    if (!makeMove(board, m, undo)) continue;
-    searchThread.evaluator.evaluate(board, i - searchThread.moveStart[0] < CompleteEvalMoves ? Complete : Fast);
+    if (!makeMove(game.board, m, undo)) continue;
+    searchThread.evaluator.evaluate(game.board, i - searchThread.moveStart[0] < CompleteEvalMoves ? Complete : Fast);
     ++count;
-    takeBack(board, m, undo);
+    takeBack(game.board, m, undo);
     if (count % SampleBlock == 0 && (elapsedMs() - start) / 10 >= CalibrationCentiseconds) {
       finished = true;
       samples = count;
@@ -78,32 +78,32 @@ void calibrateHeartbeat() {
 }
 
 void newGameReset() {
-  EngineSide = Dark;
-  EngineActive = true;
-  PonderEnabled = false;
+  game.EngineSide = Dark;
+  game.EngineActive = true;
+  game.PonderEnabled = false;
   searchThread.Pondering = false;
   searchThread.PonderHit = false;
-  PonderBlocked = false;
+  game.PonderBlocked = false;
   searchThread.PostMode = true;
-  EditMode = false;
-  AnalysisDone = false;
-  LevelMoves = 0;
-  LevelBase = 0;
-  LevelIncrement = 0;
-  EngineClock = 0;
-  OpponentClock = 0;
-  MovesToGo = 0;
-  OpponentName.clear();
-  EngineRating = DefaultRating;
-  OpponentRating = DefaultRating;
-  MoveNumber = 1;
+  game.EditMode = false;
+  game.AnalysisDone = false;
+  game.clock.levelMoves = 0;
+  game.clock.levelBase = 0;
+  game.clock.levelIncrement = 0;
+  game.clock.engineClock = 0;
+  game.clock.opponentClock = 0;
+  game.clock.movesToGo = 0;
+  game.OpponentName.clear();
+  game.EngineRating = DefaultRating;
+  game.OpponentRating = DefaultRating;
+  game.MoveNumber = 1;
   // A new game drops "st" and "sd" as it drops the level.
-  TimePerMove = 0;
+  game.TimePerMove = 0;
   searchThread.searchLimit.exactTime = false;
   searchThread.searchLimit.depth = 0;
 
-  searchThread.ResetSearcher(board);
-  resetBoard(board);
+  searchThread.ResetSearcher(game.board);
+  resetBoard(game.board);
   searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {
@@ -111,7 +111,7 @@ void newGameReset() {
     searchThread.moveEnd[p] = 0;
   }
   calibrateHeartbeat();
-  SearchedScoreKnown = false;
-  PositionRefused = false;
+  game.SearchedScoreKnown = false;
+  game.PositionRefused = false;
   restartConsoleClocks();  // after any timing run, which is nobody's thinking time
 }

@@ -1,5 +1,6 @@
-// Engine state variables: written and read on the engine thread only. The
-// switches the search reads too (PostMode, Pondering, ...) are the SearchThread's.
+// The game the engine thread plays: its modes, clocks, limits, the opponent
+// and the board. Written and read on the engine thread only; the switches the
+// search reads (PostMode, Pondering, ...) are the SearchThread's.
 #pragma once
 
 #include <cstdint>
@@ -8,41 +9,49 @@
 #include "board/board.h"
 #include "search/search.h"
 
-// The game's board: the position the game has reached, with its record.
-extern Board board;
+struct Game {
+  Game();
+
+  // The position the game has reached, with its record.
+  Board board;
+
+  bool EngineActive = true;
+  int EngineSide = Dark;
+  int MoveNumber = 1;
+  bool RandomMode = false;
+  bool PonderEnabled = false;
+  bool PonderBlocked = false;
+  bool AnalysisMode = false;
+  bool AnalysisDone = false;
+  bool EditMode = false;
+  int EditColour = Light;
+  // The level and the interface's clocks (moveNumber unused here: MoveNumber counts).
+  TimeControl clock{0, 0, 0, 0, 0, 1, 0};
+  int EngineRating = 1000;
+  int OpponentRating = 1000;
+  std::string OpponentName;
+  // Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
+  int ResignCounter = 0;
+  // The side the engine played when analysis began; "exit" gives it back.
+  int SideBeforeAnalysis = Dark;
+  // Edit mode was left with an impossible position: nothing is searched or
+  // played until a new position (new, setboard, a valid edit).
+  bool PositionRefused = false;
+  // The score of the engine's latest search of its own move, from its point of
+  // view, while the game it belongs to goes on (cleared by new, setboard, edit,
+  // undo and remove). A draw offer is judged by it.
+  bool SearchedScoreKnown = false;
+  int SearchedScore = 0;
+  // Fixed time per move in centiseconds ("st"); 0: the level and the clocks decide.
+  int TimePerMove = 0;
+  // Iteration limit ("sd", "go depth" sets its own); 0: none.
+  int DepthLimit = 0;
+  // The UCI check options.
+  bool UciOwnBook = true;
+  bool UciPonder = false;
+};
+
+// The engine thread's game.
+extern Game game;
 // The engine's search, run on the engine thread; it searches a copy of the board.
 extern SearchThread searchThread;
-
-extern bool EngineActive;
-extern int EngineSide;
-extern int MoveNumber;
-extern bool RandomMode;
-extern bool PonderEnabled;
-extern bool PonderBlocked;
-extern bool AnalysisMode;
-extern bool AnalysisDone;
-extern bool EditMode;
-extern int EditColour;
-extern int LevelMoves;
-extern int LevelBase;       // seconds x 95
-extern int LevelIncrement;  // seconds x 95
-extern int EngineClock;     // centiseconds
-extern int OpponentClock;   // centiseconds
-extern int MovesToGo;       // moves to the next control as the interface counts them; 0: from the level
-extern int EngineRating;
-extern int OpponentRating;
-extern std::string OpponentName;
-// Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
-extern int ResignCounter;
-// The side the engine played when analysis began; "exit" gives it back.
-extern int SideBeforeAnalysis;
-// Edit mode was left with an impossible position: nothing is searched or
-// played until a new position (new, setboard, a valid edit).
-extern bool PositionRefused;
-// The score of the engine's latest search of its own move, from its point of
-// view, while the game it belongs to goes on (cleared by new, setboard, edit,
-// undo and remove). A draw offer is judged by it.
-extern bool SearchedScoreKnown;
-extern int SearchedScore;
-// Fixed time per move in centiseconds ("st"); 0: the level and the clocks decide.
-extern int TimePerMove;

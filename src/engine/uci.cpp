@@ -18,9 +18,6 @@
 #include "engine/state.h"
 #include "search/search.h"
 
-bool UciOwnBook = true;
-bool UciPonder = false;
-
 namespace {
 
 constexpr int MsPerCentisecond = 10;
@@ -55,17 +52,17 @@ Move ponderAfter(Move best) {
   if (searchThread.searcher.pvLength[0] < 2 || !(searchThread.searcher.pv[0][0].move == best)) return Move::none();
   const Move reply = searchThread.searcher.pv[0][1].move;
   UndoRecord undo;
-  if (!makeMove(board, best, undo)) return Move::none();
-  const bool legal = isLegalMove(board, reply);
-  takeBack(board, best, undo);
+  if (!makeMove(game.board, best, undo)) return Move::none();
+  const bool legal = isLegalMove(game.board, reply);
+  takeBack(game.board, best, undo);
   return legal ? reply : Move::none();
 }
 
 void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
   Move best = result.move;
-  if (!isLegalMove(board, best)) {
+  if (!isLegalMove(game.board, best)) {
     ponder = Move::none();
-    if (!firstLegalMove(board, best)) best = Move::none();
+    if (!firstLegalMove(game.board, best)) best = Move::none();
   }
   DebugLog("Engine", report().bestMove(best, ponder, fromBook), "");
 }
@@ -78,15 +75,15 @@ void releaseHeld() {
 }
 
 void setClocks(const UciGoMessage& go) {
-  const bool white = board.sideToMove == Light;
+  const bool white = game.board.sideToMove == Light;
   const int64_t own = white ? go.whiteTime : go.blackTime;
   const int64_t other = white ? go.blackTime : go.whiteTime;
   const int64_t increment = white ? go.whiteIncrement : go.blackIncrement;
-  EngineClock = static_cast<int>(std::max<int64_t>(own, 0) / MsPerCentisecond);
-  OpponentClock = static_cast<int>(std::max<int64_t>(other, 0) / MsPerCentisecond);
-  LevelMoves = 0;
-  LevelIncrement = static_cast<int>(std::max<int64_t>(increment, 0) * IncrementShare / 1000);
-  MovesToGo = std::max(go.movesToGo, 0);
+  game.clock.engineClock = static_cast<int>(std::max<int64_t>(own, 0) / MsPerCentisecond);
+  game.clock.opponentClock = static_cast<int>(std::max<int64_t>(other, 0) / MsPerCentisecond);
+  game.clock.levelMoves = 0;
+  game.clock.levelIncrement = static_cast<int>(std::max<int64_t>(increment, 0) * IncrementShare / 1000);
+  game.clock.movesToGo = std::max(go.movesToGo, 0);
 }
 
 int64_t ownTime(const UciGoMessage& go, int side) { return side == Light ? go.whiteTime : go.blackTime; }
@@ -142,10 +139,10 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
 }
 
 bool tryBook(Move& move) {
-  if (!UciOwnBook || !book.inBook) return false;
+  if (!game.UciOwnBook || !book.inBook) return false;
   int from = 0, to = 0;
-  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) &&
-         isLegalMove(board, move);
+  return probeBook(game.board.gameMoveText, from, to) && findMove(game.board, from, to, AnyPromotion, move) &&
+         isLegalMove(game.board, move);
 }
 
 std::string lower(std::string text) {
@@ -168,7 +165,7 @@ void applyOption(const UciOptionMessage& o) {
       report().refused(Refusal::OptionValue, o.name + " " + o.value);
       return;
     }
-    (name == "ponder" ? UciPonder : UciOwnBook) = value;
+    (name == "ponder" ? game.UciPonder : game.UciOwnBook) = value;
     return;
   }
   if (name == "book") {
@@ -260,10 +257,10 @@ void uciThink() {
   uci.pending = false;
   UciGoMessage& go = uci.go;  // a "ponderhit" during the search reads its clocks
   const bool atOnce = takeCommandsBehindGo(go);
-  giveDefaultClocks(go, board.sideToMove);
-  searchThread.evaluateRoot(board);
+  giveDefaultClocks(go, game.board.sideToMove);
+  searchThread.evaluateRoot(game.board);
   searchThread.PostMode = true;
-  EngineSide = board.sideToMove;
+  game.EngineSide = game.board.sideToMove;
 
   SearchResult result{};
   if (!go.ponder && !go.infinite && tryBook(result.move)) {
@@ -275,11 +272,11 @@ void uciThink() {
   // Ended at once: one iteration, enough for a searched move.
   searchThread.searchLimit.depth = atOnce ? 1 : std::max(go.depth, 0);
   searchThread.searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
-  const int budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, board.sideToMove);
+  const int budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, game.board.sideToMove);
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;
   uci.searching = true;
-  searchThread.Think(board, result, budget);
+  searchThread.Think(game.board, result, budget);
   uci.searching = false;
   searchThread.searchLimit = SearchLimit{};
 
@@ -300,9 +297,9 @@ void uciThink() {
 HandleOutcome uciMode(const EngineMessage& m) {
   setReporter(static_cast<const UciModeMessage&>(m).reporter);
   stopKeepingConsoleClocks();  // the interface's clocks count from now on
-  EngineActive = false;
-  PonderEnabled = false;
-  AnalysisMode = false;
+  game.EngineActive = false;
+  game.PonderEnabled = false;
+  game.AnalysisMode = false;
   searchThread.PostMode = true;
   report().protocolModeEntered();
   {
@@ -317,7 +314,7 @@ HandleOutcome uciNewGame(const EngineMessage&) {
   releaseHeld();
   newGameReset();
   setUpPosition = false;
-  EngineActive = false;
+  game.EngineActive = false;
   return reply("Init engine and board");
 }
 
@@ -329,14 +326,14 @@ HandleOutcome uciIsReady(const EngineMessage&) {
 HandleOutcome uciPosition(const EngineMessage& m) {
   const auto& p = static_cast<const UciPositionMessage&>(m);
   releaseHeld();
-  EngineActive = false;
+  game.EngineActive = false;
   static Board saved;
-  saved = board;
-  const int savedMoveNumber = MoveNumber;
+  saved = game.board;
+  const int savedMoveNumber = game.MoveNumber;
   const bool savedInBook = book.inBook;
   auto refuse = [&](Refusal what, const std::string& detail) {
-    board = saved;
-    MoveNumber = savedMoveNumber;
+    game.board = saved;
+    game.MoveNumber = savedMoveNumber;
     book.inBook = savedInBook;
     report().refused(what, detail);
     return reply("Position refused");
@@ -344,23 +341,23 @@ HandleOutcome uciPosition(const EngineMessage& m) {
 
   int fullMove = 1;
   if (p.startPosition) {
-    resetBoard(board);
+    resetBoard(game.board);
     if (p.moves.empty()) loadBook(settings.bookPath);  // a new game: a fresh book line
   } else {
-    if (!loadFen(board, p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
+    if (!loadFen(game.board, p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
     book.inBook = false;  // a book line never fits a set-up position
   }
   const bool setUp = !p.startPosition;
-  MoveNumber = std::max(fullMove, 1);
+  game.MoveNumber = std::max(fullMove, 1);
   for (const std::string& text : p.moves) {
     int from, to, promote;
     Move move;
     UndoRecord undo;
-    if (gameRecordFull(board) || !parseMoveText(lower(text), from, to, promote) ||
-        !findMove(board, from, to, promote, move) || !makeMove(board, move, undo))
+    if (gameRecordFull(game.board) || !parseMoveText(lower(text), from, to, promote) ||
+        !findMove(game.board, from, to, promote, move) || !makeMove(game.board, move, undo))
       return refuse(Refusal::Move, text);
-    if (board.sideToMove == Light) ++MoveNumber;
-    recordGameMove(board, move);
+    if (game.board.sideToMove == Light) ++game.MoveNumber;
+    recordGameMove(game.board, move);
   }
   setUpPosition = setUp;
   return reply("Position set up");

@@ -61,9 +61,6 @@ struct UciSpinOption {
 };
 const std::vector<UciSpinOption>& uciSpinOptions();
 
-// The check options.
-extern bool UciOwnBook;
-extern bool UciPonder;
 
 // The loop's decision: a "go" waits to be searched.
 bool uciSearchPending();

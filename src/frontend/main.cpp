@@ -66,6 +66,7 @@ int runPerft(int argc, char** argv) {
   }
   std::string fen;
   for (int i = 3; i < argc; ++i) fen += std::string(i > 3 ? " " : "") + argv[i];
+  Board& board = game.board;
   resetBoard(board);
   if (!fen.empty() && !loadFen(board, fen)) {
     std::fprintf(stderr, "kelvo perft: the position does not load: %s\n", fen.c_str());

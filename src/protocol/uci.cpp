@@ -3,6 +3,7 @@
 #include "base/output.h"
 #include "base/score.h"
 #include "base/settings.h"
+#include "engine/state.h"
 #include "engine/uci.h"
 #include "protocol/printing.h"
 
@@ -14,8 +15,8 @@ std::string uciScore(int score) {
 
 std::string UciReporter::protocolModeEntered() {
   std::string text = "id name Kelvo 1.22\nid author the Kelvo developers\n";
-  text += format("option name Ponder type check default %s\n", UciPonder ? "true" : "false");
-  text += format("option name OwnBook type check default %s\n", UciOwnBook ? "true" : "false");
+  text += format("option name Ponder type check default %s\n", game.UciPonder ? "true" : "false");
+  text += format("option name OwnBook type check default %s\n", game.UciOwnBook ? "true" : "false");
   text += "option name Book type string default " + settings.bookPath + "\n";
   for (const UciSpinOption& o : uciSpinOptions())
     text += format("option name %s type spin default %d min %d max %d\n", o.name, settings.*o.field, o.min, o.max);
