@@ -12,7 +12,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "engine/uci.h"
 #include "search/search.h"
 
@@ -24,7 +24,6 @@ constexpr int MaxLevelMoves = 10000;
 constexpr int64_t MaxLevelSeconds = 10000000;  // about 115 days
 constexpr int MsPerSecond = 1000;
 constexpr int MsPerCentisecond = 10;
-constexpr int MaxMoveNumber = 10000000;
 constexpr int MaxPiecesPerColour = 16;
 
 // En passant squares a double step can leave: rank 6 (row 2) and rank 3 (row 5).
@@ -54,14 +53,7 @@ HandleOutcome userMove(const EngineMessage& m) {
   }
   HandleOutcome out = reply(format("Engine: valid move from:%d to:%d promote: %d ", m.fromSquare,
                                    m.toSquare, m.promote));
-  consoleMoveMade(1 - game.board.sideToMove, game.MoveNumber);
-  if (game.board.sideToMove == Light) ++game.MoveNumber;
-  game.AnalysisDone = false;
-  if (inRepeatList(game.board)) {
-    DebugLog("Engine", report().gameEnd(GameEnd::Repetition), "");
-    game.EngineActive = false;
-  }
-  recordGameMove(game.board, move);
+  game.moveMade(move, true);
   return out;
 }
 
@@ -216,15 +208,8 @@ bool placesNoPiece(const std::string& fen) {
 
 // A refused FEN leaves the position as it was.
 HandleOutcome setBoard(const EngineMessage& m) {
-  int fullMove = 1;
-  if (!loadFen(game.board, m.fenText, &fullMove))
+  if (!game.loadPosition(m.fenText))
     return reply(placesNoPiece(m.fenText) ? report().emptyBoardRefused(m.fenText) : report().illegalPosition());
-  game.MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
-  game.AnalysisDone = false;
-  game.PositionRefused = false;
-  game.SearchedScoreKnown = false;
-  consoleTurnStarts();
-  book.inBook = false;  // a book line never fits a set-up position
   return reply("Board set up");
 }
 
@@ -526,8 +511,7 @@ PollResult ponderCheck(const EngineMessage& message) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
   }
-  consoleMoveMade(1 - searchThread.rootSideToMove, game.MoveNumber);
-  if (searchThread.rootSideToMove == Light) ++game.MoveNumber;
+  game.ponderedReplyPlayed(1 - searchThread.rootSideToMove);
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int a = moveBudget();

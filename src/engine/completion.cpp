@@ -6,7 +6,7 @@
 #include "board/board.h"
 #include "engine/engine.h"
 #include "engine/reporter.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "eval/eval.h"
 
 namespace {
@@ -62,18 +62,13 @@ void playMove(Move m, int score) {
     return;
   }
   announce(report().engineMove(game.MoveNumber, m));
-  consoleMoveMade(1 - game.board.sideToMove, game.MoveNumber);
-  if (game.board.sideToMove == Light) ++game.MoveNumber;
-  if (score == 0 && inRepeatList(game.board)) {
-    announce(report().gameEnd(GameEnd::Repetition));
-    game.EngineActive = false;
-  }
+  // Only a drawn score claims a repetition: the search saw it.
+  game.moveMade(m, score == 0);
   countTowardsResignation(score);
   if (score == MateInOneScore) {
     announce(report().gameEnd(game.EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
     game.EngineActive = false;
   }
-  recordGameMove(game.board, m);
   game.PonderBlocked = false;
   DebugLog("Engine", "Engine move applied", "\n");
 }

@@ -7,7 +7,7 @@
 #include "base/platform.h"
 #include "board/board.h"
 #include "engine/engine.h"
-#include "engine/state.h"
+#include "engine/game.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "engine/uci.h"
 #include "search/search.h"
 
@@ -50,10 +50,7 @@ void playOwnMove() {
   }
   searchThread.evaluateRoot(game.board);
   SearchResult result{};
-  int from = 0, to = 0;
-  bool fromBook = false;
-  if (probeBook(game.board.gameMoveText, from, to)) fromBook = findMove(game.board, from, to, AnyPromotion, result.move);
-  if (fromBook) {
+  if (game.bookMove(result.move)) {
     result.score = 0;
   } else {
     searchThread.Think(game.board, result, moveBudget(sinceLastCommand()));

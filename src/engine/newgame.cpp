@@ -5,7 +5,7 @@
 #include "board/board.h"
 #include "book/book.h"
 #include "engine/engine.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "eval/eval.h"
 #include "search/search.h"
 

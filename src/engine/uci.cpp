@@ -15,7 +15,7 @@
 #include "book/book.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "search/search.h"
 
 namespace {
@@ -138,12 +138,7 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
   return false;
 }
 
-bool tryBook(Move& move) {
-  if (!game.UciOwnBook || !book.inBook) return false;
-  int from = 0, to = 0;
-  return probeBook(game.board.gameMoveText, from, to) && findMove(game.board, from, to, AnyPromotion, move) &&
-         isLegalMove(game.board, move);
-}
+bool tryBook(Move& move) { return game.UciOwnBook && game.bookMove(move); }
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -339,16 +334,14 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     return reply("Position refused");
   };
 
-  int fullMove = 1;
   if (p.startPosition) {
     resetBoard(game.board);
+    game.MoveNumber = 1;
     if (p.moves.empty()) loadBook(settings.bookPath);  // a new game: a fresh book line
-  } else {
-    if (!loadFen(game.board, p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
-    book.inBook = false;  // a book line never fits a set-up position
+  } else if (!game.loadPosition(p.fenText)) {
+    return refuse(Refusal::Position, p.fenText);
   }
   const bool setUp = !p.startPosition;
-  game.MoveNumber = std::max(fullMove, 1);
   for (const std::string& text : p.moves) {
     int from, to, promote;
     Move move;
@@ -356,8 +349,7 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     if (gameRecordFull(game.board) || !parseMoveText(lower(text), from, to, promote) ||
         !findMove(game.board, from, to, promote, move) || !makeMove(game.board, move, undo))
       return refuse(Refusal::Move, text);
-    if (game.board.sideToMove == Light) ++game.MoveNumber;
-    recordGameMove(game.board, move);
+    game.moveMade(move, false);
   }
   setUpPosition = setUp;
   return reply("Position set up");

@@ -17,7 +17,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "frontend/reader.h"
 #include "protocol/xboard.h"
 #include "search/benchsearch.h"

@@ -3,7 +3,7 @@
 #include "base/output.h"
 #include "base/score.h"
 #include "base/settings.h"
-#include "engine/state.h"
+#include "engine/game.h"
 #include "engine/uci.h"
 #include "protocol/printing.h"
 

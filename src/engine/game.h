@@ -12,6 +12,20 @@
 struct Game {
   Game();
 
+  // The one way a move enters the game, once made on the board: the mover's
+  // console clock, the move number and the analysis flag; with claim, a
+  // repetition claim when the position now stands for the third time (the
+  // game ends); then the record.
+  void moveMade(Move m, bool claim);
+  // The pondered reply, made and recorded when pondering began, is played:
+  // counted as moveMade counts a move.
+  void ponderedReplyPlayed(int mover);
+  // Loads a FEN as the game's position (setboard, UCI position); false and the
+  // position unchanged when it does not load.
+  bool loadPosition(const std::string& fen);
+  // The book's move in the game position, legal there; false when out of book.
+  bool bookMove(Move& move);
+
   // The position the game has reached, with its record.
   Board board;
 
@@ -49,6 +63,9 @@ struct Game {
   // The UCI check options.
   bool UciOwnBook = true;
   bool UciPonder = false;
+
+ private:
+  void countMove(int mover);
 };
 
 // The engine thread's game.

@@ -1,0 +1,57 @@
+// The engine thread's game and search, with their values at program start, and
+// the entry of moves and positions into the game.
+#include "engine/game.h"
+
+#include <algorithm>
+
+#include "base/output.h"
+#include "board/board.h"
+#include "book/book.h"
+#include "engine/engine.h"
+#include "engine/reporter.h"
+
+namespace {
+
+constexpr int MaxMoveNumber = 10000000;
+
+}  // namespace
+
+Game::Game() { resetBoard(board); }
+
+void Game::countMove(int mover) {
+  consoleMoveMade(mover, MoveNumber);
+  if (mover == Dark) ++MoveNumber;
+  AnalysisDone = false;
+}
+
+void Game::moveMade(Move m, bool claim) {
+  countMove(1 - board.sideToMove);
+  if (claim && inRepeatList(board)) {
+    DebugLog("Engine", report().gameEnd(GameEnd::Repetition), "");
+    EngineActive = false;
+  }
+  recordGameMove(board, m);
+}
+
+void Game::ponderedReplyPlayed(int mover) { countMove(mover); }
+
+bool Game::loadPosition(const std::string& fen) {
+  int fullMove = 1;
+  if (!loadFen(board, fen, &fullMove)) return false;
+  MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
+  AnalysisDone = false;
+  PositionRefused = false;
+  SearchedScoreKnown = false;
+  consoleTurnStarts();
+  book.inBook = false;  // a book line never fits a set-up position
+  return true;
+}
+
+bool Game::bookMove(Move& move) {
+  int from = 0, to = 0;
+  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) &&
+         isLegalMove(board, move);
+}
+
+Game game;
+SearchThread searchThread;
