@@ -90,7 +90,7 @@ bool playableLine(const std::vector<std::string>& line) {
 std::string answerMove() {
   SearchResult best{};
   searchThread.PostMode = false;
-  searchThread.ThinkToDepth(board, best, 1 << 30, 3);
+  best = thinkOnBoard(1 << 30, 3);
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
   generateMoves(board, list, count);

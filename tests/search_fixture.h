@@ -46,9 +46,7 @@ inline void playGameMoves(const std::vector<std::string>& moves) { ASSERT_TRUE(t
 constexpr int Unlimited = 1 << 30;
 
 inline SearchResult searchToDepth(int depth) {
-  SearchResult result{};
-  searchThread.ThinkToDepth(board, result, Unlimited, depth);
-  return result;
+  return thinkOnBoard(Unlimited, depth);
 }
 
 }  // namespace searchtest

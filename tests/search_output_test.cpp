@@ -156,7 +156,7 @@ TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
   EXPECT_NE(shown.find("Board Audit Result: clean"), std::string::npos) << shown;
   EXPECT_TRUE(searchThread.board == inTree);
   EXPECT_TRUE(board == atRoot);
-  searchThread.PonderHit = true;  // the opponent played it: the root is the gameShown position
+  searchThread.PonderHit = true;  // the opponent played it: the root is the game position
   EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), root);
   searchThread.Pondering = searchThread.PonderHit = false;
 }

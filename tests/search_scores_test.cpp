@@ -140,7 +140,7 @@ TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
                             "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"}) {
       setUpPosition(fen);
       SearchResult r{};
-      searchThread.ThinkToDepth(board, r, 3000, 4);  // the budget only ends a search that would not
+      r = thinkOnBoard(3000, 4);  // the budget only ends a search that would not
       EXPECT_FALSE(searchThread.searcher.stopSearch) << name << " " << fen;
       Move found;
       EXPECT_TRUE(::findMove(board, r.move.from, r.move.to, r.move.promote, found)) << name << " " << fen;

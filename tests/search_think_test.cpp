@@ -166,7 +166,7 @@ TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
   setUpPosition(MiddlegameFen);
   searchThread.heartbeatMask = 63;
   SearchResult r{};
-  searchThread.Think(board, r, 0);
+  r = thinkOnBoard(0);
   EXPECT_NE(r.move.from, 255);
   EXPECT_LE(searchThread.searcher.iterationDepth, 2);
   searchThread.heartbeatMask = 1023;
@@ -180,7 +180,7 @@ TEST(SearchThink, ShortBudgetPollsEarly) {
   searchThread.heartbeatMask = 131071;
   searchThread.prepareDecision();
   SearchResult r{};
-  searchThread.Think(board, r, 0);
+  r = thinkOnBoard(0);
   EXPECT_NE(r.move.from, 255);
   EXPECT_LT(searchThread.stats.Nodes, 2048) << "stopped at the first heartbeat";
   searchThread.heartbeatMask = 1023;

@@ -142,7 +142,7 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   // The engine (white) ponders on black's predicted reply e2e1n, already made.
   setUpPosition("8/6k1/8/8/8/8/6K1/4n3 w - - 0 1");
   SearchResult unused{};
-  searchThread.ThinkToDepth(board, unused, Unlimited, 1);  // the root side of the ponder search is white
+  unused = thinkOnBoard(Unlimited, 1);  // the root side of the ponder search is white
   searchThread.Pondering = true;
   searchThread.PonderHit = false;
   searchThread.searcher.ponderMove.from = 52;

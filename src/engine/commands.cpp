@@ -407,13 +407,12 @@ HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.comman
 
 HandleOutcome timePerMove(const EngineMessage& m) {
   game.TimePerMove = std::max(m.commandValue, 0);
-  searchThread.searchLimit.exactTime = game.TimePerMove > 0;
   return reply(format("Engine: time per move %d", game.TimePerMove));
 }
 
 HandleOutcome depthLimit(const EngineMessage& m) {
-  searchThread.searchLimit.depth = std::max(m.commandValue, 0);
-  return reply(format("Engine: depth limit %d", searchThread.searchLimit.depth));
+  game.DepthLimit = std::max(m.commandValue, 0);
+  return reply(format("Engine: depth limit %d", game.DepthLimit));
 }
 
 HandleOutcome notHandled(const EngineMessage& m) {
@@ -514,10 +513,8 @@ PollResult ponderCheck(const EngineMessage& message) {
   game.ponderedReplyPlayed(1 - searchThread.rootSideToMove);
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
-  const int a = moveBudget();
-  DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
-  searchThread.searcher.allocatedTime = a + sinceSearchStart();
-  searchThread.PonderHit = true;
+  const int total = searchThread.ponderHit(moveBudget());
+  DebugLog("Engine", format("and we'll spend a total of %d", total), "\n");
   if (searchThread.PostMode) searchThread.PrintThinking(true);
   return PollResult::Continue;
 }
@@ -539,8 +536,7 @@ bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
     case DrawOffer:
       if (!drawOfferWhileThinking(message).replyText.empty()) {
         // Accepted: the game is over, no move is played.
-        searchThread.searcher.stopSearch = true;
-        searchThread.searchAborted = true;
+        searchThread.abandon();
       }
       return true;
     default:
@@ -567,11 +563,7 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
         moveNowWhileThinking(*message);
       else
         row.handle(*message);
-      if (searchThread.rootHasMove()) return PollResult::WrapUp;
-      // Nothing to play yet: spend no more time, so the next heartbeat stops
-      // the search with the best root move so far (or the first legal one).
-      searchThread.searcher.allocatedTime = 0;
-      return PollResult::Continue;
+      return searchThread.moveNow() ? PollResult::WrapUp : PollResult::Continue;
     case DuringSearch::PonderCheck:
       return ponderCheck(*message);
     case DuringSearch::Abort:
@@ -611,6 +603,16 @@ int moveBudget(int late) {
   // The console's clock runs from the handling of the move: it has counted itself.
   if (!consoleClocksKept()) clock.engineClock = std::max(clock.engineClock - late, 0);
   return AllocateTime(clock);
+}
+
+SearchRequest searchRequest(SearchKind kind, int budget) {
+  SearchRequest request;
+  request.root = &game.board;
+  request.kind = kind;
+  request.budget = budget;
+  request.depth = game.DepthLimit;
+  request.exactTime = game.TimePerMove > 0;
+  return request;
 }
 
 int sinceLastCommand() {

@@ -39,6 +39,9 @@ TimeControl timeControl();
 // timing run at start-up, say); they come off the fixed time, or off the
 // interface's clock before it is shared out.
 int moveBudget(int late = 0);
+// The request of a search of the game position with the game's limits ("st"
+// spends the whole budget, "sd" caps the iterations).
+SearchRequest searchRequest(SearchKind kind, int budget);
 // Centiseconds since the command taken last from the queue was queued.
 int sinceLastCommand();
 // The expected reply of the latest search (the pondered move while pondering);

@@ -37,8 +37,7 @@ void keepSearchedScore(const SearchResult& result) {
 void analyse() {
   game.EngineSide = game.board.sideToMove;
   searchThread.evaluateRoot(game.board);  // prepared as the engine's own move is: the game stage
-  SearchResult unused{};
-  searchThread.Think(game.board, unused, ThinkForeverBudget);
+  searchThread.think(searchRequest(SearchKind::Analysis, ThinkForeverBudget));
   game.AnalysisDone = true;
 }
 
@@ -53,7 +52,7 @@ void playOwnMove() {
   if (game.bookMove(result.move)) {
     result.score = 0;
   } else {
-    searchThread.Think(game.board, result, moveBudget(sinceLastCommand()));
+    result = searchThread.think(searchRequest(SearchKind::OwnMove, moveBudget(sinceLastCommand())));
     keepSearchedScore(result);
   }
   if (searchThread.searchAborted)
@@ -78,10 +77,7 @@ bool ponder() {
   recordGameMove(game.board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
-  searchThread.Pondering = true;
-  searchThread.PonderHit = false;
-  SearchResult result{};
-  searchThread.Think(game.board, result, ThinkForeverBudget);
+  const SearchResult result = searchThread.think(searchRequest(SearchKind::Ponder, ThinkForeverBudget));
   const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
   searchThread.Pondering = false;

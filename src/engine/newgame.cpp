@@ -99,8 +99,7 @@ void newGameReset() {
   game.MoveNumber = 1;
   // A new game drops "st" and "sd" as it drops the level.
   game.TimePerMove = 0;
-  searchThread.searchLimit.exactTime = false;
-  searchThread.searchLimit.depth = 0;
+  game.DepthLimit = 0;
 
   searchThread.ResetSearcher(game.board);
   resetBoard(game.board);

@@ -74,16 +74,20 @@ void releaseHeld() {
   sayBestMove(uci.held, uci.heldPonder, false);
 }
 
-void setClocks(const UciGoMessage& go) {
-  const bool white = game.board.sideToMove == Light;
+// The "go" line's clocks for side as the time allocation reads them: no level,
+// the increment less the level's reserve.
+TimeControl clocksOf(const UciGoMessage& go, int side) {
+  const bool white = side == Light;
   const int64_t own = white ? go.whiteTime : go.blackTime;
   const int64_t other = white ? go.blackTime : go.whiteTime;
   const int64_t increment = white ? go.whiteIncrement : go.blackIncrement;
-  game.clock.engineClock = static_cast<int>(std::max<int64_t>(own, 0) / MsPerCentisecond);
-  game.clock.opponentClock = static_cast<int>(std::max<int64_t>(other, 0) / MsPerCentisecond);
-  game.clock.levelMoves = 0;
-  game.clock.levelIncrement = static_cast<int>(std::max<int64_t>(increment, 0) * IncrementShare / 1000);
-  game.clock.movesToGo = std::max(go.movesToGo, 0);
+  TimeControl clock{};
+  clock.engineClock = static_cast<int>(std::max<int64_t>(own, 0) / MsPerCentisecond);
+  clock.opponentClock = static_cast<int>(std::max<int64_t>(other, 0) / MsPerCentisecond);
+  clock.levelIncrement = static_cast<int>(std::max<int64_t>(increment, 0) * IncrementShare / 1000);
+  clock.moveNumber = game.MoveNumber;
+  clock.movesToGo = std::max(go.movesToGo, 0);
+  return clock;
 }
 
 int64_t ownTime(const UciGoMessage& go, int side) { return side == Light ? go.whiteTime : go.blackTime; }
@@ -97,12 +101,10 @@ void giveDefaultClocks(UciGoMessage& go, int side) {
 }
 
 // The budget of a search on the engine's own time, in centiseconds.
+// A move time is spent whole (the request's exact time).
 int ownBudget(const UciGoMessage& go, int side) {
-  if (go.moveTime >= 0) {
-    searchThread.searchLimit.exactTime = true;
-    return static_cast<int>(go.moveTime / MsPerCentisecond);
-  }
-  if (ownTime(go, side) >= 0) return AllocateTime(timeControl());
+  if (go.moveTime >= 0) return static_cast<int>(go.moveTime / MsPerCentisecond);
+  if (ownTime(go, side) >= 0) return AllocateTime(clocksOf(go, side));
   return ThinkForeverBudget;  // a depth or node count ends it
 }
 
@@ -262,18 +264,21 @@ void uciThink() {
     sayBestMove(result, Move::none(), true);
     return;
   }
-  setClocks(go);
-  searchThread.searchLimit = SearchLimit{};
+  // UCI's ponder search is of the position the interface gave, the expected
+  // reply included: the engine's own move, on an open budget until "ponderhit".
+  SearchRequest request;
+  request.root = &game.board;
+  request.kind = go.infinite ? SearchKind::Analysis : SearchKind::OwnMove;
+  request.budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, game.board.sideToMove);
   // Ended at once: one iteration, enough for a searched move.
-  searchThread.searchLimit.depth = atOnce ? 1 : std::max(go.depth, 0);
-  searchThread.searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
-  const int budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, game.board.sideToMove);
+  request.depth = atOnce ? 1 : std::max(go.depth, 0);
+  request.nodes = std::max<int64_t>(go.nodes, 0);
+  request.exactTime = go.moveTime >= 0;
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;
   uci.searching = true;
-  searchThread.Think(game.board, result, budget);
+  result = searchThread.think(request);
   uci.searching = false;
-  searchThread.searchLimit = SearchLimit{};
 
   const Move ponder = ponderAfter(result.move);
   const bool owed = !searchThread.searchAborted && !uci.stopRequested && (go.infinite || uci.pondering);
@@ -373,8 +378,9 @@ HandleOutcome uciPonderHit(const EngineMessage&) {
     uci.pondering = false;
     const int spent = searchThread.thinkElapsed();
     const int budget = ownBudget(uci.go, searchThread.rootSideToMove);
-    searchThread.searcher.allocatedTime = budget >= ThinkForeverBudget ? budget : budget + spent;
-    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, searchThread.searcher.allocatedTime), "\n");
+    // An open budget stays open (a depth or node count ends the search).
+    const int total = budget >= ThinkForeverBudget ? ThinkForeverBudget : searchThread.extendBudget(budget);
+    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, total), "\n");
     return reply("Ponder hit");
   }
   releaseHeld();

@@ -2,6 +2,7 @@
 // program and its signature test.
 #include "search/benchsearch.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "base/output.h"
@@ -49,13 +50,15 @@ int64_t benchSearch(SearchThread& thread, const std::string& fen, int depth, Sea
   Board& board = thread.board;  // the root, set up in place
   if (!loadFen(board, fen)) return -1;
   thread.PostMode = false;
-  thread.Pondering = false;
-  thread.PonderHit = false;
   for (int p = 0; p < MaxPly; ++p) thread.moveStart[p] = thread.moveEnd[p] = 0;
   thread.ResetSearcher(board);
   thread.prepareDecision();
   thread.evaluateRoot(board);
-  thread.ThinkToDepth(board, result, UnlimitedBudget, depth);
+  SearchRequest request;
+  request.root = &board;
+  request.budget = UnlimitedBudget;
+  request.depth = std::max(depth, 1);
+  result = thread.think(request);
   return thread.stats.Nodes;
 }
 

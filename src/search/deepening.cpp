@@ -94,16 +94,20 @@ int SearchThread::settleLine(int lastDepth) {
   return lastDepth;
 }
 
-void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
-  if (&root != &board) copyBoard(board, root);
-  maxDepth = std::clamp(maxDepth, 1, MaxIterationDepth);
+SearchResult SearchThread::think(const SearchRequest& request) {
+  if (request.root != &board) copyBoard(board, *request.root);
+  const int maxDepth = request.depth > 0 ? std::min(request.depth, MaxIterationDepth) : MaxIterationDepth;
+  searchLimit = SearchLimit{maxDepth, request.exactTime, request.nodes};
+  Pondering = request.kind == SearchKind::Ponder;
+  PonderHit = false;
+  SearchResult result{};
   searcher.branchFactor = InitialBranchFactor;
   clearPvTables();
   searcher.maxPlyReached = 0;
   result.move.bits = 0;
   searcher.stopSearch = false;
   searcher.startClock = elapsedMs();
-  searcher.allocatedTime = allocatedTime;
+  searcher.allocatedTime = request.budget;
   startHeartbeat();
   searcher.prevPvLength = -1;
   searcher.prevIterationTime = 0;
@@ -164,11 +168,28 @@ void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int all
   } else {
     result.score = searcher.pv[0][0].score;
   }
+  return result;
 }
 
-void SearchThread::Think(const Board& root, SearchResult& result, int allocatedTime) {
-  const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxIterationDepth;
-  ThinkToDepth(root, result, allocatedTime, depth);
+int SearchThread::ponderHit(int budget) {
+  PonderHit = true;
+  return extendBudget(budget);
+}
+
+int SearchThread::extendBudget(int budget) {
+  searcher.allocatedTime = budget + thinkElapsed();
+  return searcher.allocatedTime;
+}
+
+bool SearchThread::moveNow() {
+  if (rootHasMove()) return true;
+  searcher.allocatedTime = 0;
+  return false;
+}
+
+void SearchThread::abandon() {
+  searcher.stopSearch = true;
+  searchAborted = true;
 }
 
 void SearchThread::ResetSearcher(const Board& position) {

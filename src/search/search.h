@@ -126,6 +126,23 @@ struct SearchLimits {
   int stackLimit = MoveStackSize;
 };
 
+// What a search is for. A ponder search runs on the opponent's time from the
+// expected reply, made at its root: its lines lead with that move until a ponder
+// hit makes it the engine's own move.
+enum class SearchKind { OwnMove, Ponder, Analysis };
+
+// Everything a search starts from. The root is copied; the budget
+// (centiseconds) changes afterwards only through the search's own calls
+// (ponderHit, moveNow).
+struct SearchRequest {
+  const Board* root = nullptr;
+  SearchKind kind = SearchKind::OwnMove;
+  int budget = 0;
+  int depth = 0;  // caps the iterations; 0: MaxIterationDepth
+  int64_t nodes = 0;
+  bool exactTime = false;
+};
+
 class NodeMoves;
 
 // A root line put aside, with the iteration that found it.
@@ -147,11 +164,22 @@ class SearchThread {
  public:
   SearchThread();
 
-  // Think: iterative deepening from a copy of root within the budget
-  // (centiseconds), to MaxIterationDepth or the depth limit; ThinkToDepth caps
-  // the iterations (the bench).
-  void Think(const Board& root, SearchResult& result, int allocatedTime);
-  void ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth);
+  // Think: iterative deepening from a copy of the request's root within its
+  // budget, to its depth (MaxIterationDepth when it gives none).
+  SearchResult think(const SearchRequest& request);
+  // While the search runs (from its poll): the opponent played the pondered
+  // move, so the search becomes the engine's own with budget centiseconds more
+  // from now; returns the budget from the search's start.
+  int ponderHit(int budget);
+  // The same extension for a search that is already the engine's own (UCI's
+  // "ponderhit"); returns the budget from the search's start.
+  int extendBudget(int budget);
+  // Play as soon as there is a move: true when the root has one (the poll then
+  // wraps up); otherwise no more time is spent, and the next heartbeat stops
+  // with the best root move so far (or the first legal one).
+  bool moveNow();
+  // The game ended during the search (an accepted draw): it stops, no move is played.
+  void abandon();
   // The searcher's reset: the aspiration window's first centre from the
   // evaluation of position, a clear PV.
   void ResetSearcher(const Board& position);
@@ -209,9 +237,9 @@ class SearchThread {
   // every node while the search runs).
   int rootSideToMove = Light;
 
-  // Switches the caller sets and the search reads.
+  // The request's kind, and the switch the caller sets and the search reads.
   bool PostMode = true;  // thinking lines on
-  bool Pondering = false;  // the search runs on the opponent's time
+  bool Pondering = false;  // a ponder search runs (or ran last) on the opponent's time
   bool PonderHit = false;  // ...and the opponent has played the expected move
   bool searchAborted = false;  // a command ended the search: no move is played
   int64_t SearchStartClock = 0;  // milliseconds, at the start of the decision
