@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/endings.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
@@ -48,7 +49,7 @@ const ScaleCase ScaleCases[] = {
 
 TEST(EvalEndings, MaterialScaleOfATableOfPositions) {
   for (const ScaleCase& c : ScaleCases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     EXPECT_EQ(materialScale(board, c.strong), c.scale) << c.what << ": " << c.fen;
   }
 }
@@ -68,7 +69,7 @@ TEST(EvalEndings, DeadPositionsByMaterial) {
       {"8/8/4kn2/8/8/2N5/8/4K3 w - - 0 1", false},
   };
   for (const DeadCase& c : cases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     EXPECT_EQ(deadByMaterial(board), c.dead) << c.fen;
   }
 }
@@ -91,7 +92,7 @@ TEST_F(EvalEndingsEval, ScalesTheEvaluationOfTheFavouredSide) {
   };
   for (const EvalCase& c : cases) {
     run(c.fen, Complete, LateEnding);
-    const int value = evaluate(Complete);
+    const int value = searchThread.evaluator.evaluate(board, Complete);
     EXPECT_EQ(scaleForMaterial(board, value), value * c.scale / FullScale) << c.fen << " value " << value;
   }
   EXPECT_EQ(scaleForMaterial(board, 0), 0);

@@ -17,10 +17,12 @@ const char* const MiddlegameFen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1
 
 TEST(SearchThink, SameSearchGivesSameNodesAndPv) {
   SearchResult first{}, second{};
-  const int64_t n1 = benchSearch(MiddlegameFen, 4, first);
-  const std::string pv1 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
-  const int64_t n2 = benchSearch(MiddlegameFen, 4, second);
-  const std::string pv2 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
+  const int64_t n1 = benchSearch(searchThread, MiddlegameFen, 4, first);
+  const std::string pv1 =
+      moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
+  const int64_t n2 = benchSearch(searchThread, MiddlegameFen, 4, second);
+  const std::string pv2 =
+      moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
   EXPECT_EQ(n1, n2);
   EXPECT_EQ(pv1, pv2);
   EXPECT_EQ(first.score, second.score);
@@ -33,7 +35,7 @@ TEST(SearchThink, BenchSignature) {
   int64_t total = 0;
   for (int i = 0; i < 6; ++i) {
     SearchResult r{};
-    const int64_t nodes = benchSearch(benchPositions()[i].fen, 4, r);
+    const int64_t nodes = benchSearch(searchThread, benchPositions()[i].fen, 4, r);
     ASSERT_GT(nodes, 0) << benchPositions()[i].name;
     total += nodes;
   }
@@ -61,25 +63,25 @@ struct StopWatch {
     lineAtStop.clear();
     stopDepth = 0;
     stopAtNodes = stopAt;
-    engineHooks = searchHooks;
-    searchHooks.thinking = [](const ThinkingLine& l) {
+    engineHooks = searchThread.searchHooks;
+    searchThread.searchHooks.thinking = [](const ThinkingLine& l) {
       lines.push_back({l.depth, l.score, l.nodes, l.pv[0].move});
     };
-    searchHooks.pollCommands = [] {
+    searchThread.searchHooks.pollCommands = [] {
       PollResult r = engineHooks.pollCommands ? engineHooks.pollCommands() : PollResult::Continue;
-      if (stopAtNodes > 0 && stats.Nodes >= stopAtNodes) r = PollResult::WrapUp;
+      if (stopAtNodes > 0 && searchThread.stats.Nodes >= stopAtNodes) r = PollResult::WrapUp;
       if (r == PollResult::WrapUp && stopDepth == 0) {
-        stopDepth = searcher.iterationDepth;
-        lineAtStop.assign(searcher.pv[0], searcher.pv[0] + searcher.pvLength[0]);
+        stopDepth = searchThread.searcher.iterationDepth;
+        lineAtStop.assign(searchThread.searcher.pv[0], searchThread.searcher.pv[0] + searchThread.searcher.pvLength[0]);
       }
       return r;
     };
-    PostMode = true;
+    searchThread.PostMode = true;
   }
   ~StopWatch() {
-    searchHooks = engineHooks;
-    PostMode = false;
-    heartbeatMask = 1023;
+    searchThread.searchHooks = engineHooks;
+    searchThread.PostMode = false;
+    searchThread.heartbeatMask = 1023;
   }
 
   // The move played is the last line shown, of the iteration that found it: the
@@ -106,12 +108,12 @@ TEST(SearchThink, MoveNowPlaysTheLineFoundSoFar) {
   for (int bits = 6; bits <= 16; ++bits) {
     setUpPosition(MiddlegameFen);
     StopWatch watch(0);
-    heartbeatMask = (1 << bits) - 1;
+    searchThread.heartbeatMask = (1 << bits) - 1;
     postMessage(new EngineMessage(MoveNow));
     const SearchResult r = searchToDepth(MaxIterationDepth);
-    EXPECT_TRUE(searcher.stopSearch);
+    EXPECT_TRUE(searchThread.searcher.stopSearch);
     EXPECT_EQ(commandQueue.pendingCount(), 0);
-    EXPECT_FALSE(searchAborted);
+    EXPECT_FALSE(searchThread.searchAborted);
     if (StopWatch::stopDepth < 2) continue;  // stopped in the first iteration
     StopWatch::expectPlayedAsShown(r, "mask bits " + std::to_string(bits));
     if (!StopWatch::lineAtStop.empty()) ++kept;
@@ -127,7 +129,7 @@ TEST(SearchThink, StopAnywhereKeepsTheInterruptedIterationsLine) {
   for (int depth = 1; depth <= 5; ++depth) {
     setUpPosition(MiddlegameFen);
     searchToDepth(depth);
-    ends.push_back(stats.Nodes);
+    ends.push_back(searchThread.stats.Nodes);
   }
   std::vector<int64_t> stops;
   for (size_t d = 1; d + 1 < ends.size(); ++d)
@@ -137,7 +139,7 @@ TEST(SearchThink, StopAnywhereKeepsTheInterruptedIterationsLine) {
   for (int64_t at : stops) {
     setUpPosition(MiddlegameFen);
     StopWatch watch(at);
-    heartbeatMask = 0;
+    searchThread.heartbeatMask = 0;
     const SearchResult r = searchToDepth(MaxIterationDepth);
     if (StopWatch::stopDepth < 2) continue;
     StopWatch::expectPlayedAsShown(r, "stop at node " + std::to_string(at));
@@ -148,26 +150,26 @@ TEST(SearchThink, StopAnywhereKeepsTheInterruptedIterationsLine) {
 
 TEST(SearchThink, AbortingMessageStaysQueued) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 255;
+  searchThread.heartbeatMask = 255;
   postMessage(new EngineMessage(Force));
   searchToDepth(MaxIterationDepth);
-  EXPECT_TRUE(searchAborted);
+  EXPECT_TRUE(searchThread.searchAborted);
   ASSERT_EQ(commandQueue.pendingCount(), 1);
   EngineMessage* m = commandQueue.takeMessage();
   EXPECT_EQ(m->type, Force);
   delete m;
-  heartbeatMask = 1023;
+  searchThread.heartbeatMask = 1023;
 }
 
 // With little time the search stops on the clock once the root has a move.
 TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 63;
+  searchThread.heartbeatMask = 63;
   SearchResult r{};
-  Think(r, 0);
+  searchThread.Think(board, r, 0);
   EXPECT_NE(r.move.from, 255);
-  EXPECT_LE(searcher.iterationDepth, 2);
-  heartbeatMask = 1023;
+  EXPECT_LE(searchThread.searcher.iterationDepth, 2);
+  searchThread.heartbeatMask = 1023;
 }
 
 // A short budget reads the clock every few hundred nodes whatever the calibrated
@@ -175,22 +177,22 @@ TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
 // the length of one interval.
 TEST(SearchThink, ShortBudgetPollsEarly) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 131071;
-  prepareDecision();
+  searchThread.heartbeatMask = 131071;
+  searchThread.prepareDecision();
   SearchResult r{};
-  Think(r, 0);
+  searchThread.Think(board, r, 0);
   EXPECT_NE(r.move.from, 255);
-  EXPECT_LT(stats.Nodes, 2048) << "stopped at the first heartbeat";
-  heartbeatMask = 1023;
+  EXPECT_LT(searchThread.stats.Nodes, 2048) << "stopped at the first heartbeat";
+  searchThread.heartbeatMask = 1023;
 }
 
 // Lowered limits stand in for positions that would run past the ply table or the
 // move stack: the nodes at the limit score statically and nothing is written past it.
 TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   setUpPosition(MiddlegameFen);
-  searchLimits.plyLimit = 4;
+  searchThread.searchLimits.plyLimit = 4;
   SearchResult r = searchToDepth(6);
-  EXPECT_EQ(searcher.maxPlyReached, 4);
+  EXPECT_EQ(searchThread.searcher.maxPlyReached, 4);
   EXPECT_NE(r.move.from, 255);
 
   // Room for the root list only: every reply node scores statically, so the root
@@ -199,18 +201,18 @@ TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   int bestStatic = -1000000;
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
-    if (!makeMove(list[i].move, undo)) continue;
-    bestStatic = std::max(bestStatic, -evaluate(Complete));
-    takeBack(list[i].move, undo);
+    if (!makeMove(board, list[i].move, undo)) continue;
+    bestStatic = std::max(bestStatic, -searchThread.evaluator.evaluate(board, Complete));
+    takeBack(board, list[i].move, undo);
   }
-  searchLimits.stackLimit = MaxMovesPerPosition + 10;
+  searchThread.searchLimits.stackLimit = MaxMovesPerPosition + 10;
   r = searchToDepth(6);
-  EXPECT_EQ(searcher.maxPlyReached, 1);
+  EXPECT_EQ(searchThread.searcher.maxPlyReached, 1);
   EXPECT_EQ(r.score, bestStatic);
-  searchLimits = SearchLimits{};
+  searchThread.searchLimits = SearchLimits{};
 }
 
 // A fail-high re-search that returns its bound exactly leaves the iteration
@@ -230,10 +232,10 @@ TEST(SearchThink, IterationWithoutALineKeepsTheMoveToPlay) {
       "a4a5", "b6b8", "e2e4", "b8e8", "a6b7", "e8e4", "d4e4", "a8b8", "a5a6", "b8d8", "e4d4",
       "c7c5", "b5c6", "d7c7", "d4a7", "g7g8", "a7d4", "c7a5", "e1a1", "a5c7", "d4e3", "f8e7",
       "a6a7", "g8g7", "a7a8q", "d8a8"});
-  searcher.lastScore = 0;
+  searchThread.searcher.lastScore = 0;
   const SearchResult result = searchToDepth(8);  // depth 8 re-searches to exactly 11293
-  EXPECT_EQ(searcher.prevPvLength, 0);
-  ASSERT_GT(searcher.pvLength[0], 0);
+  EXPECT_EQ(searchThread.searcher.prevPvLength, 0);
+  ASSERT_GT(searchThread.searcher.pvLength[0], 0);
   EXPECT_NE(result.move.from, 255);
   EXPECT_EQ(moveToText(result.move), "a1a8");
   EXPECT_EQ(result.score, 11293);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "engine/state.h"  // the game board and the engine's search
 #include "kelvo_process.h"
 #include "frontend/uci_reader.h"
 #include "protocol/uci.h"
@@ -90,16 +91,16 @@ std::vector<std::string> pvOf(const std::string& line) {
 
 // Is text a legal move in the position (a FEN, or "" for the start) after the moves?
 bool legalIn(const std::string& fen, const std::vector<std::string>& moves, const std::string& text) {
-  resetBoard();
-  if (!fen.empty() && !loadFen(fen)) return false;
+  resetBoard(board);
+  if (!fen.empty() && !loadFen(board, fen)) return false;
   for (const std::string& m : moves) {
     Move move;
     UndoRecord undo;
-    if (!findMove(m, move) || !makeMove(move, undo)) return false;
+    if (!findMove(board, m, move) || !makeMove(board, move, undo)) return false;
   }
   Move move;
   UndoRecord undo;
-  return findMove(text, move) && moveToProtocolText(move) == text && makeMove(move, undo);
+  return findMove(board, text, move) && moveToProtocolText(move) == text && makeMove(board, move, undo);
 }
 
 class UciSession {
@@ -618,11 +619,11 @@ TEST(CommandLine, PerftCountsPerRootMoveAndTotal) {
 
 TEST(CommandLine, BenchTotalIsTheBenchSignature) {
   constexpr int Adjust = -3;
-  heartbeatMask = 16383;
+  searchThread.heartbeatMask = 16383;
   int64_t expected = 0;
   for (const BenchPosition& bp : benchPositions()) {
     SearchResult result{};
-    expected += benchSearch(bp.fen, std::max(bp.depth + Adjust, 1), result);
+    expected += benchSearch(searchThread, bp.fen, std::max(bp.depth + Adjust, 1), result);
   }
   const CommandLine bench = runKelvo("bench " + std::to_string(Adjust));
   EXPECT_EQ(bench.exitCode, 0);

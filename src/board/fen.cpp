@@ -98,40 +98,40 @@ bool plausible(const FenPosition& pos) {
          pieces[Dark] <= MaxPiecesPerColour;
 }
 
-void setUp(const FenPosition& pos) {
+void setUp(Board& board, const FenPosition& pos) {
   board.lightBegin = 0;
   board.darkBegin = 16;
   board.rangeEnd = 32;
-  clearBoard();
+  clearBoard(board);
   for (int sq = 0; sq < 64; ++sq)
-    if (pos.kind[sq] != Empty) putPiece(pos.kind[sq], sq, pos.colour[sq]);
+    if (pos.kind[sq] != Empty) putPiece(board, pos.kind[sq], sq, pos.colour[sq]);
   board.sideToMove = pos.side;
-  board.castleRights = pos.castle & castlingRightsInPlace();
+  board.castleRights = pos.castle & castlingRightsInPlace(board);
   board.enPassantSquare = pos.enPassant;
   board.fiftyCounter = pos.fifty;
 }
 
 }  // namespace
 
-bool loadFen(const std::string& fen, int* fullMoveNumber) {
+bool loadFen(Board& board, const std::string& fen, int* fullMoveNumber) {
   FenPosition pos;
   if (!parseFen(fen, pos) || !plausible(pos)) {
     DebugLog("Edit", "Illegal position: " + fen, "\n");
     return false;
   }
   auto saved = std::make_unique<Board>(board);
-  setUp(pos);
-  if (inCheck(pos.side ^ 1)) {
+  setUp(board, pos);
+  if (inCheck(board, pos.side ^ 1)) {
     board = *saved;
     DebugLog("Edit", "Illegal position (side not to move in check): " + fen, "\n");
     return false;
   }
-  startGameRecord();
+  startGameRecord(board);
   if (fullMoveNumber != nullptr) *fullMoveNumber = pos.fullMove;
   return true;
 }
 
-std::string boardToFen(int fullMoveNumber) {
+std::string boardToFen(const Board& board, int fullMoveNumber) {
   std::string fen;
   for (int row = 0; row < 8; ++row) {
     int gap = 0;
@@ -166,4 +166,4 @@ std::string boardToFen(int fullMoveNumber) {
   return fen;
 }
 
-std::string boardToFen() { return boardToFen(1); }
+std::string boardToFen(const Board& board) { return boardToFen(board, 1); }

@@ -10,17 +10,17 @@ constexpr int MoveTextLength = 4;
 // The en passant square when a pawn of the side to move can capture onto it
 // (the generator's en passant move), else -1: only then does it tell two
 // positions apart. A double step beside no enemy pawn leaves none.
-int enPassantTarget() {
+int enPassantTarget(const Board& board) {
   if (board.enPassantSquare < 0) return -1;
   ScoredMove captures[MaxMovesPerPosition + 1];
   int count = 0;
-  generateCaptures(captures, count);
+  generateCaptures(board, captures, count);
   for (int i = 0; i < count; ++i)
     if (captures[i].move.bits & EnPassant) return board.enPassantSquare;
   return -1;
 }
 
-void snapshot(PositionRecord& r) {
+void snapshot(const Board& board, PositionRecord& r) {
   for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
     r.squares[p] = board.PieceAr[p];
     r.kinds[p] = board.piece[board.PieceAr[p]];
@@ -29,12 +29,12 @@ void snapshot(PositionRecord& r) {
   r.occupied[Light] = board.occupied[Light];
   r.occupied[Dark] = board.occupied[Dark];
   for (int k = Pawn; k <= King; ++k) r.kindSquares[k] = board.kindSquares[k];
-  r.enPassantTarget = enPassantTarget();
+  r.enPassantTarget = enPassantTarget(board);
 }
 
 // Drops the list slots of captured pieces, keeping the order of the others.
 // Each colour's first slot stays, even empty, so that it still names the King.
-void closeUpLists() {
+void closeUpLists(Board& board) {
   int out = 0;
   int newDarkBegin = 0;
   for (int colour = Light; colour <= Dark; ++colour) {
@@ -53,19 +53,19 @@ void closeUpLists() {
   board.lightBegin = 0;
   board.darkBegin = newDarkBegin;
   board.rangeEnd = out;
-  rebuildBoardSummaries();
+  rebuildBoardSummaries(board);
 }
 
-bool repeatsEarlierPosition() {
+bool repeatsEarlierPosition(const Board& board) {
   for (int i = board.gameRecordCount - 1; i >= 0; --i) {
     const PositionRecord& entry = board.GameRecord[i];
-    if (samePosition(entry)) return true;
+    if (samePosition(board, entry)) return true;
     if (entry.moveBits & IrreversibleBits) return false;
   }
   return false;
 }
 
-void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
+void restoreRange(Board& board, const PositionRecord& r, int begin, int end, int colour) {
   for (int p = begin; p < end; ++p) {
     const int s = r.squares[p];
     board.PieceAr[p] = s;
@@ -78,76 +78,76 @@ void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
 
 // Records the position now on the board as a new game-record entry reached by
 // the move; appendText adds the move's text to the game's move text.
-void recordPosition(Move move, bool appendText) {
-  if (gameRecordFull()) {
+void recordPosition(Board& board, Move move, bool appendText) {
+  if (gameRecordFull(board)) {
     DebugLog("Board", "Error - game record full, move not recorded", "\n");
     return;
   }
   // Each recorded ply adds at most one entry, so the list never outgrows the record.
-  if (repeatsEarlierPosition()) snapshot(board.RepeatList[board.repeatListCount++]);
+  if (repeatsEarlierPosition(board)) snapshot(board, board.RepeatList[board.repeatListCount++]);
   PositionRecord& entry = board.GameRecord[board.gameRecordCount];
   entry.moveBits = move.bits;
   if (move.bits & IrreversibleBits) board.repeatListCount = 0;
-  if (move.bits & Capture) closeUpLists();
-  snapshot(entry);
+  if (move.bits & Capture) closeUpLists(board);
+  snapshot(board, entry);
   ++board.gameRecordCount;
   if (appendText) board.gameMoveText += moveToText(move);
 }
 
 }  // namespace
 
-bool gameRecordFull() { return board.gameRecordCount >= GameRecordSize; }
+bool gameRecordFull(const Board& board) { return board.gameRecordCount >= GameRecordSize; }
 
-void startGameRecord() {
+void startGameRecord(Board& board) {
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
   board.gameMoveText.clear();
-  recordPosition(Move{0, 0, NoPromotion, 0}, false);
+  recordPosition(board, Move{0, 0, NoPromotion, 0}, false);
 }
 
-void recordGameMove(Move move) { recordPosition(move, true); }
+void recordGameMove(Board& board, Move move) { recordPosition(board, move, true); }
 
 // The same side to move, the same pieces on the same squares (in whatever list
 // order), the same castling rights and the same en passant capture, if any. A
 // right whose King or Rook has left its home square (edited boards keep such
 // bits) can never be used, so it makes no difference; with the same pieces the
 // same rights are in place in both.
-bool samePosition(const PositionRecord& r) {
+bool samePosition(const Board& board, const PositionRecord& r) {
   if (board.sideToMove != r.sideToMove || board.occupied[Light] != r.occupied[Light] ||
       board.occupied[Dark] != r.occupied[Dark])
     return false;
   for (int k = Pawn; k <= King; ++k)
     if (board.kindSquares[k] != r.kindSquares[k]) return false;
-  return ((board.castleRights ^ r.castleRights) & castlingRightsInPlace()) == 0 &&
-         enPassantTarget() == r.enPassantTarget;
+  return ((board.castleRights ^ r.castleRights) & castlingRightsInPlace(board)) == 0 &&
+         enPassantTarget(board) == r.enPassantTarget;
 }
 
-bool inRepeatList() {
+bool inRepeatList(const Board& board) {
   for (int i = board.repeatListCount - 1; i >= 0; --i)
-    if (samePosition(board.RepeatList[i])) return true;
+    if (samePosition(board, board.RepeatList[i])) return true;
   return false;
 }
 
-void loadRecordedPosition(const PositionRecord& r) {
+void loadRecordedPosition(Board& board, const PositionRecord& r) {
   for (int sq = 0; sq <= OffBoard; ++sq) {
     board.color[sq] = Empty;
     board.piece[sq] = Empty;
     board.PieceArIndex[sq] = -1;
   }
   for (int& entry : board.PieceAr) entry = OffBoard;
-  restoreRange(r, r.lightBegin, r.darkBegin, Light);
-  restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
+  restoreRange(board, r, r.lightBegin, r.darkBegin, Light);
+  restoreRange(board, r, r.darkBegin, r.rangeEnd, Dark);
   static_cast<PositionScalars&>(board) = r;
-  rebuildBoardSummaries();
+  rebuildBoardSummaries(board);
 }
 
-void popGameMove() {
-  if (inRepeatList() && board.repeatListCount > 0) --board.repeatListCount;
+void popGameMove(Board& board) {
+  if (inRepeatList(board) && board.repeatListCount > 0) --board.repeatListCount;
   if (board.gameRecordCount < 2) {
     DebugLog("Board", "Error - trying to pop an empty archive", "\n");
   } else {
     --board.gameRecordCount;
-    loadRecordedPosition(board.GameRecord[board.gameRecordCount - 1]);
+    loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 1]);
   }
   std::string& text = board.gameMoveText;
   text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);

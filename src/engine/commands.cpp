@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int DrawAcceptScore = -4000;  // accept a draw offer only below this
-constexpr uint8_t NoMoveSquare = 255;   // from-square of "no move"
 // Sane ranges of interface input: a level's moves and seconds, a full-move number.
 constexpr int MaxLevelMoves = 10000;
 constexpr int64_t MaxLevelSeconds = 10000000;  // about 115 days
@@ -41,15 +40,15 @@ HandleOutcome userMove(const EngineMessage& m) {
   Move attempted{static_cast<uint8_t>(m.fromSquare), static_cast<uint8_t>(m.toSquare),
                  static_cast<uint8_t>(m.promote < 0 ? NoPromotion : m.promote), 0};
   // An impossible position (no king, say) has no moves to judge.
-  if (PositionRefused || !findMove(m.fromSquare, m.toSquare, m.promote, move)) {
+  if (PositionRefused || !findMove(board, m.fromSquare, m.toSquare, m.promote, move)) {
     report().illegalMove(IllegalMoveReason::NotGenerated, attempted);
     return reply("Move not found in generated moves");
   }
-  if (gameRecordFull()) {
+  if (gameRecordFull(board)) {
     report().illegalMove(IllegalMoveReason::RecordFull, attempted);
     return reply("Game record full");
   }
-  if (!makeMove(move, userMoveUndo)) {
+  if (!makeMove(board, move, userMoveUndo)) {
     report().illegalMove(IllegalMoveReason::LeavesKingInCheck, attempted);
     return reply("Move not doable - maybe in-check");
   }
@@ -58,11 +57,11 @@ HandleOutcome userMove(const EngineMessage& m) {
   consoleMoveMade(1 - board.sideToMove, MoveNumber);
   if (board.sideToMove == Light) ++MoveNumber;
   AnalysisDone = false;
-  if (inRepeatList()) {
+  if (inRepeatList(board)) {
     DebugLog("Engine", report().gameEnd(GameEnd::Repetition), "");
     EngineActive = false;
   }
-  recordGameMove(move);
+  recordGameMove(board, move);
   return out;
 }
 
@@ -77,14 +76,13 @@ HandleOutcome drawOffer(const EngineMessage&) { return answerDraw(SearchedScoreK
 
 // During a search: the score of its latest complete iteration, else the last move's.
 HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
-  if (searcher.prevPvLength > 0) return answerDraw(true, searcher.lastScore);
+  if (searchThread.searcher.prevPvLength > 0) return answerDraw(true, searchThread.searcher.lastScore);
   return drawOffer(EngineMessage(DrawOffer));
 }
 
 // The book line's next move, while the game follows it.
 Move bookHint() {
-  Move none;
-  none.from = NoMoveSquare;
+  const Move none = Move::none();
   const std::string& line = book.currentLine;
   const std::string& played = board.gameMoveText;
   if (!book.inBook || line.size() < played.size() + 4 || line.compare(0, played.size(), played) != 0)
@@ -92,25 +90,25 @@ Move bookHint() {
   Move found;
   const int from = squareFromText(line.c_str() + played.size());
   const int to = squareFromText(line.c_str() + played.size() + 2);
-  return findMove(from, to, AnyPromotion, found) && isLegalMove(found) ? found : none;
+  return findMove(board, from, to, AnyPromotion, found) && isLegalMove(board, found) ? found : none;
 }
 
 // Between searches the hint must be a move of the current position: the last
 // search's reply, or the book's next move.
 HandleOutcome hintMove(const EngineMessage&) {
   Move m = HintMove();
-  if (!isLegalMove(m)) m = bookHint();
-  if (m.from == NoMoveSquare) return reply("");
+  if (!isLegalMove(board, m)) m = bookHint();
+  if (m.isNone()) return reply("");
   return reply(report().hint(m));
 }
 
-// The game position in view while a search has the board at one of its nodes.
+// Runs body on the game board (the search runs on its own copy) and puts the
+// game position back afterwards: body may set up another position to show it.
 template <typename Body>
-void atSearchRoot(Body body) {
-  const Position node = board;
-  static_cast<Position&>(board) = searcher.rootPosition;
+void keepingGamePosition(Body body) {
+  const Position game = board;
   body();
-  static_cast<Position&>(board) = node;
+  static_cast<Position&>(board) = game;
 }
 
 // During a search: the pondered move while pondering (a move of the game
@@ -119,9 +117,9 @@ void atSearchRoot(Body body) {
 // own search or analysis is not.
 HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
-  const bool awaitingReply = Pondering && !PonderHit;
-  bool legal = awaitingReply && m.from != NoMoveSquare;
-  if (!awaitingReply) atSearchRoot([&] { legal = isLegalMove(m); });
+  const bool awaitingReply = searchThread.Pondering && !searchThread.PonderHit;
+  bool legal = awaitingReply && !m.isNone();
+  if (!awaitingReply) legal = isLegalMove(board, m);
   if (!legal) return reply("");
   return reply(report().hint(m));
 }
@@ -131,7 +129,7 @@ bool positionIsPossible() {
   int kings[2] = {0, 0};
   for (int sq = 0; sq < 64; ++sq)
     if (board.piece[sq] == King) ++kings[board.color[sq]];
-  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(1 - board.sideToMove);
+  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(board, 1 - board.sideToMove);
 }
 
 // A piece the lists cannot hold: a second king, or a seventeenth piece of a colour.
@@ -155,7 +153,7 @@ bool checkPosition() {
   if (board.gameRecordCount > 0)
     board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
   else if (!PositionRefused)
-    startGameRecord();
+    startGameRecord(board);
   return !PositionRefused;
 }
 
@@ -183,7 +181,7 @@ HandleOutcome editCommand(const EngineMessage& m) {
       EditColour = 1 - EditColour;
       return reply(format("Edit color change to %d", EditColour));
     case EditClearBoard:
-      clearBoard();
+      clearBoard(board);
       return reply("Edit clear board");
     case LeaveEdit:
       EditMode = false;
@@ -195,14 +193,14 @@ HandleOutcome editCommand(const EngineMessage& m) {
       }
       return reply("Leave edit mode");
     case EditPutPiece:
-      if (!placeable(m.pieceKind, m.editSquare, EditColour) || !putPiece(m.pieceKind, m.editSquare, EditColour))
+      if (!placeable(m.pieceKind, m.editSquare, EditColour) || !putPiece(board, m.pieceKind, m.editSquare, EditColour))
         return reply(report().illegalPlacement());
       return reply(format("Edit piece %d at square %d in color %d", m.pieceKind, m.editSquare, EditColour));
     case EditClearSquare:
-      clearSquare(m.editSquare);
+      clearSquare(board, m.editSquare);
       return reply(format("Edit clear square %d", m.editSquare));
     case EditCastle:
-      changeCastleRight(m.castleCode);
+      changeCastleRight(board, m.castleCode);
       return reply(format("Edit castleright %d", m.castleCode));
     default:
       board.enPassantSquare = enPassantSquareOrNone(m.editSquare);
@@ -219,7 +217,7 @@ bool placesNoPiece(const std::string& fen) {
 // A refused FEN leaves the position as it was.
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
-  if (!loadFen(m.fenText, &fullMove))
+  if (!loadFen(board, m.fenText, &fullMove))
     return reply(placesNoPiece(m.fenText) ? report().emptyBoardRefused(m.fenText) : report().illegalPosition());
   MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
   AnalysisDone = false;
@@ -231,7 +229,7 @@ HandleOutcome setBoard(const EngineMessage& m) {
 }
 
 HandleOutcome printBoard(const EngineMessage&) {
-  report().boardDiagram(displayBoard());
+  report().boardDiagram(displayBoard(board));
   return reply("Print the board");
 }
 
@@ -240,9 +238,9 @@ HandleOutcome printBoard(const EngineMessage&) {
 // fits once a capture has closed up the piece lists).
 HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
-  atSearchRoot([&] {
-    if (Pondering && !PonderHit && board.gameRecordCount >= 2)
-      loadRecordedPosition(board.GameRecord[board.gameRecordCount - 2]);
+  keepingGamePosition([&] {
+    if (searchThread.Pondering && !searchThread.PonderHit && board.gameRecordCount >= 2)
+      loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 2]);
     out = printBoard(m);
   });
   return out;
@@ -342,7 +340,7 @@ HandleOutcome bookQuery(const EngineMessage&) { return reply(report().bookQuery(
 // Takes back one game move; taking back a Dark move lowers the move number.
 void takeBackGameMove() {
   const int before = board.gameRecordCount;
-  popGameMove();
+  popGameMove(board);
   if (board.gameRecordCount < before && board.sideToMove == Dark && MoveNumber > 1) --MoveNumber;
 }
 
@@ -381,12 +379,12 @@ HandleOutcome ponderMove(const EngineMessage& m) {
 }
 
 HandleOutcome postOn(const EngineMessage&) {
-  PostMode = true;
+  searchThread.PostMode = true;
   return reply("Thinking out loud from now on");
 }
 
 HandleOutcome noPost(const EngineMessage&) {
-  PostMode = false;
+  searchThread.PostMode = false;
   return reply("Thinking quietly from now on");
 }
 
@@ -394,7 +392,7 @@ HandleOutcome enterAnalysis(const EngineMessage&) {
   if (!AnalysisMode) SideBeforeAnalysis = EngineSide;
   EngineActive = false;
   AnalysisMode = true;
-  PostMode = true;
+  searchThread.PostMode = true;
   return reply("Analysis mode entered");
 }
 
@@ -424,13 +422,13 @@ HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.comman
 
 HandleOutcome timePerMove(const EngineMessage& m) {
   TimePerMove = std::max(m.commandValue, 0);
-  searchLimit.exactTime = TimePerMove > 0;
+  searchThread.searchLimit.exactTime = TimePerMove > 0;
   return reply(format("Engine: time per move %d", TimePerMove));
 }
 
 HandleOutcome depthLimit(const EngineMessage& m) {
-  searchLimit.depth = std::max(m.commandValue, 0);
-  return reply(format("Engine: depth limit %d", searchLimit.depth));
+  searchThread.searchLimit.depth = std::max(m.commandValue, 0);
+  return reply(format("Engine: depth limit %d", searchThread.searchLimit.depth));
 }
 
 HandleOutcome notHandled(const EngineMessage& m) {
@@ -513,30 +511,30 @@ const CommandRow& commandRow(int type) {
   return UnknownCommand;
 }
 
-int sinceSearchStart() { return static_cast<int>((elapsedMs() - SearchStartClock) / 10); }
+int sinceSearchStart() { return static_cast<int>((elapsedMs() - searchThread.SearchStartClock) / 10); }
 
 bool isPonderHit(const EngineMessage& message) {
-  const Move& p = searcher.ponderMove;
+  const Move& p = searchThread.searcher.ponderMove;
   return message.fromSquare == p.from && message.toSquare == p.to &&
          message.promote == static_cast<int8_t>(p.promote);
 }
 
 PollResult ponderCheck(const EngineMessage& message) {
   // After a hit the search is the engine's own: a move now is out of turn.
-  if (!Pondering || PonderHit) return PollResult::Abort;
+  if (!searchThread.Pondering || searchThread.PonderHit) return PollResult::Abort;
   if (!isPonderHit(message)) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
   }
-  consoleMoveMade(1 - rootSideToMove, MoveNumber);
-  if (rootSideToMove == Light) ++MoveNumber;
+  consoleMoveMade(1 - searchThread.rootSideToMove, MoveNumber);
+  if (searchThread.rootSideToMove == Light) ++MoveNumber;
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int a = moveBudget();
   DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
-  searcher.allocatedTime = a + sinceSearchStart();
-  PonderHit = true;
-  if (PostMode) PrintThinking(true);
+  searchThread.searcher.allocatedTime = a + sinceSearchStart();
+  searchThread.PonderHit = true;
+  if (searchThread.PostMode) searchThread.PrintThinking(true);
   return PollResult::Continue;
 }
 
@@ -546,7 +544,7 @@ PollResult ponderCheck(const EngineMessage& message) {
 bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
   switch (message.type) {
     case PonderOff:
-      if (Pondering && !PonderHit) return false;
+      if (searchThread.Pondering && !searchThread.PonderHit) return false;
       break;
     case PrintBoard:
       printBoardWhileThinking(message);
@@ -557,8 +555,8 @@ bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
     case DrawOffer:
       if (!drawOfferWhileThinking(message).replyText.empty()) {
         // Accepted: the game is over, no move is played.
-        searcher.stopSearch = true;
-        searchAborted = true;
+        searchThread.searcher.stopSearch = true;
+        searchThread.searchAborted = true;
       }
       return true;
     default:
@@ -585,10 +583,10 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
         moveNowWhileThinking(*message);
       else
         row.handle(*message);
-      if (rootHasMove()) return PollResult::WrapUp;
+      if (searchThread.rootHasMove()) return PollResult::WrapUp;
       // Nothing to play yet: spend no more time, so the next heartbeat stops
       // the search with the best root move so far (or the first legal one).
-      searcher.allocatedTime = 0;
+      searchThread.searcher.allocatedTime = 0;
       return PollResult::Continue;
     case DuringSearch::PonderCheck:
       return ponderCheck(*message);
@@ -639,15 +637,14 @@ int sinceLastCommand() {
 }
 
 Move HintMove() {
-  if (Pondering) return searcher.ponderMove;
-  if (searcher.pvLength[0] > 1) return searcher.pv[0][1].move;
-  Move none;
-  none.from = NoMoveSquare;
-  return none;
+  if (searchThread.Pondering) return searchThread.searcher.ponderMove;
+  if (searchThread.searcher.pvLength[0] > 1) return searchThread.searcher.pv[0][1].move;
+  return Move::none();
 }
 
 void PrintSearchStatus() {
-  const SearchStatus status{thinkElapsed(), stats.Nodes, searcher.iterationDepth, searcher.rootMovesLeft,
-                            searcher.rootMoveCount};
+  const Searcher& searcher = searchThread.searcher;
+  const SearchStatus status{searchThread.thinkElapsed(), searchThread.stats.Nodes, searcher.iterationDepth,
+                            searcher.rootMovesLeft, searcher.rootMoveCount};
   DebugLog("Stats", report().status(status), "");
 }

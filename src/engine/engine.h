@@ -42,7 +42,7 @@ int moveBudget(int late = 0);
 // Centiseconds since the command taken last from the queue was queued.
 int sinceLastCommand();
 // The expected reply of the latest search (the pondered move while pondering);
-// from-square 255 when there is none.
+// Move::none() when there is none.
 Move HintMove();
 // The "stat01" line of the running or latest search.
 void PrintSearchStatus();

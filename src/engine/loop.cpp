@@ -29,37 +29,37 @@ bool drainQueue() {
 
 // The score of a finished search of the engine's own move judges draw offers.
 void keepSearchedScore(const SearchResult& result) {
-  if (searchAborted || result.move.from == 255) return;
+  if (searchThread.searchAborted || result.move.isNone()) return;
   SearchedScoreKnown = true;
   SearchedScore = result.score;
 }
 
 void analyse() {
   EngineSide = board.sideToMove;
-  evaluateRoot();  // prepared as the engine's own move is: the game stage
+  searchThread.evaluateRoot(board);  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  Think(unused, ThinkForeverBudget);
+  searchThread.Think(board, unused, ThinkForeverBudget);
   AnalysisDone = true;
 }
 
 void playOwnMove() {
-  if (gameRecordFull()) {  // the move could not be recorded: wait for a take-back or a new game
+  if (gameRecordFull(board)) {  // the move could not be recorded: wait for a take-back or a new game
     DebugLog("Engine", "Game record full, no move", "\n");
     EngineActive = false;
     return;
   }
-  evaluateRoot();
+  searchThread.evaluateRoot(board);
   SearchResult result{};
   int from = 0, to = 0;
   bool fromBook = false;
-  if (probeBook(board.gameMoveText, from, to)) fromBook = findMove(from, to, AnyPromotion, result.move);
+  if (probeBook(board.gameMoveText, from, to)) fromBook = findMove(board, from, to, AnyPromotion, result.move);
   if (fromBook) {
     result.score = 0;
   } else {
-    Think(result, moveBudget(sinceLastCommand()));
+    searchThread.Think(board, result, moveBudget(sinceLastCommand()));
     keepSearchedScore(result);
   }
-  if (searchAborted)
+  if (searchThread.searchAborted)
     EngineActive = false;
   else
     completeEngineMove(result);
@@ -67,36 +67,36 @@ void playOwnMove() {
 
 // Ponders on the expected reply; false when there is none to make in this position.
 bool ponder() {
-  if (searcher.pvLength[0] < 2) return false;
+  if (searchThread.searcher.pvLength[0] < 2) return false;
   // The expected reply must be poppable (an entry before it: none right after
   // edit mode), and the record must have room for it and the answer.
   if (board.gameRecordCount < 1 || board.gameRecordCount + 2 > GameRecordSize) return false;
-  const Move expected = searcher.pv[0][1].move;
+  const Move expected = searchThread.searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
-  if (!findMove(expected.from, expected.to, expected.promote, reply)) return false;
+  if (!findMove(board, expected.from, expected.to, expected.promote, reply)) return false;
   if (!(reply == expected)) return false;
-  if (!makeMove(reply, searcher.ponderUndo)) return false;
-  searcher.ponderMove = reply;
-  recordGameMove(reply);
+  if (!makeMove(board, reply, searchThread.searcher.ponderUndo)) return false;
+  searchThread.searcher.ponderMove = reply;
+  recordGameMove(board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
-  Pondering = true;
-  PonderHit = false;
+  searchThread.Pondering = true;
+  searchThread.PonderHit = false;
   SearchResult result{};
-  Think(result, ThinkForeverBudget);
-  const bool hit = PonderHit;
+  searchThread.Think(board, result, ThinkForeverBudget);
+  const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
-  Pondering = false;
-  PonderHit = false;
-  if (hit && !searchAborted) {
+  searchThread.Pondering = false;
+  searchThread.PonderHit = false;
+  if (hit && !searchThread.searchAborted) {
     completeEngineMove(result);
   } else if (hit) {
     // The opponent's move was consumed by the hit and stands; the search that
     // followed was ended by a command, as when thinking on the own move.
     EngineActive = false;
   } else {
-    popGameMove();
+    popGameMove(board);
     DebugLog("Thinker", "ABORT PONDERING", "\n");
     PonderBlocked = true;
   }
@@ -128,8 +128,8 @@ void thinkingThroughReporter(const ThinkingLine& line) { report().thinking(line)
 }  // namespace
 
 void installSearchHooks() {
-  searchHooks.pollCommands = pollCommands;
-  searchHooks.thinking = thinkingThroughReporter;
+  searchThread.searchHooks.pollCommands = pollCommands;
+  searchThread.searchHooks.thinking = thinkingThroughReporter;
 }
 
 void engineLoop() {
@@ -140,7 +140,7 @@ void engineLoop() {
   for (;;) {
     // Quit ends the thread before any new search, which nothing could stop.
     if (drainQueue()) return;
-    prepareDecision();
+    searchThread.prepareDecision();
     if (!decide()) commandQueue.waitForMessage();
   }
 }

@@ -66,8 +66,8 @@ class Reporter {
   virtual std::string status(const SearchStatus&) { return {}; }
 
   // UCI only (the xboard texts have no such lines): ready after the commands
-  // before, the move of a "go" with the expected reply (from-square 255: none;
-  // a best move without from-square: no legal move), a refused command.
+  // before, the move of a "go" with the expected reply (Move::none(): none;
+  // a best move Move::none(): no legal move), a refused command.
   virtual std::string ready() { return {}; }
   virtual std::string bestMove(Move /*move*/, Move /*ponder*/, bool /*fromBook*/) { return {}; }
   virtual std::string refused(Refusal /*what*/, const std::string& /*detail*/) { return {}; }

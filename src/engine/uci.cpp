@@ -49,30 +49,23 @@ int handshakes = 0;
 
 HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
 
-constexpr uint8_t NoMoveSquare = 255;
-
-Move noMove() {
-  Move m;
-  m.from = NoMoveSquare;
-  return m;
-}
 
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
-  if (searcher.pvLength[0] < 2 || !(searcher.pv[0][0].move == best)) return noMove();
-  const Move reply = searcher.pv[0][1].move;
+  if (searchThread.searcher.pvLength[0] < 2 || !(searchThread.searcher.pv[0][0].move == best)) return Move::none();
+  const Move reply = searchThread.searcher.pv[0][1].move;
   UndoRecord undo;
-  if (!makeMove(best, undo)) return noMove();
-  const bool legal = isLegalMove(reply);
-  takeBack(best, undo);
-  return legal ? reply : noMove();
+  if (!makeMove(board, best, undo)) return Move::none();
+  const bool legal = isLegalMove(board, reply);
+  takeBack(board, best, undo);
+  return legal ? reply : Move::none();
 }
 
 void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
   Move best = result.move;
-  if (!isLegalMove(best)) {
-    ponder = noMove();
-    if (!firstLegalMove(best)) best = noMove();
+  if (!isLegalMove(board, best)) {
+    ponder = Move::none();
+    if (!firstLegalMove(board, best)) best = Move::none();
   }
   DebugLog("Engine", report().bestMove(best, ponder, fromBook), "");
 }
@@ -109,7 +102,7 @@ void giveDefaultClocks(UciGoMessage& go, int side) {
 // The budget of a search on the engine's own time, in centiseconds.
 int ownBudget(const UciGoMessage& go, int side) {
   if (go.moveTime >= 0) {
-    searchLimit.exactTime = true;
+    searchThread.searchLimit.exactTime = true;
     return static_cast<int>(go.moveTime / MsPerCentisecond);
   }
   if (ownTime(go, side) >= 0) return AllocateTime(timeControl());
@@ -151,7 +144,8 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
 bool tryBook(Move& move) {
   if (!UciOwnBook || !book.inBook) return false;
   int from = 0, to = 0;
-  return probeBook(board.gameMoveText, from, to) && findMove(from, to, AnyPromotion, move) && isLegalMove(move);
+  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) &&
+         isLegalMove(board, move);
 }
 
 std::string lower(std::string text) {
@@ -267,30 +261,30 @@ void uciThink() {
   UciGoMessage& go = uci.go;  // a "ponderhit" during the search reads its clocks
   const bool atOnce = takeCommandsBehindGo(go);
   giveDefaultClocks(go, board.sideToMove);
-  evaluateRoot();
-  PostMode = true;
+  searchThread.evaluateRoot(board);
+  searchThread.PostMode = true;
   EngineSide = board.sideToMove;
 
   SearchResult result{};
   if (!go.ponder && !go.infinite && tryBook(result.move)) {
-    sayBestMove(result, noMove(), true);
+    sayBestMove(result, Move::none(), true);
     return;
   }
   setClocks(go);
-  searchLimit = SearchLimit{};
+  searchThread.searchLimit = SearchLimit{};
   // Ended at once: one iteration, enough for a searched move.
-  searchLimit.depth = atOnce ? 1 : std::max(go.depth, 0);
-  searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
+  searchThread.searchLimit.depth = atOnce ? 1 : std::max(go.depth, 0);
+  searchThread.searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
   const int budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, board.sideToMove);
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;
   uci.searching = true;
-  Think(result, budget);
+  searchThread.Think(board, result, budget);
   uci.searching = false;
-  searchLimit = SearchLimit{};
+  searchThread.searchLimit = SearchLimit{};
 
   const Move ponder = ponderAfter(result.move);
-  const bool owed = !searchAborted && !uci.stopRequested && (go.infinite || uci.pondering);
+  const bool owed = !searchThread.searchAborted && !uci.stopRequested && (go.infinite || uci.pondering);
   uci.pondering = false;
   if (owed) {
     uci.holding = true;
@@ -309,7 +303,7 @@ HandleOutcome uciMode(const EngineMessage& m) {
   EngineActive = false;
   PonderEnabled = false;
   AnalysisMode = false;
-  PostMode = true;
+  searchThread.PostMode = true;
   report().protocolModeEntered();
   {
     std::lock_guard<std::mutex> hold(handshakeLock);
@@ -350,10 +344,10 @@ HandleOutcome uciPosition(const EngineMessage& m) {
 
   int fullMove = 1;
   if (p.startPosition) {
-    resetBoard();
+    resetBoard(board);
     if (p.moves.empty()) loadBook(settings.bookPath);  // a new game: a fresh book line
   } else {
-    if (!loadFen(p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
+    if (!loadFen(board, p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
     book.inBook = false;  // a book line never fits a set-up position
   }
   const bool setUp = !p.startPosition;
@@ -362,11 +356,11 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     int from, to, promote;
     Move move;
     UndoRecord undo;
-    if (gameRecordFull() || !parseMoveText(lower(text), from, to, promote) ||
-        !findMove(from, to, promote, move) || !makeMove(move, undo))
+    if (gameRecordFull(board) || !parseMoveText(lower(text), from, to, promote) ||
+        !findMove(board, from, to, promote, move) || !makeMove(board, move, undo))
       return refuse(Refusal::Move, text);
     if (board.sideToMove == Light) ++MoveNumber;
-    recordGameMove(move);
+    recordGameMove(board, move);
   }
   setUpPosition = setUp;
   return reply("Position set up");
@@ -388,10 +382,10 @@ HandleOutcome uciStop(const EngineMessage&) {
 HandleOutcome uciPonderHit(const EngineMessage&) {
   if (uci.searching && uci.pondering) {
     uci.pondering = false;
-    const int spent = thinkElapsed();
-    const int budget = ownBudget(uci.go, rootSideToMove);
-    searcher.allocatedTime = budget >= ThinkForeverBudget ? budget : budget + spent;
-    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, searcher.allocatedTime), "\n");
+    const int spent = searchThread.thinkElapsed();
+    const int budget = ownBudget(uci.go, searchThread.rootSideToMove);
+    searchThread.searcher.allocatedTime = budget >= ThinkForeverBudget ? budget : budget + spent;
+    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, searchThread.searcher.allocatedTime), "\n");
     return reply("Ponder hit");
   }
   releaseHeld();

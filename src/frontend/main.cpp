@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
+#include "engine/state.h"
 #include "frontend/reader.h"
 #include "protocol/xboard.h"
 #include "search/benchsearch.h"
@@ -45,7 +47,9 @@ int benchCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: kelvo bench [depth adjustment]\n");
     return ExitBadArguments;
   }
-  const BenchTotals totals = runBench(adjust, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+  const auto thread = std::make_unique<SearchThread>();
+  const BenchTotals totals =
+      runBench(*thread, adjust, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
   if (!totals.loaded) return ExitBadArguments;
   std::printf("\nNodes searched: %lld\n", static_cast<long long>(totals.nodes));
   std::printf("Nodes/second: %lld\n", static_cast<long long>(
@@ -62,21 +66,21 @@ int runPerft(int argc, char** argv) {
   }
   std::string fen;
   for (int i = 3; i < argc; ++i) fen += std::string(i > 3 ? " " : "") + argv[i];
-  resetBoard();
-  if (!fen.empty() && !loadFen(fen)) {
+  resetBoard(board);
+  if (!fen.empty() && !loadFen(board, fen)) {
     std::fprintf(stderr, "kelvo perft: the position does not load: %s\n", fen.c_str());
     return ExitBadArguments;
   }
   static ScoredMove roots[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(roots, count);
+  generateMoves(board, roots, count);
   uint64_t total = 0;
   for (int i = 0; i < count; ++i) {
     const Move move = roots[i].move;
     UndoRecord undo;
-    if (!makeMove(move, undo)) continue;
-    const uint64_t nodes = perft(depth - 1);
-    takeBack(move, undo);
+    if (!makeMove(board, move, undo)) continue;
+    const uint64_t nodes = perft(board, depth - 1);
+    takeBack(board, move, undo);
     total += nodes;
     std::printf("%s: %llu\n", moveToProtocolText(move).c_str(), static_cast<unsigned long long>(nodes));
   }

@@ -2,25 +2,23 @@
 #include "board/board.h"
 #include "search/internal.h"
 
-void MakeNullMove(UndoRecord& undo) {
+void SearchThread::MakeNullMove(UndoRecord& undo) {
   undo.enPassantSquare = board.enPassantSquare;
   board.enPassantSquare = -1;
   board.sideToMove ^= 1;
 }
 
-void TakeBackNullMove(const UndoRecord& undo) {
+void SearchThread::TakeBackNullMove(const UndoRecord& undo) {
   board.sideToMove ^= 1;
   board.enPassantSquare = undo.enPassantSquare;
 }
-
-namespace {
 
 // One quicksort partition of moveStack[lo..hi], descending by score:
 // afterwards [lo, left] scores at least as high as [right, hi], and the
 // entries between hold the pivot's score. Its swaps fix the order of equal
 // scores. Marks that go with the entries (flags[k] with moveStack[k]) are
 // swapped alike.
-inline void partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags) {
+inline void SearchThread::partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags) {
   const int pivot = moveStack[(lo + hi) / 2].score;
   int i = lo;
   int j = hi;
@@ -44,12 +42,7 @@ inline void partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags
   right = i;
 }
 
-}  // namespace
-
-uint8_t playableAt[MoveStackSize];
-
-// Quicksort, descending by score.
-void SortMoves(int lo, int hi) {
+void SearchThread::SortMoves(int lo, int hi) {
   int left;
   int right;
   partitionRange(lo, hi, left, right, nullptr);
@@ -57,7 +50,7 @@ void SortMoves(int lo, int hi) {
   if (right < hi) SortMoves(right, hi);
 }
 
-void SortPlayable(int lo, int hi) {
+void SearchThread::SortPlayable(int lo, int hi) {
   // Marked entries of distinct scores end in the order of their scores,
   // wherever the others go: they are sorted among their own places. Ties
   // among them take the partitions.
@@ -94,7 +87,7 @@ void SortPlayable(int lo, int hi) {
   if (right < hi) SortPlayable(right, hi);
 }
 
-int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
+int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   int best = alpha;
 
   ++stats.Nodes;
@@ -102,9 +95,9 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
   if ((stats.Nodes & pollMask) == 0) Heartbeat(true);
   if (searcher.stopSearch) return 0;
-  if (atCapacity(ply)) return evaluate(stageForDepth(depthLimit - ply));
+  if (atCapacity(ply)) return evaluator.evaluate(board, stageForDepth(depthLimit - ply));
 
-  const bool checked = inCheck(board.sideToMove);
+  const bool checked = inCheck(board, board.sideToMove);
   EvalRecord probeEval;  // the quiescence probe's entry evaluation, reused at the horizon
 
   if (!checked && ply > settings.NullDepthStart) {
@@ -131,27 +124,27 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
 
   bool legalFound = false;
   const int first = moveStart[ply];
-  generateMoves(moveStack, moveEnd[ply], &historyTable);
+  generateMoves(board, moveStack, moveEnd[ply], &historyTable);
   const int last = moveEnd[ply];
   if (last > first) {
     ++stats.NodesExpanded;
     if (ply == 0) searcher.rootMoveCount = last - first;
     followPrevPv(ply);
-    NodeMoves moves(first, last);
+    NodeMoves moves(*this, first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;
 
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
       const Move m = moves.at(i);
-      if (!makeMove(m, undo, checked)) continue;
+      if (!makeMove(board, m, undo, checked)) continue;
       int score;
-      if (inRepeatList()) {
+      if (inRepeatList(board)) {
         score = 0;
         searcher.pvLength[ply + 1] = ply + 1;
       } else {
         score = -AlphaBeta(ply + 1, depthLimit, -beta, -best, nullAllowed);
       }
-      takeBack(m, undo);
+      takeBack(board, m, undo);
       if (ply == 0) searcher.rootMovesLeft = last - 1 - i;
       ++stats.MovesSearched;
       legalFound = true;

@@ -13,62 +13,48 @@ constexpr int InitialBranchFactor = 12;
 constexpr int MaxBranchRatio = 12;
 constexpr int HashTableEntries = 3800000;  // fixed log field: there is no position table
 
-// A root line put aside, with the iteration that found it.
-struct KeptLine {
-  PvEntry moves[MaxPly];
-  int length = 0;
-  int depth = 0;
+void logWindow(const char* what, int low, int centre, int high, int score) {
+  DebugLog("AspWatch", format("%s Previous= %d/%d/%d, New= %d", what, low, centre, high, score), "\n");
+}
 
-  // Keeps the root line when it holds a move.
-  void keep(int iteration) {
-    if (searcher.pvLength[0] <= 0) return;
-    for (int k = 0; k < searcher.pvLength[0]; ++k) moves[k] = searcher.pv[0][k];
-    length = searcher.pvLength[0];
-    depth = iteration;
-  }
-  // Puts the kept line back in place of an empty root line; false when the
-  // root has a line or there is none kept.
-  bool restore() const {
-    if (searcher.pvLength[0] != 0 || length <= 0) return false;
-    for (int k = 0; k < length; ++k) searcher.pv[0][k] = moves[k];
-    searcher.pvLength[0] = length;
-    return true;
-  }
-};
+}  // namespace
 
-// The last complete iteration's line that holds a move. A re-search that returns
-// its bound exactly leaves an empty line, which must not cost the move to play.
-KeptLine playableLine;
-// The move that failed high in the running iteration, while its re-search has
-// stored nothing: it has proved better than the line before.
-KeptLine failHighLine;
+void KeptLine::keep(const Searcher& searcher, int iteration) {
+  if (searcher.pvLength[0] <= 0) return;
+  for (int k = 0; k < searcher.pvLength[0]; ++k) moves[k] = searcher.pv[0][k];
+  length = searcher.pvLength[0];
+  depth = iteration;
+}
 
-void clearPvTables() {
+bool KeptLine::restore(Searcher& searcher) const {
+  if (searcher.pvLength[0] != 0 || length <= 0) return false;
+  for (int k = 0; k < length; ++k) searcher.pv[0][k] = moves[k];
+  searcher.pvLength[0] = length;
+  return true;
+}
+
+void SearchThread::clearPvTables() {
   const PvEntry filler{Move{}, -InfiniteScore};
   for (int p = 0; p < MaxPly; ++p) {
     searcher.pvLength[p] = 0;
     for (int k = 0; k < MaxPly; ++k) searcher.pv[p][k] = filler;
     searcher.printedPv[p] = filler;
   }
-  searcher.pv[0][0].move.from = NoSquare;
+  searcher.pv[0][0].move = Move::none();
   searcher.printedPvLength = 0;
   playableLine.length = 0;
   failHighLine.length = 0;
 }
 
-void logWindow(const char* what, int low, int centre, int high, int score) {
-  DebugLog("AspWatch", format("%s Previous= %d/%d/%d, New= %d", what, low, centre, high, score), "\n");
-}
-
 // One iteration: the aspiration search and at most one re-search.
-int searchIteration(int depth, bool nullAllowed) {
+int SearchThread::searchIteration(int depth, bool nullAllowed) {
   const int w = settings.AspirationWindow;
   const int l = searcher.lastScore;
   failHighLine.length = 0;
   int score = AlphaBeta(0, depth, l - w, l + w, nullAllowed);
   if (score >= l + w) {
     logWindow("Failed high", l - w, l, l + w, score);
-    failHighLine.keep(depth);
+    failHighLine.keep(searcher, depth);
     score = AlphaBeta(0, depth, l + w, InfiniteScore, nullAllowed);
     logWindow("Re-search", l + w, l, InfiniteScore, score);
   } else if (score <= l - w) {
@@ -84,16 +70,14 @@ int searchIteration(int depth, bool nullAllowed) {
 // No root move scored, after a stop or an iteration that ended without a line
 // (a root held at 0 by the fifty-move counter while every move failed low): the
 // first legal move, so that the engine still moves (none only when there is none).
-void fallBackToFirstLegalMove() {
+void SearchThread::fallBackToFirstLegalMove() {
   Move legal;
-  if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(legal)) return;
+  if (!searcher.pv[0][0].move.isNone() || !firstLegalMove(board, legal)) return;
   searcher.pv[0][0] = PvEntry{legal, 0};
   searcher.pvLength[0] = 1;
 }
 
-}  // namespace
-
-bool rootHasMove() {
+bool SearchThread::rootHasMove() const {
   return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playableLine.length > 0;
 }
 
@@ -103,14 +87,15 @@ bool rootHasMove() {
 // first, so an interrupted iteration's line is never worse than the one before:
 // it stands whenever it holds a move. Else, after a stop, a move that failed high
 // in the interrupted iteration, or the last line found by a complete one.
-int settleLine(int lastDepth) {
+int SearchThread::settleLine(int lastDepth) {
   if (searcher.pvLength[0] > 0) return lastDepth;
-  if (searcher.stopSearch && failHighLine.restore()) return failHighLine.depth;
-  if (playableLine.restore()) return playableLine.depth;
+  if (searcher.stopSearch && failHighLine.restore(searcher)) return failHighLine.depth;
+  if (playableLine.restore(searcher)) return playableLine.depth;
   return lastDepth;
 }
 
-void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
+void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
+  if (&root != &board) copyBoard(board, root);
   maxDepth = std::clamp(maxDepth, 1, MaxIterationDepth);
   searcher.branchFactor = InitialBranchFactor;
   clearPvTables();
@@ -126,8 +111,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   searcher.rootPosition = board;
 
   DebugLog("Think", "HashCleaned: 0", "\n");
-  computeGameStage();
-  DebugLog("Think", format("GameStage: %d", gameStage), "\n");
+  evaluator.computeGameStage(board);
+  DebugLog("Think", format("GameStage: %d", evaluator.gameStage), "\n");
   std::memset(historyTable, 0, sizeof historyTable);
 
   int score = -InfiniteScore;
@@ -137,13 +122,13 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
     if (searcher.stopSearch) break;
     lastDepth = searcher.iterationDepth;
     searcher.followPv = true;
-    score = searchIteration(searcher.iterationDepth, gameStage != LateEnding);
+    score = searchIteration(searcher.iterationDepth, evaluator.gameStage != LateEnding);
     searcher.lastScore = score;
     if (PostMode) PrintThinking(true);
     if (!searcher.stopSearch) {
       for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
       searcher.prevPvLength = searcher.pvLength[0];
-      playableLine.keep(searcher.iterationDepth);
+      playableLine.keep(searcher, searcher.iterationDepth);
     }
     elapsed = thinkElapsed();
     if (elapsed != 0 && searcher.prevIterationTime != 0) {
@@ -181,13 +166,13 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   }
 }
 
-void Think(SearchResult& result, int allocatedTime) {
+void SearchThread::Think(const Board& root, SearchResult& result, int allocatedTime) {
   const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxIterationDepth;
-  ThinkToDepth(result, allocatedTime, depth);
+  ThinkToDepth(root, result, allocatedTime, depth);
 }
 
-void ResetSearcher() {
-  searcher.lastScore = evaluate(Complete);
+void SearchThread::ResetSearcher(const Board& position) {
+  searcher.lastScore = evaluator.evaluate(position, Complete);
   searcher.stopSearch = false;
   clearPvTables();
 }

@@ -14,19 +14,17 @@ namespace {
 constexpr int ShortTimeLeft = 100;
 constexpr int ShortPollMask = 1023;
 
-int pollMaskFor(int timeLeft) {
+}  // namespace
+
+int SearchThread::pollMaskFor(int timeLeft) const {
   return timeLeft < ShortTimeLeft ? std::min(heartbeatMask, ShortPollMask) : heartbeatMask;
 }
 
-}  // namespace
+int SearchThread::thinkElapsed() const { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }
 
-int pollMask = 1023;
+void SearchThread::startHeartbeat() { pollMask = pollMaskFor(searcher.allocatedTime); }
 
-int thinkElapsed() { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }
-
-void startHeartbeat() { pollMask = pollMaskFor(searcher.allocatedTime); }
-
-void Heartbeat(bool fromAlphaBeta) {
+void SearchThread::Heartbeat(bool fromAlphaBeta) {
   if (fromAlphaBeta && PostMode) PrintThinking(false);
   const PollResult poll = searchHooks.pollCommands ? searchHooks.pollCommands() : PollResult::Continue;
   if (poll == PollResult::WrapUp) searcher.stopSearch = true;
