@@ -282,22 +282,17 @@ HandleOutcome setLevel(const EngineMessage& m) {
   const int64_t base = std::clamp<int64_t>(m.levelBase, 0, MaxLevelSeconds);
   const int64_t incrementMs = std::clamp<int64_t>(m.levelIncrement, 0, MaxLevelSeconds) * MsPerSecond +
                               std::clamp(m.levelIncrementMs, 0, MsPerSecond - 1);
-  game.clock.levelMoves = moves;
-  game.clock.levelBase = levelUnits(base * MsPerSecond);
-  game.clock.levelIncrement = levelUnits(incrementMs);
-  if (consoleClocksKept()) consoleLevel(moves, base, incrementMs);
+  game.setLevel(moves, base, incrementMs);
   return reply(format("Engine: Level %d %d %d", m.levelMoves, m.levelBase, m.levelIncrement));
 }
 
 HandleOutcome engineTime(const EngineMessage& m) {
-  stopKeepingConsoleClocks();
-  game.clock.engineClock = m.clockValue;
+  game.setEngineClock(m.clockValue);
   return reply(format("Engine: Time %d ", m.clockValue));
 }
 
 HandleOutcome opponentTime(const EngineMessage& m) {
-  stopKeepingConsoleClocks();
-  game.clock.opponentClock = m.clockValue;
+  game.setOpponentClock(m.clockValue);
   return reply(format("Engine: Otim %d ", m.clockValue));
 }
 

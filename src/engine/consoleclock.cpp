@@ -1,5 +1,4 @@
-// The clocks of a console game: a person sends no "time" or "otim", so the
-// engine keeps both clocks itself until an interface does.
+// The console clocks of the game: charged, refilled and read for the time allocation.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -11,63 +10,59 @@
 
 namespace {
 
-constexpr int64_t DefaultBaseSeconds = 300;  // five minutes for the game
 constexpr int64_t CentisecondsPerSecond = 100;
 constexpr int64_t LevelScale = 95;  // the level's base and increment as the allocation reads them
 constexpr int64_t MsPerSecond = 1000;
 constexpr int64_t MsPerCentisecond = 10;
 
-bool kept = true;
-int levelMoves = 0;
-int64_t baseSeconds = DefaultBaseSeconds;
-int64_t incrementMs = 0;
-int64_t clocks[2] = {DefaultBaseSeconds * CentisecondsPerSecond, DefaultBaseSeconds * CentisecondsPerSecond};
-int running = Light;        // the side whose clock runs
-int64_t runningSince = 0;  // milliseconds
-
-int64_t runningFor() { return (elapsedMs() - runningSince) / 10; }
+int64_t runningFor(const ConsoleClocks& c) { return (elapsedMs() - c.runningSince) / 10; }
 
 int toInt(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
 }  // namespace
 
-bool consoleClocksKept() { return kept; }
+bool consoleClocksKept() { return game.console.kept; }
 
-void stopKeepingConsoleClocks() { kept = false; }
+void stopKeepingConsoleClocks() { game.console.kept = false; }
 
 int levelUnits(int64_t milliseconds) {
   return toInt((std::max<int64_t>(milliseconds, 0) * LevelScale + MsPerSecond / 2) / MsPerSecond);
 }
 
 void consoleLevel(int moves, int64_t base, int64_t increment) {
-  levelMoves = std::max(moves, 0);
-  baseSeconds = std::max<int64_t>(base, 0);
-  incrementMs = std::max<int64_t>(increment, 0);
+  ConsoleClocks& c = game.console;
+  c.levelMoves = std::max(moves, 0);
+  c.baseSeconds = std::max<int64_t>(base, 0);
+  c.incrementMs = std::max<int64_t>(increment, 0);
   restartConsoleClocks();
 }
 
 void restartConsoleClocks() {
-  clocks[Light] = clocks[Dark] = baseSeconds * CentisecondsPerSecond;
+  ConsoleClocks& c = game.console;
+  c.clocks[Light] = c.clocks[Dark] = c.baseSeconds * CentisecondsPerSecond;
   consoleTurnStarts();
 }
 
 void consoleTurnStarts() {
-  running = game.board.sideToMove;
-  runningSince = elapsedMs();
+  game.console.running = game.board.sideToMove;
+  game.console.runningSince = elapsedMs();
 }
 
 void consoleMoveMade(int mover, int moverMoveNumber) {
-  if (!kept) return;
-  clocks[mover] -= (elapsedMs() - runningSince) / 10;
-  clocks[mover] += incrementMs / MsPerCentisecond;
-  if (levelMoves > 0 && moverMoveNumber % levelMoves == 0) clocks[mover] += baseSeconds * CentisecondsPerSecond;
-  running = 1 - mover;
-  runningSince = elapsedMs();
+  ConsoleClocks& c = game.console;
+  if (!c.kept) return;
+  c.clocks[mover] -= (elapsedMs() - c.runningSince) / 10;
+  c.clocks[mover] += c.incrementMs / MsPerCentisecond;
+  if (c.levelMoves > 0 && moverMoveNumber % c.levelMoves == 0) c.clocks[mover] += c.baseSeconds * CentisecondsPerSecond;
+  c.running = 1 - mover;
+  c.runningSince = elapsedMs();
 }
 
 TimeControl consoleTimeControl() {
-  const int64_t engine = clocks[game.EngineSide] - (running == game.EngineSide ? runningFor() : 0);
-  const int64_t opponent = clocks[1 - game.EngineSide] - (running != game.EngineSide ? runningFor() : 0);
-  return TimeControl{levelMoves, levelUnits(baseSeconds * MsPerSecond), levelUnits(incrementMs),
+  const ConsoleClocks& c = game.console;
+  const int side = game.EngineSide;
+  const int64_t engine = c.clocks[side] - (c.running == side ? runningFor(c) : 0);
+  const int64_t opponent = c.clocks[1 - side] - (c.running != side ? runningFor(c) : 0);
+  return TimeControl{c.levelMoves, levelUnits(c.baseSeconds * MsPerSecond), levelUnits(c.incrementMs),
                      toInt(engine), toInt(opponent), game.MoveNumber, 0};
 }

@@ -53,5 +53,43 @@ bool Game::bookMove(Move& move) {
          isLegalMove(board, move);
 }
 
+void Game::newGame() {
+  EngineSide = Dark;
+  EngineActive = true;
+  PonderEnabled = false;
+  PonderBlocked = false;
+  EditMode = false;
+  AnalysisDone = false;
+  clock = TimeControl{0, 0, 0, 0, 0, 1, 0};
+  OpponentName.clear();
+  EngineRating = DefaultRating;
+  OpponentRating = DefaultRating;
+  MoveNumber = 1;
+  // A new game drops "st" and "sd" as it drops the level.
+  TimePerMove = 0;
+  DepthLimit = 0;
+  SearchedScoreKnown = false;
+  PositionRefused = false;
+  resetBoard(board);
+}
+
+void Game::setLevel(int moves, int64_t baseSeconds, int64_t incrementMs) {
+  constexpr int64_t MsPerSecond = 1000;
+  clock.levelMoves = moves;
+  clock.levelBase = levelUnits(baseSeconds * MsPerSecond);
+  clock.levelIncrement = levelUnits(incrementMs);
+  if (consoleClocksKept()) consoleLevel(moves, baseSeconds, incrementMs);
+}
+
+void Game::setEngineClock(int centiseconds) {
+  stopKeepingConsoleClocks();
+  clock.engineClock = centiseconds;
+}
+
+void Game::setOpponentClock(int centiseconds) {
+  stopKeepingConsoleClocks();
+  clock.opponentClock = centiseconds;
+}
+
 Game game;
 SearchThread searchThread;

@@ -9,6 +9,21 @@
 #include "board/board.h"
 #include "search/search.h"
 
+// The clocks of a console game: a person sends no "time" or "otim", so the
+// engine keeps both clocks itself until an interface does (engine.h's console
+// clock calls). Default: five minutes a side, no increment.
+struct ConsoleClocks {
+  static constexpr int64_t DefaultBaseSeconds = 300;
+
+  bool kept = true;
+  int levelMoves = 0;
+  int64_t baseSeconds = DefaultBaseSeconds;
+  int64_t incrementMs = 0;
+  int64_t clocks[2] = {DefaultBaseSeconds * 100, DefaultBaseSeconds * 100};  // centiseconds
+  int running = Light;        // the side whose clock runs
+  int64_t runningSince = 0;  // milliseconds
+};
+
 struct Game {
   Game();
 
@@ -25,6 +40,16 @@ struct Game {
   bool loadPosition(const std::string& fen);
   // The book's move in the game position, legal there; false when out of book.
   bool bookMove(Move& move);
+  // A new game: the initial position, the engine on black, no level, no
+  // clocks, no limits, no opponent (the console clocks restart apart, after
+  // the timing run).
+  void newGame();
+  // "level": moves per period, the base (seconds) and the increment
+  // (milliseconds); the console clocks, while kept, start afresh on it.
+  void setLevel(int moves, int64_t baseSeconds, int64_t incrementMs);
+  // The interface's clocks (centiseconds): from the first, only they count.
+  void setEngineClock(int centiseconds);
+  void setOpponentClock(int centiseconds);
 
   // The position the game has reached, with its record.
   Board board;
@@ -41,8 +66,10 @@ struct Game {
   int EditColour = Light;
   // The level and the interface's clocks (moveNumber unused here: MoveNumber counts).
   TimeControl clock{0, 0, 0, 0, 0, 1, 0};
-  int EngineRating = 1000;
-  int OpponentRating = 1000;
+  ConsoleClocks console;
+  static constexpr int DefaultRating = 1000;
+  int EngineRating = DefaultRating;
+  int OpponentRating = DefaultRating;
   std::string OpponentName;
   // Consecutive engine moves scored below the resign threshold (0..4); lives for the run.
   int ResignCounter = 0;

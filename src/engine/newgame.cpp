@@ -14,7 +14,6 @@ namespace {
 constexpr int SampleBlock = 64;              // the clock is read every 64 evaluated moves
 constexpr int CalibrationCentiseconds = 30;  // length of the timing run
 constexpr int CompleteEvalMoves = 4;         // list indices 0..3 get the complete evaluation
-constexpr int DefaultRating = 1000;
 
 // Upper bound on the poll interval. The timing run's make, evaluate and take-back is
 // cheaper than a search node (generation, sorting, quiescence), so the measured rate
@@ -78,31 +77,11 @@ void calibrateHeartbeat() {
 }
 
 void newGameReset() {
-  game.EngineSide = Dark;
-  game.EngineActive = true;
-  game.PonderEnabled = false;
   searchThread.Pondering = false;
   searchThread.PonderHit = false;
-  game.PonderBlocked = false;
   searchThread.PostMode = true;
-  game.EditMode = false;
-  game.AnalysisDone = false;
-  game.clock.levelMoves = 0;
-  game.clock.levelBase = 0;
-  game.clock.levelIncrement = 0;
-  game.clock.engineClock = 0;
-  game.clock.opponentClock = 0;
-  game.clock.movesToGo = 0;
-  game.OpponentName.clear();
-  game.EngineRating = DefaultRating;
-  game.OpponentRating = DefaultRating;
-  game.MoveNumber = 1;
-  // A new game drops "st" and "sd" as it drops the level.
-  game.TimePerMove = 0;
-  game.DepthLimit = 0;
-
   searchThread.ResetSearcher(game.board);
-  resetBoard(game.board);
+  game.newGame();
   searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {
@@ -110,7 +89,5 @@ void newGameReset() {
     searchThread.moveEnd[p] = 0;
   }
   calibrateHeartbeat();
-  game.SearchedScoreKnown = false;
-  game.PositionRefused = false;
   restartConsoleClocks();  // after any timing run, which is nobody's thinking time
 }
