@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
+#include "engine/uci.h"
 #include "search/search.h"
 #include "support.h"
 
@@ -501,6 +502,44 @@ TEST_F(EngineHandlers, NewGameResetsStateAndCalibratesTheHeartbeat) {
   game.RandomMode = false;
   game.AnalysisMode = false;
   game.EditColour = Light;
+}
+
+TEST_F(EngineHandlers, SearchRequestsCarryTheGamesLimitsAndUciGoKeepsItsOwnClocks) {
+  // "st" and "sd" reach every request the game builds; "new" drops them.
+  EngineMessage* st = message(SetTimePerMove);
+  st->commandValue = 150;
+  EngineMessage* sd = message(SetDepth);
+  sd->commandValue = 7;
+  handle(st);
+  handle(sd);
+  for (SearchKind kind : {SearchKind::OwnMove, SearchKind::Ponder, SearchKind::Analysis}) {
+    const SearchRequest r = searchRequest(kind, 300);
+    EXPECT_TRUE(r.root == &board && r.kind == kind && r.budget == 300 && r.depth == 7 && r.exactTime);
+  }
+  handle(message(NewGame));
+  const SearchRequest cleared = searchRequest(SearchKind::OwnMove, 300);
+  EXPECT_TRUE(cleared.depth == 0 && !cleared.exactTime);
+
+  // A UCI "go" reads its clocks from its own line: the game's clocks, level
+  // and limits stay as they were, and its move time leaves no exact time behind.
+  game.UciOwnBook = false;
+  game.EngineActive = false;
+  auto* go = new UciGoMessage;
+  go->whiteTime = 90000;
+  go->blackTime = 80000;
+  go->whiteIncrement = 2000;
+  go->movesToGo = 20;
+  go->moveTime = 5000;
+  go->depth = 1;
+  handle(go);
+  ASSERT_TRUE(uciSearchPending());
+  captureStdout([] { uciThink(); });
+  EXPECT_FALSE(uciSearchPending());
+  EXPECT_TRUE(game.clock.engineClock == 0 && game.clock.opponentClock == 0 && game.clock.levelIncrement == 0 &&
+              game.clock.movesToGo == 0);
+  EXPECT_FALSE(searchRequest(SearchKind::OwnMove, 300).exactTime);
+  EXPECT_EQ(searchRequest(SearchKind::OwnMove, 300).depth, 0);
+  game.UciOwnBook = true;
 }
 
 }  // namespace
