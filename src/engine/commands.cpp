@@ -116,14 +116,6 @@ HandleOutcome hintWhileThinking(const EngineMessage&) {
   return reply(report().hint(m));
 }
 
-// Kings, piece counts and the side not to move out of check, as setboard checks them.
-bool positionIsPossible() {
-  int kings[2] = {0, 0};
-  for (int sq = 0; sq < 64; ++sq)
-    if (game.board.piece[sq] == King) ++kings[game.board.color[sq]];
-  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(game.board, 1 - game.board.sideToMove);
-}
-
 // A piece the lists cannot hold: a second king, or a seventeenth piece of a colour.
 bool placeable(int kind, int square, int colour) {
   int pieces = 0, kings = 0;
@@ -133,20 +125,6 @@ bool placeable(int kind, int square, int colour) {
     if (game.board.piece[sq] == King) ++kings;
   }
   return pieces < MaxPiecesPerColour && !(kind == King && kings > 0);
-}
-
-// Checks the position on the board, after edit mode or a change of the side to
-// move: an impossible one is refused (nothing is played or searched on it); a
-// possible one whose record is empty, as edit mode leaves it, becomes the
-// record's first entry, so that take-backs return to it and it counts for
-// repetitions. A record already kept takes the side to move into its last entry.
-bool checkPosition() {
-  game.PositionRefused = !positionIsPossible();
-  if (game.board.gameRecordCount > 0)
-    game.board.GameRecord[game.board.gameRecordCount - 1].sideToMove = game.board.sideToMove;
-  else if (!game.PositionRefused)
-    startGameRecord(game.board);
-  return !game.PositionRefused;
 }
 
 HandleOutcome enterEdit(const EngineMessage&) {
@@ -179,7 +157,7 @@ HandleOutcome editCommand(const EngineMessage& m) {
       game.EditMode = false;
       game.AnalysisDone = false;
       consoleTurnStarts();
-      if (!checkPosition()) {
+      if (!game.checkPosition()) {
         DebugLog("Edit", "Illegal position left by edit mode", "\n");
         return reply(report().illegalPosition());
       }
@@ -266,7 +244,7 @@ HandleOutcome setSide(int side, const char* done) {
   game.EngineSide = 1 - side;
   game.AnalysisDone = false;
   consoleTurnStarts();
-  if (!game.EditMode && !checkPosition()) {
+  if (!game.EditMode && !game.checkPosition()) {
     DebugLog("Edit", "Illegal position after the side to move changed", "\n");
     return reply(report().illegalPosition());
   }
@@ -317,29 +295,13 @@ HandleOutcome gameResult(const EngineMessage& m) {
 
 HandleOutcome bookQuery(const EngineMessage&) { return reply(report().bookQuery()); }
 
-// Takes back one game move; taking back a Dark move lowers the move number.
-void takeBackGameMove() {
-  const int before = game.board.gameRecordCount;
-  popGameMove(game.board);
-  if (game.board.gameRecordCount < before && game.board.sideToMove == Dark && game.MoveNumber > 1) --game.MoveNumber;
-}
-
-void afterTakeBack() {
-  game.AnalysisDone = false;
-  game.SearchedScoreKnown = false;
-  consoleTurnStarts();
-}
-
 HandleOutcome undoMove(const EngineMessage&) {
-  takeBackGameMove();
-  afterTakeBack();
+  game.takeBack(1);
   return reply("An UNDO processed");
 }
 
 HandleOutcome removeMoves(const EngineMessage&) {
-  takeBackGameMove();
-  takeBackGameMove();
-  afterTakeBack();
+  game.takeBack(2);
   return reply("A REMOVE processed");
 }
 

@@ -53,6 +53,35 @@ bool Game::bookMove(Move& move) {
          isLegalMove(board, move);
 }
 
+// Kings and the side not to move out of check, as setboard checks them.
+bool Game::positionIsPossible() const {
+  int kings[2] = {0, 0};
+  for (int sq = 0; sq < 64; ++sq)
+    if (board.piece[sq] == King) ++kings[board.color[sq]];
+  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(board, 1 - board.sideToMove);
+}
+
+bool Game::checkPosition() {
+  PositionRefused = !positionIsPossible();
+  if (board.gameRecordCount > 0)
+    board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
+  else if (!PositionRefused)
+    startGameRecord(board);
+  return !PositionRefused;
+}
+
+void Game::takeBack(int moves) {
+  for (int i = 0; i < moves; ++i) {
+    const int before = board.gameRecordCount;
+    popGameMove(board);
+    // Taking back a Dark move lowers the move number.
+    if (board.gameRecordCount < before && board.sideToMove == Dark && MoveNumber > 1) --MoveNumber;
+  }
+  AnalysisDone = false;
+  SearchedScoreKnown = false;
+  consoleTurnStarts();
+}
+
 void Game::newGame() {
   EngineSide = Dark;
   EngineActive = true;

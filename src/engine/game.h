@@ -40,6 +40,15 @@ struct Game {
   bool loadPosition(const std::string& fen);
   // The book's move in the game position, legal there; false when out of book.
   bool bookMove(Move& move);
+  // Checks the position on the board, after edit mode or a change of the side
+  // to move: an impossible one is refused (nothing is played or searched on
+  // it); a possible one whose record is empty, as edit mode leaves it, becomes
+  // the record's first entry, so that take-backs return to it and it counts
+  // for repetitions. A record already kept takes the side to move into its
+  // last entry. False when refused.
+  bool checkPosition();
+  // Takes back moves game moves ("undo" one, "remove" two).
+  void takeBack(int moves);
   // A new game: the initial position, the engine on black, no level, no
   // clocks, no limits, no opponent (the console clocks restart apart, after
   // the timing run).
@@ -93,6 +102,7 @@ struct Game {
 
  private:
   void countMove(int mover);
+  bool positionIsPossible() const;
 };
 
 // The engine thread's game.
