@@ -15,5 +15,5 @@ inline SearchResult thinkOnBoard(int budget, int depth = 0) {
   request.root = &board;
   request.budget = budget;
   request.depth = depth;
-  return searchThread.think(request);
+  return searchThread.Think(request);
 }

@@ -37,7 +37,7 @@ void keepSearchedScore(const SearchResult& result) {
 void analyse() {
   game.EngineSide = game.board.sideToMove;
   searchThread.evaluateRoot(game.board);  // prepared as the engine's own move is: the game stage
-  searchThread.think(searchRequest(SearchKind::Analysis, ThinkForeverBudget));
+  searchThread.Think(searchRequest(SearchKind::Analysis, ThinkForeverBudget));
   game.AnalysisDone = true;
 }
 
@@ -52,7 +52,7 @@ void playOwnMove() {
   if (game.bookMove(result.move)) {
     result.score = 0;
   } else {
-    result = searchThread.think(searchRequest(SearchKind::OwnMove, moveBudget(sinceLastCommand())));
+    result = searchThread.Think(searchRequest(SearchKind::OwnMove, moveBudget(sinceLastCommand())));
     keepSearchedScore(result);
   }
   if (searchThread.searchAborted)
@@ -77,7 +77,7 @@ bool ponder() {
   recordGameMove(game.board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
-  const SearchResult result = searchThread.think(searchRequest(SearchKind::Ponder, ThinkForeverBudget));
+  const SearchResult result = searchThread.Think(searchRequest(SearchKind::Ponder, ThinkForeverBudget));
   const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
   searchThread.Pondering = false;

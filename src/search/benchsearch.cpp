@@ -58,7 +58,7 @@ int64_t benchSearch(SearchThread& thread, const std::string& fen, int depth, Sea
   request.root = &board;
   request.budget = UnlimitedBudget;
   request.depth = std::max(depth, 1);
-  result = thread.think(request);
+  result = thread.Think(request);
   return thread.stats.Nodes;
 }
 

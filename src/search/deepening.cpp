@@ -94,7 +94,7 @@ int SearchThread::settleLine(int lastDepth) {
   return lastDepth;
 }
 
-SearchResult SearchThread::think(const SearchRequest& request) {
+SearchResult SearchThread::Think(const SearchRequest& request) {
   if (request.root != &board) copyBoard(board, *request.root);
   const int maxDepth = request.depth > 0 ? std::min(request.depth, MaxIterationDepth) : MaxIterationDepth;
   searchLimit = SearchLimit{maxDepth, request.exactTime, request.nodes};

@@ -166,7 +166,7 @@ class SearchThread {
 
   // Think: iterative deepening from a copy of the request's root within its
   // budget, to its depth (MaxIterationDepth when it gives none).
-  SearchResult think(const SearchRequest& request);
+  SearchResult Think(const SearchRequest& request);
   // While the search runs (from its poll): the opponent played the pondered
   // move, so the search becomes the engine's own with budget centiseconds more
   // from now; returns the budget from the search's start.
