@@ -39,6 +39,8 @@ TimeControl timeControl();
 // timing run at start-up, say); they come off the fixed time, or off the
 // interface's clock before it is shared out.
 int moveBudget(int late = 0);
+// Every search of the engine, in both protocols: the one call into the search.
+SearchResult runSearch(const SearchRequest& request);
 // The request of a search of the game position with the game's limits ("st"
 // spends the whole budget, "sd" caps the iterations).
 SearchRequest searchRequest(SearchKind kind, int budget);

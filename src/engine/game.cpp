@@ -33,7 +33,19 @@ void Game::moveMade(Move m, bool claim) {
   recordGameMove(board, m);
 }
 
+bool Game::ponderReplyMade(Move reply) {
+  UndoRecord undo;
+  if (!makeMove(board, reply, undo)) return false;
+  recordGameMove(board, reply);
+  return true;
+}
+
 void Game::ponderedReplyPlayed(int mover) { countMove(mover); }
+
+void Game::ponderReplyTakenBack() {
+  popGameMove(board);
+  PonderBlocked = true;
+}
 
 bool Game::loadPosition(const std::string& fen) {
   int fullMove = 1;

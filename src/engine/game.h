@@ -32,9 +32,14 @@ struct Game {
   // repetition claim when the position now stands for the third time (the
   // game ends); then the record.
   void moveMade(Move m, bool claim);
-  // The pondered reply, made and recorded when pondering began, is played:
-  // counted as moveMade counts a move.
+  // The expected reply enters the game for a ponder search: made and recorded
+  // (uncounted); false when it cannot be made.
+  bool ponderReplyMade(Move reply);
+  // The opponent played the pondered reply: counted as moveMade counts a move.
   void ponderedReplyPlayed(int mover);
+  // The opponent played something else (or a command ended pondering): the
+  // reply is taken back, and no new ponder search starts before the engine moves.
+  void ponderReplyTakenBack();
   // Loads a FEN as the game's position (setboard, UCI position); false and the
   // position unchanged when it does not load.
   bool loadPosition(const std::string& fen);

@@ -37,7 +37,7 @@ void keepSearchedScore(const SearchResult& result) {
 void analyse() {
   game.EngineSide = game.board.sideToMove;
   searchThread.evaluateRoot(game.board);  // prepared as the engine's own move is: the game stage
-  searchThread.Think(searchRequest(SearchKind::Analysis, ThinkForeverBudget));
+  runSearch(searchRequest(SearchKind::Analysis, ThinkForeverBudget));
   game.AnalysisDone = true;
 }
 
@@ -52,7 +52,7 @@ void playOwnMove() {
   if (game.bookMove(result.move)) {
     result.score = 0;
   } else {
-    result = searchThread.Think(searchRequest(SearchKind::OwnMove, moveBudget(sinceLastCommand())));
+    result = runSearch(searchRequest(SearchKind::OwnMove, moveBudget(sinceLastCommand())));
     keepSearchedScore(result);
   }
   if (searchThread.searchAborted)
@@ -72,12 +72,11 @@ bool ponder() {
   // The line may belong to another position (take-backs, side changes, edits).
   if (!findMove(game.board, expected.from, expected.to, expected.promote, reply)) return false;
   if (!(reply == expected)) return false;
-  if (!makeMove(game.board, reply, searchThread.searcher.ponderUndo)) return false;
+  if (!game.ponderReplyMade(reply)) return false;
   searchThread.searcher.ponderMove = reply;
-  recordGameMove(game.board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
-  const SearchResult result = searchThread.Think(searchRequest(SearchKind::Ponder, ThinkForeverBudget));
+  const SearchResult result = runSearch(searchRequest(SearchKind::Ponder, ThinkForeverBudget));
   const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
   searchThread.Pondering = false;
@@ -89,9 +88,8 @@ bool ponder() {
     // followed was ended by a command, as when thinking on the own move.
     game.EngineActive = false;
   } else {
-    popGameMove(game.board);
+    game.ponderReplyTakenBack();
     DebugLog("Thinker", "ABORT PONDERING", "\n");
-    game.PonderBlocked = true;
   }
   return true;
 }
@@ -119,6 +117,8 @@ bool decide() {
 void thinkingThroughReporter(const ThinkingLine& line) { report().thinking(line); }
 
 }  // namespace
+
+SearchResult runSearch(const SearchRequest& request) { return searchThread.Think(request); }
 
 void installSearchHooks() {
   searchThread.searchHooks.pollCommands = pollCommands;

@@ -277,7 +277,7 @@ void uciThink() {
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;
   uci.searching = true;
-  result = searchThread.Think(request);
+  result = runSearch(request);
   uci.searching = false;
 
   const Move ponder = ponderAfter(result.move);

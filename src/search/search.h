@@ -30,7 +30,6 @@ enum class PollResult { Continue, WrapUp, Abort };
 
 struct Searcher {
   Move ponderMove;
-  UndoRecord ponderUndo;
   int lastScore;
   int rootMovesLeft;
   int rootMoveCount;
