@@ -363,7 +363,7 @@ class Session:
         self.edit_white = True
         self.cap = (15, 15)
         self.clock = 0
-        # The console clocks, kept by the engine until "xboard", "time" or "otim": the
+        # The console clocks, kept by the engine until "time", "otim" or "uci": the
         # level and, per side (White True), the most each clock can hold (centiseconds;
         # time spent is not taken off).
         self.console_clocks = True
@@ -464,7 +464,7 @@ class Session:
         if self.console_clocks:
             side = self.engine_side
             c = max(self.console_most.values()) if side is None else self.console_most[side]
-        alloc = 0 if c <= 5 else max(c - max(c // 10, 50), 0)
+        alloc = 0 if c <= 5 else max(c - max(c // 10, 50), c // 2, 0)
         return alloc / 100.0 + self.args.slack
 
     def must_move(self):
@@ -497,8 +497,7 @@ class Session:
     def interpret(self, line):
         kind, arg = classify(line, self.reader_edit, self.console)
         if kind == "xboard":
-            self.console = False
-            self.console_clocks = False
+            self.console = False  # the console clocks stay until the interface sends one
         elif kind == "edit":
             self.reader_edit = True
         elif kind == "leave":
