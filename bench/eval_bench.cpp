@@ -28,12 +28,12 @@ const char* StageNames[3] = {"Complete", "Medium", "Fast"};
 }  // namespace
 
 int main() {
-  resetBoard();
+  resetBoard(board);
   std::printf("%-16s %10s %10s %10s   (ns per evaluate)\n", "position", StageNames[0], StageNames[1],
               StageNames[2]);
   int64_t sink = 0;
   for (const BenchCase& p : Positions) {
-    if (!loadFen(p.fen)) {
+    if (!loadFen(board, p.fen)) {
       std::printf("%-16s cannot load %s\n", p.name, p.fen);
       return 1;
     }

@@ -8,13 +8,15 @@
 
 namespace {
 
+Board board;
+
 void run(const char* name, const char* fen, int depth) {
-  if (!loadFen(fen)) {
+  if (!loadFen(board, fen)) {
     std::printf("%s: the position does not load\n", name);
     return;
   }
   const auto start = std::chrono::steady_clock::now();
-  const uint64_t nodes = perft(depth);
+  const uint64_t nodes = perft(board, depth);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%-10s depth %d: %12llu leaf nodes in %7.3f s = %6.2f M nodes/s\n", name, depth,
               static_cast<unsigned long long>(nodes), seconds, nodes / seconds / 1e6);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "support.h"
 
 namespace {
@@ -49,9 +50,9 @@ void compareAllSquares(Tally& tally) {
       const bool expected = walkedAttack(square, side);
       ++tally.checks;
       if (expected) ++tally.attacked;
-      if (isAttacked(square, side) != expected) {
+      if (isAttacked(board, square, side) != expected) {
         ++tally.mismatches;
-        ADD_FAILURE() << boardToFen() << " square " << square << " by " << side;
+        ADD_FAILURE() << boardToFen(board) << " square " << square << " by " << side;
       }
     }
 }
@@ -94,27 +95,27 @@ bool walkedLegal(Move m) {
 void compareLegality(int depth, long& moves, long& mismatches) {
   ScoredMove list[2 * MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
-  const bool checked = inCheck(board.sideToMove);
-  const bool consistent = boardIsConsistent() && makeTakeBackRestores();
+  generateMoves(board, list, count);
+  const bool checked = inCheck(board, board.sideToMove);
+  const bool consistent = boardIsConsistent(board) && makeTakeBackRestores(board);
   for (int i = 0; i < count; ++i) {
     const Move m = list[i].move;
     UndoRecord full, known;
-    const bool legal = makeMove(m, full);
-    if (legal) takeBack(m, full);
+    const bool legal = makeMove(board, m, full);
+    if (legal) takeBack(board, m, full);
     if (consistent && !(m.bits & Castle) && walkedLegal(m) != legal) {
       ++mismatches;
-      ADD_FAILURE() << "walk: " << boardToFen() << " " << moveToText(m);
+      ADD_FAILURE() << "walk: " << boardToFen(board) << " " << moveToText(m);
     }
-    const bool fast = makeMove(m, known, checked);
+    const bool fast = makeMove(board, m, known, checked);
     ++moves;
     if (fast != legal) {
       ++mismatches;
-      ADD_FAILURE() << boardToFen() << " " << moveToText(m);
+      ADD_FAILURE() << boardToFen(board) << " " << moveToText(m);
     }
     if (!fast) continue;
     if (depth > 1 && mismatches == 0) compareLegality(depth - 1, moves, mismatches);
-    takeBack(m, known);
+    takeBack(board, m, known);
   }
 }
 
@@ -123,7 +124,7 @@ void compareLegality(int depth, long& moves, long& mismatches) {
 TEST(BoardAttack, KnownCheckStateGivesTheFullLegalityVerdict) {
   long moves = 0, mismatches = 0;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     compareLegality(3, moves, mismatches);
   }
   std::mt19937 rng(8128);
@@ -131,15 +132,15 @@ TEST(BoardAttack, KnownCheckStateGivesTheFullLegalityVerdict) {
   // Edited positions with at most one king a side first; then doubled kings,
   // whose capture takes the fast test out of play for good.
   for (int n = 0; n < 1800 && mismatches == 0; ++n) {
-    resetBoard();
-    clearBoard();
+    resetBoard(board);
+    clearBoard(board);
     const int pieces = roll(40);
     bool hasKing[2] = {false, false};
     for (int i = 0; i < pieces; ++i) {
       const int kind = roll(6), colour = roll(2);
       if (kind == King && hasKing[colour] && n < 1500) continue;
       hasKing[colour] = hasKing[colour] || kind == King;
-      putPiece(kind, roll(64), colour);
+      putPiece(board, kind, roll(64), colour);
     }
     board.sideToMove = roll(2);
     compareLegality(2, moves, mismatches);
@@ -152,7 +153,7 @@ TEST(BoardAttack, MatchesThePieceWalkInThePerftTrees) {
   Tally tally;
   int positions = 0;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     compareTree(2, tally);
     ++positions;
   }
@@ -180,20 +181,20 @@ namespace {
 // refused by the make.
 void checkRuledOut(int depth, long& ruledOut, long& wrong) {
   testsupport::walkTree(depth, [&] {
-    if (!inCheck(board.sideToMove)) return true;
-    const CheckAnswers answers = checkAnswers();
+    if (!inCheck(board, board.sideToMove)) return true;
+    const CheckAnswers answers = checkAnswers(board);
     ScoredMove moves[MaxMovesPerPosition + 1];
     int count = 0;
-    generateMoves(moves, count);
+    generateMoves(board, moves, count);
     for (int i = 0; i < count; ++i) {
       const Move m = moves[i].move;
       if (answers.mayAnswer(m)) continue;
       ++ruledOut;
       UndoRecord undo;
-      if (makeMove(m, undo)) {
+      if (makeMove(board, m, undo)) {
         ++wrong;
-        ADD_FAILURE() << boardToFen() << " " << moveToText(m) << " answers the check";
-        takeBack(m, undo);
+        ADD_FAILURE() << boardToFen(board) << " " << moveToText(m) << " answers the check";
+        takeBack(board, m, undo);
       }
     }
     return true;
@@ -205,7 +206,7 @@ void checkRuledOut(int depth, long& ruledOut, long& wrong) {
 TEST(BoardAttack, CheckAnswersRuleOutOnlyIllegalMoves) {
   long ruledOut = 0, wrong = 0;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     checkRuledOut(3, ruledOut, wrong);
   }
   std::mt19937 rng(6174);
@@ -213,11 +214,11 @@ TEST(BoardAttack, CheckAnswersRuleOutOnlyIllegalMoves) {
     testsupport::randomEditedPosition(rng);
     checkRuledOut(2, ruledOut, wrong);
   }
-  resetBoard();
+  resetBoard(board);
   EXPECT_EQ(wrong, 0);
   // Rules out nothing once a capture has kept a take-back from restoring
   // a board (a test of doubled kings run before this one in the same process).
-  if (makeTakeBackRestores()) {
+  if (makeTakeBackRestores(board)) {
     EXPECT_GT(ruledOut, 10000);
   }
 }

@@ -10,7 +10,7 @@ using BoardFen = BoardTest;
 
 TEST_F(BoardFen, LoadsEveryField) {
   int fullMove = 0;
-  ASSERT_TRUE(loadFen("rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2", &fullMove));
+  ASSERT_TRUE(loadFen(board, "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2", &fullMove));
   EXPECT_EQ(fullMove, 2);
   EXPECT_EQ(board.sideToMove, Light);
   EXPECT_EQ(board.castleRights, 15);
@@ -19,13 +19,13 @@ TEST_F(BoardFen, LoadsEveryField) {
   EXPECT_EQ(board.color[sq("c5")], Dark);
   EXPECT_EQ(board.PieceAr[board.lightBegin], sq("e1"));
   EXPECT_EQ(board.PieceAr[board.darkBegin], sq("e8"));
-  EXPECT_TRUE(boardIsConsistent());
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K3 b - - 37 80", &fullMove));
+  EXPECT_TRUE(boardIsConsistent(board));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K3 b - - 37 80", &fullMove));
   EXPECT_EQ(board.fiftyCounter, 37);
   EXPECT_EQ(fullMove, 80);
   EXPECT_EQ(board.sideToMove, Dark);
   // Half-move and full-move fields are optional.
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K3 w - -", &fullMove));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K3 w - -", &fullMove));
   EXPECT_EQ(board.fiftyCounter, 0);
   EXPECT_EQ(fullMove, 1);
 }
@@ -34,13 +34,13 @@ TEST_F(BoardFen, ResetsTheGameRecord) {
   board.gameMoveText = "e2e4e7e5";
   board.gameRecordCount = 9;
   board.repeatListCount = 3;
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
   EXPECT_EQ(board.gameRecordCount, 1);
   EXPECT_EQ(board.repeatListCount, 0);
   EXPECT_EQ(board.GameRecord[0].moveBits, 0);
-  EXPECT_TRUE(samePosition(board.GameRecord[0]));
+  EXPECT_TRUE(samePosition(board, board.GameRecord[0]));
   EXPECT_TRUE(board.gameMoveText.empty());
-  popGameMove();  // nothing to take back before the loaded position
+  popGameMove(board);  // nothing to take back before the loaded position
   EXPECT_EQ(board.piece[sq("h1")], Rook);
 }
 
@@ -69,7 +69,7 @@ TEST_F(BoardFen, RefusalsLeaveTheBoardUnchanged) {
       "",
   };
   for (const char* fen : refused) {
-    EXPECT_FALSE(loadFen(fen)) << fen;
+    EXPECT_FALSE(loadFen(board, fen)) << fen;
     EXPECT_EQ(snapshot(), before) << fen;
     EXPECT_EQ(board.gameRecordCount, records) << fen;
     EXPECT_EQ(board.gameMoveText, "e2e4d7d5e4d5") << fen;
@@ -78,14 +78,14 @@ TEST_F(BoardFen, RefusalsLeaveTheBoardUnchanged) {
 
 TEST_F(BoardFen, DropsImpossibleCastlingAndEnPassant) {
   // King side rook missing, Dark King off its square.
-  ASSERT_TRUE(loadFen("r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1"));
+  ASSERT_TRUE(loadFen(board, "r3k3/8/8/8/8/8/8/R3K3 w KQkq - 0 1"));
   EXPECT_EQ(board.castleRights, 2 | 8);
-  ASSERT_TRUE(loadFen("r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+  ASSERT_TRUE(loadFen(board, "r4k1r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
   EXPECT_EQ(board.castleRights, 1 | 2);
   // An en passant square off the rank a double step leaves it on becomes -1.
-  ASSERT_TRUE(loadFen("4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 1"));
   EXPECT_EQ(board.enPassantSquare, -1);
-  ASSERT_TRUE(loadFen("4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1"));
   EXPECT_EQ(board.enPassantSquare, sq("d3"));
 }
 
@@ -99,9 +99,9 @@ TEST_F(BoardFen, WritesWhatItReads) {
   };
   for (const char* fen : fens) {
     int fullMove = 0;
-    ASSERT_TRUE(loadFen(fen, &fullMove)) << fen;
-    EXPECT_EQ(boardToFen(fullMove), fen);
+    ASSERT_TRUE(loadFen(board, fen, &fullMove)) << fen;
+    EXPECT_EQ(boardToFen(board, fullMove), fen);
   }
-  resetBoard();
-  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  resetBoard(board);
+  EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 }

@@ -24,9 +24,9 @@ struct Stats {
 void exercise(Stats& stats) {
   static ScoredMove moves[Room], captures[Room];
   int count = 0, captureCount = 0;
-  generateMoves(moves, count);
-  generateCaptures(captures, captureCount);
-  ASSERT_LE(count, MaxMovesPerPosition) << boardToFen();
+  generateMoves(board, moves, count);
+  generateCaptures(board, captures, captureCount);
+  ASSERT_LE(count, MaxMovesPerPosition) << boardToFen(board);
   stats.maxMoves = std::max(stats.maxMoves, count);
   ++stats.positions;
 
@@ -35,35 +35,35 @@ void exercise(Stats& stats) {
   int next = 0;
   for (int i = 0; i < count; ++i) {
     if (!(moves[i].move.bits & (Capture | Promotion))) continue;
-    ASSERT_LT(next, captureCount) << boardToFen();
+    ASSERT_LT(next, captureCount) << boardToFen(board);
     EXPECT_TRUE(moves[i].move == captures[next].move && moves[i].score == captures[next].score)
-        << boardToFen() << " " << moveToText(moves[i].move);
+        << boardToFen(board) << " " << moveToText(moves[i].move);
     ++next;
   }
-  EXPECT_EQ(next, captureCount) << boardToFen();
+  EXPECT_EQ(next, captureCount) << boardToFen(board);
 
   for (int i = 0; i < count; ++i) {
     ASSERT_LT(moves[i].move.from, 64);
     ASSERT_LT(moves[i].move.to, 64);
   }
 
-  const bool clean = boardIsConsistent();
+  const bool clean = boardIsConsistent(board);
   if (clean) ++stats.consistent;
   const Snapshot before = snapshot();
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
     const Move m = moves[i].move;
-    if (makeMove(m, undo)) {
+    if (makeMove(board, m, undo)) {
       ++stats.legalMoves;
       if (clean) {
-        EXPECT_TRUE(boardIsConsistent()) << boardToFen() << " after " << moveToText(m);
+        EXPECT_TRUE(boardIsConsistent(board)) << boardToFen(board) << " after " << moveToText(m);
       }
-      inCheck(Light);
-      inCheck(Dark);
-      takeBack(m, undo);
+      inCheck(board, Light);
+      inCheck(board, Dark);
+      takeBack(board, m, undo);
     }
     if (clean) {
-      ASSERT_EQ(snapshot(), before) << boardToFen() << " " << moveToText(m);
+      ASSERT_EQ(snapshot(), before) << boardToFen(board) << " " << moveToText(m);
     }
   }
 }
@@ -95,14 +95,14 @@ TEST(BoardFuzz, QueenFloodsStayWithinTheListCapacity) {
 // 15 x 27 + 8 = 413 by counting each piece's reach on an empty board).
 TEST(BoardFuzz, BusiestQueenSetUpFitsTheList) {
   rng.seed(99);
-  clearBoard();
+  clearBoard(board);
   board.sideToMove = Light;
-  putPiece(King, sq("a1"), Light);
-  while (board.PieceAr[15] == OffBoard) putPiece(Queen, roll(64), Light);
+  putPiece(board, King, sq("a1"), Light);
+  while (board.PieceAr[15] == OffBoard) putPiece(board, Queen, roll(64), Light);
   static ScoredMove moves[Room];
   auto moveCount = [] {
     int count = 0;
-    generateMoves(moves, count);
+    generateMoves(board, moves, count);
     return count;
   };
   int best = moveCount();
@@ -110,14 +110,14 @@ TEST(BoardFuzz, BusiestQueenSetUpFitsTheList) {
     const int from = board.PieceAr[1 + roll(15)];
     const int to = roll(64);
     if (board.piece[to] != Empty) continue;
-    clearSquare(from);
-    putPiece(Queen, to, Light);
+    clearSquare(board, from);
+    putPiece(board, Queen, to, Light);
     const int now = moveCount();
     if (now >= best) {
       best = now;
     } else {
-      clearSquare(to);
-      putPiece(Queen, from, Light);
+      clearSquare(board, to);
+      putPiece(board, Queen, from, Light);
     }
   }
   EXPECT_GT(best, 200);
@@ -130,11 +130,11 @@ TEST(BoardFuzz, CheckedPerftOverEditedPositions) {
   rng.seed(7);
   for (int n = 0; n < 200; ++n) {
     randomEditedPosition(false);
-    const bool clean = boardIsConsistent();
+    const bool clean = boardIsConsistent(board);
     PerftFault fault;
-    perftChecked(2, fault);
+    perftChecked(board, 2, fault);
     if (clean) {
-      EXPECT_FALSE(fault.found) << boardToFen() << " " << moveToText(fault.move);
+      EXPECT_FALSE(fault.found) << boardToFen(board) << " " << moveToText(fault.move);
     }
   }
 }

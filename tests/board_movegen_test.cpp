@@ -31,14 +31,14 @@ TEST_F(BoardMoveGen, QuietScoresComeFromHistory) {
   history[sq("g1")][sq("f3")] = 77;
   ScoredMove moves[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(moves, count, &history);
+  generateMoves(board, moves, count, &history);
   EXPECT_EQ(moves[2].score, 77);
   EXPECT_EQ(moves[3].score, 0);
   EXPECT_EQ(allMoves()[2].score, 0) << "without a table quiet moves score 0";
 }
 
 TEST_F(BoardMoveGen, PromotionExpansionOrder) {
-  ASSERT_TRUE(loadFen("n1r4k/1P6/8/8/8/8/8/K7 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "n1r4k/1P6/8/8/8/8/8/K7 w - - 0 1"));
   std::vector<ScoredMove> pawnMoves;
   for (const ScoredMove& m : allMoves())
     if (m.move.from == sq("b7")) pawnMoves.push_back(m);
@@ -60,7 +60,7 @@ TEST_F(BoardMoveGen, PromotionExpansionOrder) {
 }
 
 TEST_F(BoardMoveGen, DarkPromotionPushInCaptureGenerator) {
-  ASSERT_TRUE(loadFen("k7/8/8/8/8/8/1p6/7K b - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "k7/8/8/8/8/8/1p6/7K b - - 0 1"));
   const std::vector<ScoredMove> captures = captureMoves();
   ASSERT_EQ(captures.size(), 4u);
   for (const ScoredMove& m : captures) {
@@ -84,7 +84,7 @@ TEST_F(BoardMoveGen, CaptureScores) {
       {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1d1", 0, 0},              // quiet king move
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     Move m;
     ASSERT_TRUE(findMove(c.move, m)) << c.fen;
     int score = -1;
@@ -97,12 +97,12 @@ TEST_F(BoardMoveGen, CaptureScores) {
 
 TEST_F(BoardMoveGen, CastlingListedOnlyWithEmptySquares) {
   // Bishop still on f1: no king-side castling; the queen side is free.
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/R3KB1R w KQ - 0 1"));
   std::vector<std::string> texts = moveTexts(allMoves());
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "e1g1"), 0);
   ASSERT_EQ(std::count(texts.begin(), texts.end(), "e1c1"), 1);
   // With f1 attacked the move is listed (make refuses it), king side before queen side, after all others.
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/6b1/R3K2R w KQ - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/6b1/R3K2R w KQ - 0 1"));
   const std::vector<ScoredMove> moves = allMoves();
   ASSERT_GE(moves.size(), 2u);
   EXPECT_EQ(moveToText(moves[moves.size() - 2].move), "e1g1");
@@ -111,7 +111,7 @@ TEST_F(BoardMoveGen, CastlingListedOnlyWithEmptySquares) {
 }
 
 TEST_F(BoardMoveGen, EnPassantComesLastFromBothSides) {
-  ASSERT_TRUE(loadFen("4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1"));
   const std::vector<ScoredMove> moves = allMoves();
   ASSERT_GE(moves.size(), 2u);
   EXPECT_EQ(moveToText(moves[moves.size() - 2].move), "d4e3");

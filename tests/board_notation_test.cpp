@@ -60,7 +60,7 @@ TEST(BoardNotation, WritesMoves) {
   // Every generated move of busy positions reads back to itself.
   for (const char* fen : {"r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
                           "n1r4k/1P6/8/8/8/8/8/K7 w - - 0 1"}) {
-    ASSERT_TRUE(loadFen(fen));
+    ASSERT_TRUE(loadFen(board, fen));
     for (const ScoredMove& m : allMoves()) {
       const std::string text = moveToProtocolText(m.move);
       int from, to, promote;
@@ -69,7 +69,7 @@ TEST(BoardNotation, WritesMoves) {
       EXPECT_EQ(to, m.move.to);
       EXPECT_EQ(promote, (m.move.bits & Promotion) ? m.move.promote : -1);
       Move found;
-      ASSERT_TRUE(findMove(text, found)) << text;
+      ASSERT_TRUE(findMove(board, text, found)) << text;
       EXPECT_EQ(found, m.move) << text;
     }
   }

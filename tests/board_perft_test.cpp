@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "support.h"
 
 namespace {
@@ -22,8 +23,8 @@ void runPerft(uint64_t nodeBudget) {
   ASSERT_EQ(cases.size(), 6u);
   for (const PerftCase& c : cases) {
     for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= nodeBudget; ++d) {
-      ASSERT_TRUE(loadFen(c.fen)) << c.fen;
-      EXPECT_EQ(perft(static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
+      ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
+      EXPECT_EQ(perft(board, static_cast<int>(d)), c.counts[d - 1]) << c.fen << " depth " << d;
     }
   }
 }
@@ -39,9 +40,9 @@ TEST(BoardPerft, StandardPositions) { runPerft(2'200'000); }
 
 TEST(BoardPerft, CheckedWalkKeepsBoardExact) {
   for (const PerftCase& c : loadCases()) {
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     PerftFault fault;
-    EXPECT_EQ(perftChecked(3, fault), c.counts[2]) << c.fen;
+    EXPECT_EQ(perftChecked(board, 3, fault), c.counts[2]) << c.fen;
     EXPECT_FALSE(fault.found) << c.fen << " at " << moveToText(fault.move)
                               << (fault.afterMake ? " after make" : " after take back");
   }

@@ -18,7 +18,7 @@ TEST_F(BoardRecord, ResetLeavesOneEntry) {
   EXPECT_EQ(board.gameRecordCount, 1);
   EXPECT_EQ(board.repeatListCount, 0);
   EXPECT_EQ(board.GameRecord[0].moveBits, 0);
-  EXPECT_TRUE(samePosition(board.GameRecord[0]));
+  EXPECT_TRUE(samePosition(board, board.GameRecord[0]));
   EXPECT_EQ(board.PieceAr[board.lightBegin], sq("e1"));
   EXPECT_EQ(board.PieceAr[board.darkBegin], sq("e8"));
   EXPECT_TRUE(board.gameMoveText.empty());
@@ -33,9 +33,9 @@ TEST_F(BoardRecord, KnightShuffleDrawAtThirdOccurrence) {
     Move m;
     UndoRecord undo;
     ASSERT_TRUE(findMove(cycle[(n - 1) % 4], m));
-    ASSERT_TRUE(makeMove(m, undo));
-    if (inRepeatList()) drawAt = n;  // tested before the move is recorded, as the move handler does
-    recordGameMove(m);
+    ASSERT_TRUE(makeMove(board, m, undo));
+    if (inRepeatList(board)) drawAt = n;  // tested before the move is recorded, as the move handler does
+    recordGameMove(board, m);
     if (n == 3) {
       EXPECT_EQ(board.repeatListCount, 0);
     } else if (n == 4) {
@@ -48,13 +48,13 @@ TEST_F(BoardRecord, KnightShuffleDrawAtThirdOccurrence) {
 }
 
 TEST_F(BoardRecord, SetUpPositionIsEntryZeroAndRepeats) {
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
   for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1"}) ASSERT_TRUE(playMove(m));
   Move last;
   UndoRecord undo;
   ASSERT_TRUE(findMove("d8e8", last));
-  ASSERT_TRUE(makeMove(last, undo));
-  EXPECT_TRUE(inRepeatList()) << "third occurrence of the set-up position";
+  ASSERT_TRUE(makeMove(board, last, undo));
+  EXPECT_TRUE(inRepeatList(board)) << "third occurrence of the set-up position";
 }
 
 TEST_F(BoardRecord, CastlingRightsDoNotMakePositionsDifferent) {
@@ -80,7 +80,7 @@ TEST_F(BoardRecord, GameCaptureClosesUpListsAndPopRestores) {
   ASSERT_TRUE(playMove("e4d5"));
   EXPECT_EQ(board.darkBegin, 16);
   EXPECT_EQ(board.rangeEnd, 31);
-  EXPECT_TRUE(boardIsConsistent());
+  EXPECT_TRUE(boardIsConsistent(board));
   // The Dark pawns after d7 moved one slot forward, keeping their order.
   EXPECT_EQ(board.PieceAr[27], sq("e7"));
   EXPECT_EQ(board.PieceArIndex[sq("h7")], 30);
@@ -88,25 +88,25 @@ TEST_F(BoardRecord, GameCaptureClosesUpListsAndPopRestores) {
   ASSERT_TRUE(playMove("d8d5"));  // a capture of the Light range closes it up too
   EXPECT_EQ(board.darkBegin, 15);
   EXPECT_EQ(board.rangeEnd, 30);
-  EXPECT_TRUE(boardIsConsistent());
-  popGameMove();
-  popGameMove();
+  EXPECT_TRUE(boardIsConsistent(board));
+  popGameMove(board);
+  popGameMove(board);
   EXPECT_EQ(snapshot(), beforeCapture);
   EXPECT_EQ(board.piece[sq("d5")], Pawn);
   EXPECT_EQ(board.color[sq("d5")], Dark);
   EXPECT_EQ(board.PieceArIndex[sq("d5")], 27);
-  EXPECT_TRUE(boardIsConsistent());
+  EXPECT_TRUE(boardIsConsistent(board));
   EXPECT_EQ(board.gameMoveText, "e2e4d7d5");
   EXPECT_EQ(board.gameRecordCount, 3);
 }
 
 TEST_F(BoardRecord, PopOnEmptyArchiveChangesNothing) {
   const Snapshot before = snapshot();
-  popGameMove();
+  popGameMove(board);
   EXPECT_EQ(snapshot(), before);
   EXPECT_EQ(board.gameRecordCount, 1);
   ASSERT_TRUE(playMove("e2e4"));
-  popGameMove();
+  popGameMove(board);
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(board.gameMoveText.empty());
 }
@@ -115,8 +115,8 @@ TEST_F(BoardRecord, TakingBackARepeatedPositionDropsTheNewestListEntry) {
   for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"})
     ASSERT_TRUE(playMove(m));
   EXPECT_EQ(board.repeatListCount, 7);
-  EXPECT_TRUE(inRepeatList());
-  popGameMove();
+  EXPECT_TRUE(inRepeatList(board));
+  popGameMove(board);
   EXPECT_EQ(board.repeatListCount, 6);
 }
 
@@ -126,27 +126,27 @@ TEST_F(BoardRecord, FullRecordTakesNoMoreAndTakesBack) {
   const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
   const Snapshot initial = snapshot();
   int n = 0;
-  while (!gameRecordFull()) ASSERT_TRUE(playMove(cycle[n++ % 4]));
+  while (!gameRecordFull(board)) ASSERT_TRUE(playMove(cycle[n++ % 4]));
   EXPECT_EQ(n, GameRecordSize - 1);
   EXPECT_EQ(board.gameRecordCount, GameRecordSize);
   EXPECT_EQ(board.repeatListCount, GameRecordSize - 4);  // every ply from the fourth repeats
-  EXPECT_TRUE(inRepeatList());
+  EXPECT_TRUE(inRepeatList(board));
   const Snapshot full = snapshot();
   const std::string text = board.gameMoveText;
   Move m;
   UndoRecord undo;
   ASSERT_TRUE(findMove(cycle[n % 4], m));
-  ASSERT_TRUE(makeMove(m, undo));
-  recordGameMove(m);  // refused: the caller should have asked first
+  ASSERT_TRUE(makeMove(board, m, undo));
+  recordGameMove(board, m);  // refused: the caller should have asked first
   EXPECT_EQ(board.gameRecordCount, GameRecordSize);
   EXPECT_EQ(board.gameMoveText, text);
-  takeBack(m, undo);
+  takeBack(board, m, undo);
   EXPECT_EQ(snapshot(), full);
-  for (int k = 0; k < 5; ++k) popGameMove();
+  for (int k = 0; k < 5; ++k) popGameMove(board);
   ASSERT_TRUE(playMove(cycle[(n - 5) % 4]));  // the move taken back, played again
   EXPECT_EQ(board.gameRecordCount, GameRecordSize - 4);
-  EXPECT_TRUE(inRepeatList());
-  while (board.gameRecordCount > 1) popGameMove();
+  EXPECT_TRUE(inRepeatList(board));
+  while (board.gameRecordCount > 1) popGameMove(board);
   EXPECT_EQ(board.repeatListCount, 0);
   EXPECT_TRUE(board.gameMoveText.empty());
   EXPECT_EQ(snapshot(), initial);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "support.h"
 
 namespace boardtest {
@@ -16,7 +17,7 @@ inline int sq(const char* text) { return squareFromText(text); }
 inline std::vector<ScoredMove> allMoves() {
   std::vector<ScoredMove> list(MaxMovesPerPosition);
   int count = 0;
-  generateMoves(list.data(), count);
+  generateMoves(board, list.data(), count);
   list.resize(static_cast<size_t>(count));
   return list;
 }
@@ -24,14 +25,14 @@ inline std::vector<ScoredMove> allMoves() {
 inline std::vector<ScoredMove> captureMoves() {
   std::vector<ScoredMove> list(MaxMovesPerPosition);
   int count = 0;
-  generateCaptures(list.data(), count);
+  generateCaptures(board, list.data(), count);
   list.resize(static_cast<size_t>(count));
   return list;
 }
 
 // The first generated move joining the two squares (promotion kind if given).
 inline bool findMove(const char* text, Move& found, int promote = -1) {
-  return ::findMove(sq(text), sq(text + 2), promote < 0 ? AnyPromotion : promote, found);
+  return ::findMove(board, sq(text), sq(text + 2), promote < 0 ? AnyPromotion : promote, found);
 }
 
 // Finds, makes and records a move as a played game move.
@@ -51,7 +52,7 @@ inline Snapshot snapshot() { return board; }
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetBoard();
+    resetBoard(board);
   }
 };
 

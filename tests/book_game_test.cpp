@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "kelvo_process.h"
 
 namespace {
@@ -27,24 +28,24 @@ std::string readShippedBook() {
 bool playText(const std::string& text) {
   ScoredMove list[MaxMovesPerPosition];
   int n = 0;
-  generateMoves(list, n);
+  generateMoves(board, list, n);
   for (int i = 0; i < n; ++i) {
     if (moveToProtocolText(list[i].move) != text) continue;
     UndoRecord undo;
-    return makeMove(list[i].move, undo);
+    return makeMove(board, list[i].move, undo);
   }
   return false;
 }
 
 // The first legal move of the position, as protocol text ("" when none).
-std::string firstLegalMove() {
+std::string firstLegalMoveText() {
   ScoredMove list[MaxMovesPerPosition];
   int n = 0;
-  generateMoves(list, n);
+  generateMoves(board, list, n);
   for (int i = 0; i < n; ++i) {
     UndoRecord undo;
-    if (!makeMove(list[i].move, undo)) continue;
-    takeBack(list[i].move, undo);
+    if (!makeMove(board, list[i].move, undo)) continue;
+    takeBack(board, list[i].move, undo);
     return moveToProtocolText(list[i].move);
   }
   return "";
@@ -57,7 +58,7 @@ class BookGame {
   explicit BookGame(KelvoProcess& k) : k_(k) {}
 
   std::string play(bool engineWhite, const std::string& openingReply) {
-    resetBoard();
+    resetBoard(board);
     std::string moves;
     from_ = k_.output().size();
     k_.send("new");
@@ -77,7 +78,7 @@ class BookGame {
       EXPECT_TRUE(playText(move)) << "illegal engine move " << move << " after " << moves;
       moves += move;
       if (engineMoves + 1 == EngineMovesPerGame) break;  // the engine is not left thinking
-      const std::string reply = firstLegalMove();
+      const std::string reply = firstLegalMoveText();
       if (reply.empty()) break;
       playText(reply);
       moves += reply;
@@ -168,7 +169,7 @@ TEST(BookGame, EngineLeavesTheShippedBookCleanly) {
   expectCleanExit(gameLog(log, 1), asWhite, true, bookText);
   expectCleanExit(gameLog(log, 2), asBlack, false, bookText);
   EXPECT_EQ(asBlack.compare(0, 4, "e2e4"), 0);
-  resetBoard();
+  resetBoard(board);
 }
 
 // Without a book file, or with a book move that is no move of the position,
@@ -193,7 +194,7 @@ TEST(BookGame, MissingBookOrUnplayableMoveMeansASearch) {
     EXPECT_NE(moves.compare(0, 4, "e2e5"), 0);
     EXPECT_EQ(k.output().find("Illegal"), std::string::npos) << k.output();
   }
-  resetBoard();
+  resetBoard(board);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "book/book.h"
 #include "base/output.h"
 #include "base/settings.h"
@@ -28,7 +29,7 @@ class BookTest : public ::testing::Test {
     savedPath_ = settings.bookPath;
     log_ = std::tmpfile();
     savedDebugFile_ = redirectDebugLog(log_);
-    resetBoard();
+    resetBoard(board);
   }
   void TearDown() override {
     redirectDebugLog(savedDebugFile_);
@@ -41,7 +42,7 @@ class BookTest : public ::testing::Test {
   static void closeBook() {
     if (book.file) std::fclose(book.file);
     book = OpeningBook{};
-    resetBoard();
+    resetBoard(board);
   }
 
   void load(const std::string& name, uint32_t value) {
@@ -96,12 +97,12 @@ class BookTest : public ::testing::Test {
   static void play(const std::string& text) {
     ScoredMove list[MaxMovesPerPosition];
     int n = 0;
-    generateMoves(list, n);
+    generateMoves(board, list, n);
     for (int i = 0; i < n; ++i) {
       if (moveToText(list[i].move) != text) continue;
       UndoRecord undo;
-      ASSERT_TRUE(makeMove(list[i].move, undo)) << text;
-      recordGameMove(list[i].move);
+      ASSERT_TRUE(makeMove(board, list[i].move, undo)) << text;
+      recordGameMove(board, list[i].move);
       return;
     }
     FAIL() << "no move " << text;
@@ -191,10 +192,10 @@ TEST_F(BookTest, TakeBackKeepsTheFitInStep) {
   play("d7d5");
   EXPECT_EQ(board.gameMoveText, "d2d4d7d5");
   EXPECT_EQ(probe(), "c2c4");
-  popGameMove();
+  popGameMove(board);
   EXPECT_EQ(board.gameMoveText, "d2d4");
   EXPECT_EQ(probe(), "d7d5");
-  popGameMove();
+  popGameMove(board);
   play("e2e4");
   EXPECT_EQ(probe(), "c7c5");  // line 2, the first e2e4 line after line 1
   EXPECT_TRUE(book.inBook);
@@ -205,12 +206,12 @@ TEST_F(BookTest, OutOfBookStaysOutUntilTheNextLoad) {
   play("a2a3");
   EXPECT_EQ(probe(), "");
   EXPECT_FALSE(book.inBook);
-  popGameMove();
+  popGameMove(board);
   EXPECT_EQ(board.gameMoveText, "");
   takeLog();
   EXPECT_EQ(probe(), "");  // the start position is in the book, but the book is not asked
   EXPECT_EQ(takeLog(), "");
-  resetBoard();
+  resetBoard(board);
   load("six.book", 0);
   EXPECT_TRUE(book.inBook);
   EXPECT_EQ(probe(), "d2d4");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "book/book.h"
 #include "base/settings.h"
 
@@ -26,17 +27,17 @@ std::vector<std::string> shippedLines() {
 
 // Plays the line on the board; "" when every move is a legal generated move.
 std::string replay(const std::string& line) {
-  resetBoard();
+  resetBoard(board);
   for (size_t at = 0; at + 4 <= line.size(); at += 4) {
     const std::string text = line.substr(at, 4);
     ScoredMove list[MaxMovesPerPosition];
     int n = 0;
-    generateMoves(list, n);
+    generateMoves(board, list, n);
     bool played = false;
     for (int i = 0; i < n && !played; ++i) {
       if (moveToText(list[i].move) != text || (list[i].move.bits & Promotion)) continue;
       UndoRecord undo;
-      played = makeMove(list[i].move, undo);
+      played = makeMove(board, list[i].move, undo);
     }
     if (!played) return text + " at move " + std::to_string(at / 4 + 1);
   }
@@ -60,7 +61,7 @@ TEST(BookShipped, EveryLineIsALegalGameTheProbeCanFollow) {
     EXPECT_EQ(replay(line), "");
   }
   EXPECT_EQ(firstSeen, firstMoves);
-  resetBoard();
+  resetBoard(board);
 }
 
 TEST(BookShipped, NoLineRepeatsOrBeginsAnother) {
@@ -95,7 +96,7 @@ TEST(BookShipped, ProbeFollowsEachLineToItsEnd) {
   settings.bookPath = saved;
   if (book.file) std::fclose(book.file);
   book = OpeningBook{};  // as a fresh process has it, for the suites that follow
-  resetBoard();
+  resetBoard(board);
 }
 
 }  // namespace

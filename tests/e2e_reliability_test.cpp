@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "engine/state.h"
 #include "search/search.h"
 #include "kelvo_process.h"
@@ -40,7 +41,7 @@ bool awaitLog(KelvoProcess& k, const std::string& text) {
 
 bool legalHere(const std::string& text) {
   Move m;
-  return findMove(text, m);
+  return findMove(board, text, m);
 }
 
 // Waits for the engine's move line after `from` and returns the move, empty on a time-out.
@@ -75,7 +76,7 @@ bool playableLine(const std::vector<std::string>& line) {
   for (const std::string& text : line) {
     Move m;
     UndoRecord undo;
-    if (!findMove(text, m) || !makeMove(m, undo)) {
+    if (!findMove(board, text, m) || !makeMove(board, m, undo)) {
       playable = false;
       break;
     }
@@ -93,14 +94,14 @@ std::string answerMove() {
   ThinkToDepth(best, 1 << 30, 3);
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   std::swap(list[0], *std::find_if(list, list + count, [&](const ScoredMove& s) { return s.move == best.move; }));
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
     const Move m = list[i].move;
-    if (!makeMove(m, undo)) continue;
-    const bool repeats = inRepeatList();
-    takeBack(m, undo);
+    if (!makeMove(board, m, undo)) continue;
+    const bool repeats = inRepeatList(board);
+    takeBack(board, m, undo);
     if (!repeats) return moveToProtocolText(m);
   }
   return "";
@@ -116,7 +117,7 @@ TEST(ReliabilityEndToEnd, GameOfMoreThanThreeHundredMovesWithTakeBacks) {
   for (const bool ponder : {false, true}) {
     SCOPED_TRACE(ponder ? "pondering" : "no pondering");
     KelvoProcess k(Ini);
-    resetBoard();
+    resetBoard(board);
     k.send("xboard");
     k.send("new");
     k.send("force");
@@ -128,7 +129,7 @@ TEST(ReliabilityEndToEnd, GameOfMoreThanThreeHundredMovesWithTakeBacks) {
     }
     for (int i = 0; i < 5; ++i) {
       k.send("undo");
-      popGameMove();
+      popGameMove(board);
     }
     k.send(Shuffle[635 % 4]);
     ASSERT_TRUE(testsupport::playMoves({Shuffle[635 % 4]}));
@@ -173,7 +174,7 @@ TEST(ReliabilityEndToEnd, GameOfMoreThanThreeHundredMovesWithTakeBacks) {
     k.send("undo");
     k.send("remove");
     ASSERT_TRUE(syncWithEngine(k)) << k.output();
-    for (int i = 0; i < 4; ++i) popGameMove();
+    for (int i = 0; i < 4; ++i) popGameMove(board);
     from = k.output().size();
     k.send("go");
     const std::string reply = awaitEngineMove(k, from);
@@ -196,7 +197,7 @@ TEST(ReliabilityEndToEnd, GameOfMoreThanThreeHundredMovesWithTakeBacks) {
       EXPECT_EQ(count("START PONDERING"), count("ABORT PONDERING") + count("GOOD PONDERING CHOICE"));
     }
   }
-  resetBoard();
+  resetBoard(board);
 }
 
 // The record's limit: a typed move is refused, the engine does not move and
@@ -254,14 +255,14 @@ TEST(ReliabilityEndToEnd, SearchSettingsAtTheLimitsOfAnIntAreClampedAndTheEngine
                             "AspirationWindow"})
       ini += std::string(key) + "=" + extreme + "\n";
     KelvoProcess k(ini);
-    resetBoard();
+    resetBoard(board);
     k.send("xboard");
     k.send("new");
     k.send("force");
     k.send("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     k.send("time 100");
     k.send("go");
-    ASSERT_TRUE(loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
+    ASSERT_TRUE(loadFen(board, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"));
     const std::string reply = awaitEngineMove(k, 0);
     ASSERT_FALSE(reply.empty()) << k.output();
     EXPECT_TRUE(legalHere(reply)) << reply;
@@ -271,14 +272,14 @@ TEST(ReliabilityEndToEnd, SearchSettingsAtTheLimitsOfAnIntAreClampedAndTheEngine
     EXPECT_NE(log.find("Main-out: Setting QSkipMargin clamped to "), std::string::npos) << log;
     EXPECT_NE(log.find("Main-out: Setting AspirationWindow clamped to "), std::string::npos) << log;
   }
-  resetBoard();
+  resetBoard(board);
 }
 
 // Right after edit mode the game record is empty, so an expected reply made for
 // pondering could not be taken back: the opponent's real move was refused.
 TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
   KelvoProcess k(Ini);
-  resetBoard();
+  resetBoard(board);
   const char* const fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
   k.send("xboard");
   k.send("new");
@@ -294,7 +295,7 @@ TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
   k.send("edit");
   k.send(".");
   ASSERT_TRUE(syncWithEngine(k)) << k.output();
-  ASSERT_TRUE(loadFen(fen));
+  ASSERT_TRUE(loadFen(board, fen));
   ASSERT_TRUE(testsupport::playMoves({own}));
   // Not the expected reply (the second move of the last line), so the pondering misses.
   const auto lines = thinkingLines(k.output());
@@ -302,12 +303,12 @@ TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
   const std::string expected = lines.back()[1];
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   std::string miss;
   for (int i = 0; i < count && miss.empty(); ++i) {
     UndoRecord undo;
-    if (!makeMove(list[i].move, undo)) continue;
-    takeBack(list[i].move, undo);
+    if (!makeMove(board, list[i].move, undo)) continue;
+    takeBack(board, list[i].move, undo);
     if (moveToProtocolText(list[i].move) != expected) miss = moveToProtocolText(list[i].move);
   }
   const size_t from = k.output().size();
@@ -317,5 +318,5 @@ TEST(ReliabilityEndToEnd, OpponentsMoveRightAfterEditModeIsPlayed) {
   EXPECT_EQ(k.output().find("Illegal", from), std::string::npos) << k.output().substr(from);
   k.send("quit");
   EXPECT_EQ(k.waitExit(Timeout), 0);
-  resetBoard();
+  resetBoard(board);
 }

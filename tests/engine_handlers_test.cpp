@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
@@ -47,7 +48,7 @@ class EngineHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     commandQueue.clear();
-    resetBoard();
+    resetBoard(board);
     ResetSearcher();
     EngineActive = true;
     EngineSide = Dark;
@@ -80,22 +81,22 @@ TEST_F(EngineHandlers, TypedMoveErrorsChangeNothing) {
   EXPECT_EQ(notFound.out, "Illegal Move: Could not find it in our generated move list\n");
   EXPECT_EQ(notFound.outcome.replyText, "Move not found in generated moves");
 
-  ASSERT_TRUE(loadFen("4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1"));
-  const std::string before = boardToFen();
+  ASSERT_TRUE(loadFen(board, "4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1"));
+  const std::string before = boardToFen(board);
   Handled pinned = handle(userMove("e2d3"));
   EXPECT_EQ(pinned.out, "Illegal Move: Could not make it\n");
   EXPECT_EQ(pinned.outcome.replyText, "Move not doable - maybe in-check");
-  EXPECT_EQ(boardToFen(), before);
+  EXPECT_EQ(boardToFen(board), before);
   EXPECT_EQ(board.gameRecordCount, 1);
 
   // A full game record takes no further move; a take-back makes room again.
   const char* shuffle[] = {"e1d1", "e8d8", "d1e1", "d8e8"};
-  for (int i = 0; !gameRecordFull(); ++i) ASSERT_TRUE(testsupport::playMoves({shuffle[i % 4]}));
-  const std::string full = boardToFen();
+  for (int i = 0; !gameRecordFull(board); ++i) ASSERT_TRUE(testsupport::playMoves({shuffle[i % 4]}));
+  const std::string full = boardToFen(board);
   Handled refused = handle(userMove("d8e8"));  // 4095 moves: the last was d1e1
   EXPECT_EQ(refused.out, "Illegal Move: Could not make it\n");
   EXPECT_EQ(refused.outcome.replyText, "Game record full");
-  EXPECT_EQ(boardToFen(), full);
+  EXPECT_EQ(boardToFen(board), full);
   handle(message(Undo));
   EXPECT_EQ(handle(userMove("d1e1")).outcome.replyText.rfind("Engine: valid move", 0), 0u);
 }
@@ -106,7 +107,7 @@ TEST_F(EngineHandlers, PromotionWithoutLetterIsTheQueen) {
     int kind;
   } cases[] = {{-1, Queen}, {Knight, Knight}, {Rook, Rook}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(loadFen("8/4P3/8/8/8/k7/8/K7 w - - 0 1"));
+    ASSERT_TRUE(loadFen(board, "8/4P3/8/8/8/k7/8/K7 w - - 0 1"));
     handle(userMove("e7e8", c.promote));
     EXPECT_EQ(board.piece[sq("e8")], c.kind) << c.promote;
     EXPECT_EQ(board.color[sq("e8")], Light);
@@ -162,7 +163,7 @@ TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
   EXPECT_EQ(none.out, "");
   EXPECT_EQ(none.outcome.replyText, "");
 
-  ASSERT_TRUE(loadFen("8/4P3/8/8/8/k7/8/K7 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "8/4P3/8/8/8/k7/8/K7 w - - 0 1"));
   Move promotion{};
   promotion.from = static_cast<uint8_t>(sq("e7"));
   promotion.to = static_cast<uint8_t>(sq("e8"));
@@ -175,9 +176,9 @@ TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
   EXPECT_EQ(h.outcome.replyText, "Hint: e7e8q\n");
 
   // A reply that is no legal move of the current position is no hint.
-  ASSERT_TRUE(loadFen("8/4P3/8/8/8/k7/8/K7 b - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "8/4P3/8/8/8/k7/8/K7 b - - 0 1"));
   EXPECT_EQ(handle(message(Hint)).out, "");
-  ASSERT_TRUE(loadFen("4r3/4P3/8/8/8/k7/8/K7 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4r3/4P3/8/8/8/k7/8/K7 w - - 0 1"));
   EXPECT_EQ(handle(message(Hint)).out, "");
 }
 
@@ -235,7 +236,7 @@ TEST_F(EngineHandlers, RemoveTakesBackTwoMovesAndUndoOne) {
   EXPECT_EQ(MoveNumber, 1);
   EXPECT_EQ(board.sideToMove, Dark);
   EXPECT_EQ(handle(message(Undo)).outcome.replyText, "An UNDO processed");
-  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_EQ(MoveNumber, 1);
   handle(message(Remove));  // nothing left to take back: the count stays
   EXPECT_EQ(MoveNumber, 1);
@@ -255,7 +256,7 @@ TEST_F(EngineHandlers, UndoAfterBlackRestoresBlackToMove) {
   handle(userMove("e7e5"));
   handle(message(Undo));
   EXPECT_EQ(board.sideToMove, Dark);
-  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+  EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
 }
 
 TEST_F(EngineHandlers, MoveNowWhenIdleKeepsForceMode) {
@@ -322,7 +323,7 @@ TEST_F(EngineHandlers, LeavingEditChecksThePosition) {
   EXPECT_EQ(put(Queen, "a2"), "");  // replacing a piece adds none
   EXPECT_EQ(board.piece[sq("a1")], Rook);
   handle(message(LeaveEdit));
-  EXPECT_TRUE(boardIsConsistent());
+  EXPECT_TRUE(boardIsConsistent(board));
   EditMode = false;
 }
 
@@ -339,13 +340,13 @@ TEST_F(EngineHandlers, EditCommandsNeedEditMode) {
       {EditCastle, "Error (Change Castle Rights Command not in Edit mode)\n"},
       {EditEnPassant, "Error (En Passant Command not in Edit mode)\n"},
   };
-  const std::string before = boardToFen();
+  const std::string before = boardToFen(board);
   for (const auto& c : cases) {
     Handled h = handle(message(c.type));
     EXPECT_EQ(h.out, c.error);
     EXPECT_EQ(h.outcome.replyText, c.error);
   }
-  EXPECT_EQ(boardToFen(), before);
+  EXPECT_EQ(boardToFen(board), before);
 }
 
 TEST_F(EngineHandlers, EditSessionSetsUpAPosition) {
@@ -383,7 +384,7 @@ TEST_F(EngineHandlers, EditSessionSetsUpAPosition) {
   EXPECT_EQ(enPassant(sq("e6")), sq("e6"));
   EXPECT_EQ(handle(message(LeaveEdit)).outcome.replyText, "Leave edit mode");
   EXPECT_FALSE(EditMode);
-  EXPECT_TRUE(boardIsConsistent());
+  EXPECT_TRUE(boardIsConsistent(board));
   handle(message(SetWhite));
   // White to move, en passant on e6 after a black double step: d5xe6 is generated.
   EXPECT_EQ(handle(userMove("d5e6")).outcome.replyText, "Engine: valid move from:27 to:20 promote: -1 ");
@@ -406,12 +407,12 @@ TEST_F(EngineHandlers, SetBoardLoadsThePositionOrRefusesIt) {
   EXPECT_EQ(board.sideToMove, Dark);
   EXPECT_EQ(board.gameRecordCount, 1);
 
-  const std::string before = boardToFen(37);
+  const std::string before = boardToFen(board, 37);
   for (const char* bad : {"", "garbage", "8/8/8/8/8/8/8/8 w - - 0 1", "k7/8/1K6/8/8/8/8/P6R w - - 0 1"}) {
     EngineMessage* m = message(SetBoard);
     m->fenText = bad;
     EXPECT_EQ(handle(m).out, "tellusererror Illegal position\n") << bad;
-    EXPECT_EQ(boardToFen(37), before) << bad;
+    EXPECT_EQ(boardToFen(board, 37), before) << bad;
     EXPECT_EQ(MoveNumber, 37);
   }
 }
@@ -432,7 +433,7 @@ TEST_F(EngineHandlers, NewGameResetsStateAndCalibratesTheHeartbeat) {
   EXPECT_TRUE(RandomMode);
   EXPECT_TRUE(AnalysisMode);
   EXPECT_EQ(EditColour, Dark);
-  EXPECT_EQ(boardToFen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_GE(heartbeatMask, 31);
   EXPECT_EQ(heartbeatMask & (heartbeatMask + 1), 0) << heartbeatMask;  // 2^k - 1
   EXPECT_EQ(moveEnd[0], 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "eval/attacks.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
@@ -150,7 +151,7 @@ class AttackBuildAgreement : public evaltest::EvalTest {
     for (int side = Light; side <= Dark; ++side) {
       for (int q = 0; q < 64; ++q) {
         if (counts.count[side][q] != attackMaps.count[side][q]) {
-          ADD_FAILURE() << boardToFen() << " side " << side << " square " << q << ": " << counts.count[side][q]
+          ADD_FAILURE() << boardToFen(board) << " side " << side << " square " << q << ": " << counts.count[side][q]
                         << " against " << attackMaps.count[side][q];
           return false;
         }
@@ -161,14 +162,14 @@ class AttackBuildAgreement : public evaltest::EvalTest {
                            kingAttackValue(kingSquareOf(side), side)};
       for (int i = 0; i < 5; ++i) {
         if (got[i] != want[i]) {
-          ADD_FAILURE() << boardToFen() << " stage " << game << " side " << side << " term " << i << " (knight, "
+          ADD_FAILURE() << boardToFen(board) << " stage " << game << " side " << side << " term " << i << " (knight, "
                         << "bishop, rook, queen mobility, king attack): " << got[i] << " against " << want[i];
           return false;
         }
       }
     }
     if (hotSpots != hotSpotValue()) {
-      ADD_FAILURE() << boardToFen() << " stage " << game << " hot spots " << hotSpots << " against "
+      ADD_FAILURE() << boardToFen(board) << " stage " << game << " hot spots " << hotSpots << " against "
                     << hotSpotValue();
       return false;
     }
@@ -189,7 +190,7 @@ TEST_F(AttackBuildAgreement, RandomEditedPositions) {
 TEST_F(AttackBuildAgreement, LegalTrees) {
   int positions = 0;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen.c_str())) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen.c_str())) << c.fen;
     bool ok = true;
     testsupport::walkTree(2, [&] {
       ok = ok && agrees(positions++ % 4);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "engine/state.h"
 #include "eval/eval.h"
 #include "base/settings.h"
@@ -26,7 +27,7 @@ class EvalDriverTest : public ::testing::Test {
     savedSettings = settings;
     savedStage = gameStage;
     savedRandom = RandomMode;
-    resetBoard();
+    resetBoard(board);
   }
   void TearDown() override {
     settings = savedSettings;
@@ -77,7 +78,7 @@ TEST_F(EvalDriver, InitialPositionIsZero) {
     for (int game = Opening; game <= LateEnding; ++game) {
       for (int stage : {Complete, Medium, Fast}) {
         SCOPED_TRACE(std::string(fen) + " game " + std::to_string(game) + " stage " + std::to_string(stage));
-        ASSERT_TRUE(loadFen(fen));
+        ASSERT_TRUE(loadFen(board, fen));
         gameStage = game;
         EXPECT_EQ(evaluateSum(stage), 0);
         EXPECT_EQ(evaluate(stage), 0);
@@ -87,7 +88,7 @@ TEST_F(EvalDriver, InitialPositionIsZero) {
 }
 
 TEST_F(EvalDriver, CountersPerCallAndStage) {
-  ASSERT_TRUE(loadFen(InitialFen));
+  ASSERT_TRUE(loadFen(board, InitialFen));
   evalCounters = EvalCounters{};
   evaluate(Complete);
   evaluate(Medium);
@@ -101,13 +102,13 @@ TEST_F(EvalDriver, CountersPerCallAndStage) {
 }
 
 TEST_F(EvalDriver, CheaperStagesLeaveOtherTermsAlone) {
-  ASSERT_TRUE(loadFen("4k3/8/8/8/4P3/8/8/R3K3 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/4P3/8/8/R3K3 w - - 0 1"));
   gameStage = Middlegame;
   evaluate(Complete);
   const EvalTerms complete = evalTerms;
   ASSERT_NE(complete.rookMobility[Light], 0);
   ASSERT_NE(complete.pawnStructure[Light], 0);
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
   evaluate(Fast);
   EXPECT_EQ(evalTerms.rookMobility[Light], complete.rookMobility[Light]);
   EXPECT_EQ(evalTerms.pawnStructure[Light], complete.pawnStructure[Light]);
@@ -138,12 +139,12 @@ TEST_F(EvalDriver, NormalisationAndBlackToMove) {
     std::string blackFen = c.fen;
     blackFen.replace(blackFen.find(" w "), 3, " b ");
     for (int stage : {Complete, Medium, Fast}) {
-      ASSERT_TRUE(loadFen(c.fen));
+      ASSERT_TRUE(loadFen(board, c.fen));
       const int64_t sum = evaluateSum(stage);
       int64_t floorDiv = sum / (int64_t{1} << c.normalize);
       if (sum % (int64_t{1} << c.normalize) < 0) --floorDiv;
       EXPECT_EQ(evaluate(stage), floorDiv);
-      ASSERT_TRUE(loadFen(blackFen));
+      ASSERT_TRUE(loadFen(board, blackFen));
       EXPECT_EQ(evaluateSum(stage), sum);
       EXPECT_EQ(evaluate(stage), -floorDiv);
     }
@@ -164,10 +165,10 @@ TEST_F(EvalDriver, SumOfMinusOne) {
   }
   settings.NormalizeS = 10;
   gameStage = Middlegame;
-  ASSERT_TRUE(loadFen(MinusOneFen));
+  ASSERT_TRUE(loadFen(board, MinusOneFen));
   ASSERT_EQ(evaluateSum(Medium), -1);
   EXPECT_EQ(evaluate(Medium), -1);
-  ASSERT_TRUE(loadFen(MinusOneFenBlack));
+  ASSERT_TRUE(loadFen(board, MinusOneFenBlack));
   ASSERT_EQ(evaluateSum(Medium), -1);
   EXPECT_EQ(evaluate(Medium), 1);
 }
@@ -207,7 +208,7 @@ TEST_F(EvalDriver, WeightChangeDoublesTerm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     gameStage = Middlegame;
     settings = savedSettings;
     const int64_t before = evaluateSum(c.stage);
@@ -219,7 +220,7 @@ TEST_F(EvalDriver, WeightChangeDoublesTerm) {
     EXPECT_EQ(evaluateSum(c.stage) - before, contribution);
   }
   // Development only counts in the opening.
-  ASSERT_TRUE(loadFen("rnbqkb1r/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1"));
+  ASSERT_TRUE(loadFen(board, "rnbqkb1r/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1"));
   gameStage = Opening;
   settings = savedSettings;
   const int64_t before = evaluateSum(Medium);
@@ -227,7 +228,7 @@ TEST_F(EvalDriver, WeightChangeDoublesTerm) {
   settings.DevFactorS += 1;
   EXPECT_EQ(evaluateSum(Medium) - before, int64_t{128} << savedSettings.DevFactorS);
   // The solo queen.
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
   settings = savedSettings;
   const int64_t withQueen = evaluateSum(Fast);
   settings.SoloQueenFactorS += 1;
@@ -235,7 +236,7 @@ TEST_F(EvalDriver, WeightChangeDoublesTerm) {
 }
 
 TEST_F(EvalDriver, NormalizeHalvesAndRandomChangesNothing) {
-  ASSERT_TRUE(loadFen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+  ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
   gameStage = Middlegame;
   const int64_t sum = evaluateSum(Complete);
   const int base = evaluate(Complete);
@@ -278,7 +279,7 @@ TEST_F(EvalGameStage, MaterialBoundariesAndHomeSquares) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.opponentMaterial));
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     const int opponent = board.sideToMove ^ 1;
     evalTerms.lastPieceMaterial[opponent] = c.opponentMaterial;
     evalTerms.lastPieceMaterial[opponent ^ 1] = 0;  // the mover's material is not read
@@ -289,17 +290,17 @@ TEST_F(EvalGameStage, MaterialBoundariesAndHomeSquares) {
 }
 
 TEST_F(EvalGameStage, ReadsTheLatestEvaluation) {
-  ASSERT_TRUE(loadFen("4k3/8/8/8/8/8/8/R3K3 b - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"));
   evaluate(Fast);
   EXPECT_EQ(evalTerms.lastPieceMaterial[Light], 6120);
   EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], 0);
   computeGameStage();
   EXPECT_EQ(gameStage, LateEnding);
-  ASSERT_TRUE(loadFen("r2qk2r/8/8/8/8/8/8/3QK3 b - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "r2qk2r/8/8/8/8/8/8/3QK3 b - - 0 1"));
   evaluate(Fast);
   computeGameStage();  // white's 15000
   EXPECT_EQ(gameStage, EarlyEnding);
-  ASSERT_TRUE(loadFen("r2qk2r/8/8/8/8/8/8/3QK3 w - - 0 1"));
+  ASSERT_TRUE(loadFen(board, "r2qk2r/8/8/8/8/8/8/3QK3 w - - 0 1"));
   evaluate(Fast);
   computeGameStage();  // black's 27240, and none of its pawns at home
   EXPECT_EQ(gameStage, Middlegame);
@@ -335,7 +336,7 @@ int blackShieldDelta() {
 
 Snapshot evaluateFen(const std::string& fen, int stage, int game) {
   Snapshot s{};
-  EXPECT_TRUE(loadFen(fen)) << fen;
+  EXPECT_TRUE(loadFen(board, fen)) << fen;
   gameStage = game;
   s.sum = evaluateSum(stage);
   s.terms = evalTerms;

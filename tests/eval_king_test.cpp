@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
 #include "base/settings.h"
@@ -70,7 +71,7 @@ TEST_F(EvalKing, CastlingValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rights);
-    ASSERT_TRUE(loadFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+    ASSERT_TRUE(loadFen(board, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     board.castleRights = c.rights;
     gameStage = c.gameStage;
     evaluate(Fast);

@@ -11,6 +11,7 @@
 
 #include "base/settings.h"
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "eval/eval.h"
 #include "support.h"
 
@@ -47,7 +48,7 @@ TEST(EvalSignature, PerftTreesAndEditedPositions) {
   const int savedStage = gameStage;
   Signature sig;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     addTree(2, sig);
   }
   std::mt19937 rng(4242);
@@ -56,7 +57,7 @@ TEST(EvalSignature, PerftTreesAndEditedPositions) {
     addTree(1, sig);
   }
   gameStage = savedStage;
-  resetBoard();
+  resetBoard(board);
   EXPECT_GT(sig.values, 100000);
   EXPECT_EQ(sig.hash, 14230188346563969571ull) << "values " << sig.values;
 }
@@ -77,14 +78,14 @@ TEST(EvalSignature, PassBySquaresEqualsPassByLists) {
         board.allListed[Light] = 0;
         const int64_t byLists = evaluateSum(stage);
         board.allListed[Light] = listed[Light];
-        EXPECT_EQ(bySquares, byLists) << boardToFen() << " stage " << stage << " game stage " << g;
-        EXPECT_EQ(std::memcmp(&terms, &evalTerms, sizeof terms), 0) << boardToFen() << " stage " << stage;
+        EXPECT_EQ(bySquares, byLists) << boardToFen(board) << " stage " << stage << " game stage " << g;
+        EXPECT_EQ(std::memcmp(&terms, &evalTerms, sizeof terms), 0) << boardToFen(board) << " stage " << stage;
         ++compared;
       }
     return true;
   };
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen));
+    ASSERT_TRUE(loadFen(board, c.fen));
     testsupport::walkTree(2, compare);
     testsupport::walkTree(1, compare);
   }
@@ -94,14 +95,14 @@ TEST(EvalSignature, PassBySquaresEqualsPassByLists) {
     testsupport::walkTree(1, compare);
   }
   gameStage = savedStage;
-  resetBoard();
+  resetBoard(board);
   EXPECT_GT(compared, 100000);
 }
 
 // A repeated evaluation returns the recorded value and leaves the counters and
 // the piece material as a fresh evaluation of the recorded position would.
 TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
-  ASSERT_TRUE(loadFen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+  ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
   for (int stage = Complete; stage <= Fast; ++stage) {
     EvalRecord record;
     const int value = evaluate(stage, record);
@@ -110,9 +111,9 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     evaluate(stage);
     const EvalCounters afterFresh = evalCounters;
 
-    ASSERT_TRUE(loadFen("6k1/5p2/6p1/3p3p/2pP3P/2P2PK1/8/8 w - - 0 1"));
+    ASSERT_TRUE(loadFen(board, "6k1/5p2/6p1/3p3p/2pP3P/2P2PK1/8/8 w - - 0 1"));
     evaluate(Fast);
-    ASSERT_TRUE(loadFen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+    ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
     const EvalCounters beforeRepeat = evalCounters;
     EXPECT_EQ(repeatEvaluation(record), value);
     EXPECT_EQ(evalCounters.Evals - beforeRepeat.Evals, afterFresh.Evals - afterFirst.Evals);
@@ -122,7 +123,7 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
     EXPECT_EQ(evalTerms.lastPieceMaterial[Light], material[Light]);
     EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
   }
-  resetBoard();
+  resetBoard(board);
 }
 
 namespace {
@@ -135,7 +136,7 @@ void checkSearchTable(int depth, int& checked) {
       const int fresh = evaluate(stage);
       const int material[2] = {evalTerms.lastPieceMaterial[Light], evalTerms.lastPieceMaterial[Dark]};
       const EvalCounters before = evalCounters;
-      EXPECT_EQ(evaluateInSearch(stage), fresh) << boardToFen() << " stage " << stage;
+      EXPECT_EQ(evaluateInSearch(stage), fresh) << boardToFen(board) << " stage " << stage;
       EXPECT_EQ(evalCounters.Evals - before.Evals, 1);
       EXPECT_EQ(evalCounters.Complete - before.Complete, stage == Complete ? 1 : 0);
       EXPECT_EQ(evalCounters.Fast - before.Fast, stage == Fast ? 1 : 0);
@@ -157,7 +158,7 @@ TEST(EvalSignature, SearchTableActsLikeAFreshEvaluation) {
   int checked = 0;
   for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
-    ASSERT_TRUE(loadFen(fen));
+    ASSERT_TRUE(loadFen(board, fen));
     gameStage = Middlegame;
     computeGameStage();
     checkSearchTable(2, checked);  // the second walk reads the table
@@ -170,6 +171,6 @@ TEST(EvalSignature, SearchTableActsLikeAFreshEvaluation) {
     settings = savedSettings;
   }
   gameStage = savedStage;
-  resetBoard();
+  resetBoard(board);
   EXPECT_GT(checked, 10000);
 }

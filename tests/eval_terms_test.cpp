@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
 #include "base/settings.h"

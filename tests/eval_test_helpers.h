@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "eval/eval.h"
 #include "base/settings.h"
 
@@ -15,7 +16,7 @@ class EvalTest : public ::testing::Test {
   void SetUp() override {
     savedSettings = settings;
     savedStage = gameStage;
-    resetBoard();
+    resetBoard(board);
   }
   void TearDown() override {
     settings = savedSettings;
@@ -23,7 +24,7 @@ class EvalTest : public ::testing::Test {
   }
   // Loads the position and runs one evaluation of the stage.
   void run(const char* fen, int stage, int game) {
-    ASSERT_TRUE(loadFen(fen)) << fen;
+    ASSERT_TRUE(loadFen(board, fen)) << fen;
     gameStage = game;
     evaluate(stage);
   }

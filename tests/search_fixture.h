@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/state.h"
@@ -21,7 +22,7 @@ using testsupport::captureStdout;
 
 // Engine state as the loop leaves it before a decision, on the given position.
 inline void setUpPosition(const char* fen) {
-  ASSERT_TRUE(loadFen(fen)) << fen;
+  ASSERT_TRUE(loadFen(board, fen)) << fen;
   commandQueue.clear();
   PostMode = false;
   Pondering = false;

@@ -25,7 +25,7 @@ void setPv(int score, const std::vector<std::string>& line = {"e2e4", "e7e5", "g
   for (size_t k = 0; k < line.size(); ++k) {
     const Move m = findMove(line[k]);
     UndoRecord undo;
-    ASSERT_TRUE(makeMove(m, undo)) << line[k];
+    ASSERT_TRUE(makeMove(board, m, undo)) << line[k];
     searcher.pv[0][k] = {m, k == 0 ? score : 0};
   }
   static_cast<Position&>(board) = searcher.rootPosition;
@@ -149,7 +149,7 @@ TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
   EXPECT_NE(root, game);
   Pondering = true;
   UndoRecord undo;
-  ASSERT_TRUE(makeMove(findMove("d8d5"), undo));
+  ASSERT_TRUE(makeMove(board, findMove("d8d5"), undo));
   const Position inTree = board;
   const std::string shown = captureStdout([&] { poll(PrintBoard); });
   EXPECT_EQ(shown, game);

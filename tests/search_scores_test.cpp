@@ -116,7 +116,7 @@ TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
       SearchResult r{};
       ThinkToDepth(r, 200, 4);
       Move found;
-      EXPECT_TRUE(::findMove(r.move.from, r.move.to, r.move.promote, found)) << fen << " high " << high;
+      EXPECT_TRUE(::findMove(board, r.move.from, r.move.to, r.move.promote, found)) << fen << " high " << high;
     }
   }
   settings = saved;

@@ -140,12 +140,12 @@ TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   int bestStatic = -1000000;
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
-    if (!makeMove(list[i].move, undo)) continue;
+    if (!makeMove(board, list[i].move, undo)) continue;
     bestStatic = std::max(bestStatic, -evaluate(Complete));
-    takeBack(list[i].move, undo);
+    takeBack(board, list[i].move, undo);
   }
   searchLimits.stackLimit = MaxMovesPerPosition + 10;
   r = searchToDepth(6);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 
 namespace testsupport {
 
@@ -41,8 +42,8 @@ std::string captureStdout(Fn&& fn) {
 // promotion); a failure of the test when there is none.
 inline Move moveOf(const std::string& text) {
   Move m;
-  if (findMove(text, m)) return m;
-  ADD_FAILURE() << "no move " << text << " in " << boardToFen();
+  if (findMove(board, text, m)) return m;
+  ADD_FAILURE() << "no move " << text << " in " << boardToFen(board);
   m.from = 255;
   return m;
 }
@@ -53,8 +54,8 @@ inline bool playMoves(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
     Move m;
     UndoRecord undo;
-    if (!findMove(text, m) || !makeMove(m, undo)) return false;
-    recordGameMove(m);
+    if (!findMove(board, text, m) || !makeMove(board, m, undo)) return false;
+    recordGameMove(board, m);
   }
   return true;
 }
@@ -94,12 +95,12 @@ void walkTree(int depth, Fn&& visit) {
   if (!visit() || depth == 0) return;
   ScoredMove moves[2 * MaxMovesPerPosition];
   int count = 0;
-  generateMoves(moves, count);
+  generateMoves(board, moves, count);
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
-    if (!makeMove(moves[i].move, undo)) continue;
+    if (!makeMove(board, moves[i].move, undo)) continue;
     walkTree(depth - 1, visit);
-    takeBack(moves[i].move, undo);
+    takeBack(board, moves[i].move, undo);
   }
 }
 
@@ -109,10 +110,10 @@ inline int roll(std::mt19937& rng, int n) { return static_cast<int>(rng() % stat
 // or doubled), and a random side to move.
 inline void randomEditedPosition(std::mt19937& rng) {
   auto r = [&rng](int n) { return roll(rng, n); };
-  resetBoard();
-  clearBoard();
+  resetBoard(board);
+  clearBoard(board);
   const int pieces = r(40);
-  for (int i = 0; i < pieces; ++i) putPiece(r(6), r(64), r(2));
+  for (int i = 0; i < pieces; ++i) putPiece(board, r(6), r(64), r(2));
   board.sideToMove = r(2);
 }
 
@@ -120,13 +121,13 @@ inline void randomEditedPosition(std::mt19937& rng) {
 // one colour), castling rights, any en passant value, side to move.
 inline void randomEditedPositionWithRights(std::mt19937& rng, bool queensOnly) {
   auto r = [&rng](int n) { return roll(rng, n); };
-  resetBoard();
-  clearBoard();
+  resetBoard(board);
+  clearBoard(board);
   const int pieces = queensOnly ? 16 + r(4) : r(40);
   const int floodColour = r(2);
-  if (queensOnly) putPiece(King, r(64), floodColour);
-  for (int i = 0; i < pieces; ++i) putPiece(queensOnly ? Queen : r(6), r(64), queensOnly ? floodColour : r(2));
-  for (int i = r(6); i > 0; --i) changeCastleRight(r(9));
+  if (queensOnly) putPiece(board, King, r(64), floodColour);
+  for (int i = 0; i < pieces; ++i) putPiece(board, queensOnly ? Queen : r(6), r(64), queensOnly ? floodColour : r(2));
+  for (int i = r(6); i > 0; --i) changeCastleRight(board, r(9));
   const int epChoice = r(4);
   board.enPassantSquare = epChoice == 0 ? -1 : epChoice == 1 ? 16 + r(8) : epChoice == 2 ? 40 + r(8) : r(80) - 8;
   board.sideToMove = r(2);

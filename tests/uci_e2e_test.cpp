@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "eval/eval.h"  // the board the tests play on
 #include "kelvo_process.h"
 #include "protocol/uci.h"
 #include "search/benchsearch.h"
@@ -74,16 +75,16 @@ std::vector<std::string> pvOf(const std::string& line) {
 
 // Is text a legal move in the position (a FEN, or "" for the start) after the moves?
 bool legalIn(const std::string& fen, const std::vector<std::string>& moves, const std::string& text) {
-  resetBoard();
-  if (!fen.empty() && !loadFen(fen)) return false;
+  resetBoard(board);
+  if (!fen.empty() && !loadFen(board, fen)) return false;
   for (const std::string& m : moves) {
     Move move;
     UndoRecord undo;
-    if (!findMove(m, move) || !makeMove(move, undo)) return false;
+    if (!findMove(board, m, move) || !makeMove(board, move, undo)) return false;
   }
   Move move;
   UndoRecord undo;
-  return findMove(text, move) && moveToProtocolText(move) == text && makeMove(move, undo);
+  return findMove(board, text, move) && moveToProtocolText(move) == text && makeMove(board, move, undo);
 }
 
 class UciSession {

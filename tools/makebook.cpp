@@ -40,6 +40,9 @@
 
 namespace {
 
+// The board the openings are replayed on.
+Board board;
+
 constexpr int MaxBookMoves = 63;       // the probe reads lines of at most 255 characters
 constexpr int DefaultDepth = 12;
 constexpr int DefaultMarginCp = 70;
@@ -189,7 +192,7 @@ std::optional<std::string> playSan(const std::string& san, Move& played) {
 
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   int legal = 0;
   Move found{};
   for (int i = 0; i < count; ++i) {
@@ -204,21 +207,21 @@ std::optional<std::string> playSan(const std::string& san, Move& played) {
       if (fromRank >= 0 && rowOf(m.from) != fromRank) continue;
     }
     UndoRecord undo;
-    if (!makeMove(m, undo)) continue;
-    takeBack(m, undo);
+    if (!makeMove(board, m, undo)) continue;
+    takeBack(board, m, undo);
     ++legal;
     found = m;
   }
   if (legal != 1) return (legal == 0 ? "no legal move for " : "ambiguous ") + san;
   UndoRecord undo;
-  makeMove(found, undo);
+  makeMove(board, found, undo);
   played = found;
   return std::nullopt;
 }
 
 // The opening as concatenated four-character moves, or an error text.
 std::optional<std::string> convert(const Opening& o, std::string& text) {
-  resetBoard();
+  resetBoard(board);
   text.clear();
   const std::vector<std::string> sans = sanTokens(o.pgn);
   const std::vector<std::string> ucis = split(o.uci, ' ');

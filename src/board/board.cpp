@@ -1,10 +1,10 @@
-// The one board, its constant direction tables and the initial position.
+// The constant direction tables, the initial position and the board copy.
 #include "board/board.h"
+
+#include <algorithm>
 
 #include "board/listkey.h"
 #include "board/record.h"
-
-Board board;
 
 const int Mailbox120[120] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -63,7 +63,7 @@ constexpr int LightBackIndex[8] = {6, 2, 4, 1, 0, 5, 3, 7};
 constexpr int InitialPieceAr[32] = {60, 59, 57, 62, 58, 61, 56, 63, 48, 49, 50, 51, 52, 53, 54, 55,
                                     4,  3,  1,  6,  2,  5,  0,  7,  8,  9,  10, 11, 12, 13, 14, 15};
 
-void setSquare(int sq, int colour, int kind, int index) {
+void setSquare(Board& board, int sq, int colour, int kind, int index) {
   board.color[sq] = colour;
   board.piece[sq] = kind;
   board.PieceArIndex[sq] = index;
@@ -71,7 +71,7 @@ void setSquare(int sq, int colour, int kind, int index) {
 
 }  // namespace
 
-void rebuildBoardSummaries() {
+void rebuildBoardSummaries(Board& board) {
   board.occupied[Light] = 0;
   board.occupied[Dark] = 0;
   for (uint64_t& k : board.kindSquares) k = 0;
@@ -108,13 +108,13 @@ void rebuildBoardSummaries() {
   }
 }
 
-void resetBoard() {
-  for (int sq = 0; sq <= OffBoard; ++sq) setSquare(sq, Empty, Empty, -1);
+void resetBoard(Board& board) {
+  for (int sq = 0; sq <= OffBoard; ++sq) setSquare(board, sq, Empty, Empty, -1);
   for (int f = 0; f < 8; ++f) {
-    setSquare(f, Dark, BackRankKinds[f], DarkBackIndex[f]);
-    setSquare(8 + f, Dark, Pawn, 24 + f);
-    setSquare(48 + f, Light, Pawn, 8 + f);
-    setSquare(56 + f, Light, BackRankKinds[f], LightBackIndex[f]);
+    setSquare(board, f, Dark, BackRankKinds[f], DarkBackIndex[f]);
+    setSquare(board, 8 + f, Dark, Pawn, 24 + f);
+    setSquare(board, 48 + f, Light, Pawn, 8 + f);
+    setSquare(board, 56 + f, Light, BackRankKinds[f], LightBackIndex[f]);
   }
   for (int p = 0; p < 32; ++p) board.PieceAr[p] = InitialPieceAr[p];
 
@@ -128,14 +128,19 @@ void resetBoard() {
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
   board.gameMoveText.clear();
-  rebuildBoardSummaries();
+  rebuildBoardSummaries(board);
 
-  recordPosition(Move{0, 0, NoPromotion, 0}, false);
+  recordPosition(board, Move{0, 0, NoPromotion, 0}, false);
 }
 
-namespace {
-
-// The board holds the initial position from the start of the program on.
-const bool boardReady = (resetBoard(), true);
-
-}  // namespace
+void copyBoard(Board& to, const Board& from) {
+  static_cast<Position&>(to) = from;
+  const int records = std::clamp(from.gameRecordCount, 0, GameRecordSize);
+  const int repeats = std::clamp(from.repeatListCount, 0, RepeatListSize);
+  std::copy(from.GameRecord, from.GameRecord + records, to.GameRecord);
+  std::copy(from.RepeatList, from.RepeatList + repeats, to.RepeatList);
+  to.gameRecordCount = from.gameRecordCount;
+  to.repeatListCount = from.repeatListCount;
+  to.gameMoveText = from.gameMoveText;
+  to.roundTripsExact = from.roundTripsExact;
+}

@@ -1,5 +1,6 @@
-// The one position the engine plays on: square arrays, piece lists and the
-// game record with its repetition list and move text.
+// A position with its square arrays and piece lists, and the game record with
+// its repetition list and move text. Every operation works on the board it is
+// given: the game's own, or a search's copy of it.
 #pragma once
 
 #include <cstdint>
@@ -121,6 +122,13 @@ constexpr int GameRecordSize = 4096;
 constexpr int RepeatListSize = GameRecordSize;
 
 struct Board : Position {
+  // A capture of a king left off its list (a second king of one colour placed
+  // in edit mode) takes its list slot from the listed king, and the take-back
+  // gives the slot to the captured square: the position after the round trip
+  // differs, so a caller's check state may be out of date. From the first such
+  // capture on this board (or the board it was copied from), every make takes
+  // the full test. Kept beside the position, which make reads with it.
+  bool roundTripsExact = true;
   PositionRecord GameRecord[GameRecordSize];
   int gameRecordCount;
   PositionRecord RepeatList[RepeatListSize];
@@ -130,10 +138,12 @@ struct Board : Position {
   std::string gameMoveText;
 };
 
+// Copies the position, the used part of the game record and repetition list,
+// the move text and the round-trip flag: all a search or a caller reads.
+void copyBoard(Board& to, const Board& from);
+
 // Ordering scores of quiet moves by from and to square, kept by the search.
 using HistoryTable = int[64][64];
-
-extern Board board;
 
 // Direction tables.
 extern const int Mailbox120[120];
@@ -147,41 +157,41 @@ extern const int CastleMask[64];
 inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + offset]; }
 
 // Position.
-void resetBoard();
+void resetBoard(Board& board);
 // Sets the occupancy and kind bits from the square arrays, and the list key
 // and list material from the lists.
-void rebuildBoardSummaries();
+void rebuildBoardSummaries(Board& board);
 
 // Move generation: appends at list[count], advancing count. The caller gives
 // room for MaxMovesPerPosition entries from list[count] (the capture
 // generator may write the entry after its last one).
 // Quiet moves are scored from the history table (all zero when none is given).
-void generateMoves(ScoredMove* list, int& count, const HistoryTable* history = nullptr);
-void generateCaptures(ScoredMove* list, int& count);
+void generateMoves(const Board& board, ScoredMove* list, int& count, const HistoryTable* history = nullptr);
+void generateCaptures(const Board& board, ScoredMove* list, int& count);
 
 // The first generated move of the position joining the squares; with promote
 // other than AnyPromotion, the one with that promotion field (NoPromotion for
 // a plain move). False when there is none.
 constexpr int AnyPromotion = -1;
-bool findMove(int from, int to, int promote, Move& found);
+bool findMove(const Board& board, int from, int to, int promote, Move& found);
 // The same for coordinate text ("e2e4", "e7e8n"; four characters take the first).
-bool findMove(const std::string& text, Move& found);
+bool findMove(const Board& board, const std::string& text, Move& found);
 // True when m is a generated move of the position (same four bytes) that does
 // not leave the mover's King in check.
-bool isLegalMove(Move m);
+bool isLegalMove(Board& board, Move m);
 // The first generated move that is legal; false when the position has none.
-bool firstLegalMove(Move& legal);
+bool firstLegalMove(Board& board, Move& legal);
 
 // Make and take back.
-bool makeMove(Move move, UndoRecord& undo);
+bool makeMove(Board& board, Move move, UndoRecord& undo);
 // As makeMove, for a caller that knows whether the mover is in check now
 // (inCheck of the side to move, on this very position): a mover not in
 // check gets the cheaper test of the line its origin opens. Same answers.
-bool makeMove(Move move, UndoRecord& undo, bool moverInCheck);
+bool makeMove(Board& board, Move move, UndoRecord& undo, bool moverInCheck);
 // True until the first make whose take-back cannot restore the position (the
 // capture of a second King of one colour, left off its list by an edit).
-bool makeTakeBackRestores();
-void takeBack(Move move, const UndoRecord& undo);
+bool makeTakeBackRestores(const Board& board);
+void takeBack(Board& board, Move move, const UndoRecord& undo);
 // For a side to move in check, what can answer it: others, the squares a
 // move of a piece other than the King must reach (the checking piece and the
 // squares between it and the King; none in a double check), and kingSteps,
@@ -200,9 +210,9 @@ struct CheckAnswers {
                           : (m.bits & EnPassant) || (others >> m.to & 1);
   }
 };
-CheckAnswers checkAnswers();
-bool inCheck(int side);
-bool isAttacked(int square, int bySide);
+CheckAnswers checkAnswers(const Board& board);
+bool inCheck(const Board& board, int side);
+bool isAttacked(const Board& board, int square, int bySide);
 
 // Notation.
 std::string moveToText(Move move);           // "e2e4" (four characters)
@@ -216,37 +226,37 @@ int pieceFromLetter(const std::string& text);
 bool parseMoveText(const std::string& token, int& from, int& to, int& promote);
 
 // Display and audit.
-std::string displayBoard();  // the diagram and the audit verdict line
-bool auditBoard();  // logs each fault found; true when clean
-bool boardIsConsistent();  // the same checks, silent
+std::string displayBoard(Board& board);  // the diagram and the audit verdict line
+bool auditBoard(Board& board);  // logs each fault found; true when clean
+bool boardIsConsistent(Board& board);  // the same checks, silent
 
 // Editing.
-void clearBoard();
-void clearSquare(int square);
+void clearBoard(Board& board);
+void clearSquare(Board& board, int square);
 // Refuses (returns false, board unchanged) a pawn on the first or last rank.
-bool putPiece(int kind, int square, int colour);
-void changeCastleRight(int code);
-void rebuildPieceAr();
+bool putPiece(Board& board, int kind, int square, int colour);
+void changeCastleRight(Board& board, int code);
+void rebuildPieceAr(Board& board);
 
 // Game record and repetition. A full record takes no more moves: the callers
 // ask gameRecordFull before making a game move and refuse it when full.
-bool gameRecordFull();
-void recordGameMove(Move move);
-void popGameMove();
+bool gameRecordFull(const Board& board);
+void recordGameMove(Board& board, Move move);
+void popGameMove(Board& board);
 // Sets the board's position to a recorded one; the record itself is left as it is.
-void loadRecordedPosition(const PositionRecord& record);
-bool samePosition(const PositionRecord& record);
-bool inRepeatList();
+void loadRecordedPosition(Board& board, const PositionRecord& record);
+bool samePosition(const Board& board, const PositionRecord& record);
+bool inRepeatList(const Board& board);
 
 // FEN: loads a position through the edit operations. Returns false and leaves
 // the board unchanged when the text does not parse or the position is impossible.
 // On success the game record holds the new position as its only entry.
-bool loadFen(const std::string& fen, int* fullMoveNumber = nullptr);
-std::string boardToFen();  // full-move field 1
-std::string boardToFen(int fullMoveNumber);
+bool loadFen(Board& board, const std::string& fen, int* fullMoveNumber = nullptr);
+std::string boardToFen(const Board& board);  // full-move field 1
+std::string boardToFen(const Board& board, int fullMoveNumber);
 
 // Leaf-node count of the legal move tree to the given depth.
-uint64_t perft(int depth);
+uint64_t perft(Board& board, int depth);
 
 // The first fault a checked walk met: a board that differs after a take-back
 // from the one before the make, or a failed audit.
@@ -256,4 +266,4 @@ struct PerftFault {
   Move move{};
 };
 // As perft, comparing the whole position after every make and take-back.
-uint64_t perftChecked(int depth, PerftFault& fault);
+uint64_t perftChecked(Board& board, int depth, PerftFault& fault);

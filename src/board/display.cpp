@@ -7,14 +7,17 @@ namespace {
 constexpr int LowerCaseShift = 32;
 
 // Audit failure: the diagnostic goes to the debug log (unless silent), the verdict says BUG.
-bool auditLogs = true;
+struct AuditVerdict {
+  bool clean = true;
+  bool logs = true;
+};
 
-void fault(bool& clean, const std::string& text) {
-  clean = false;
-  if (auditLogs) DebugLog("Board", text, "\n");
+void fault(AuditVerdict& clean, const std::string& text) {
+  clean.clean = false;
+  if (clean.logs) DebugLog("Board", text, "\n");
 }
 
-void auditRange(bool& clean, int begin, int end, int colour, const char* wrongColourText) {
+void auditRange(const Board& board, AuditVerdict& clean, int begin, int end, int colour, const char* wrongColourText) {
   for (int p = begin; p < end; ++p) {
     const int s = board.PieceAr[p];
     if (s == OffBoard) continue;
@@ -30,7 +33,7 @@ void auditRange(bool& clean, int begin, int end, int colour, const char* wrongCo
 
 }  // namespace
 
-std::string displayBoard() {
+std::string displayBoard(Board& board) {
   std::string text = "\n8";
   bool sawFault = false;
   for (int sq = 0; sq < 64; ++sq) {
@@ -46,14 +49,15 @@ std::string displayBoard() {
   }
   text += "\n\n  a b c d e f g h\n\n";
   if (sawFault) DebugLog("****", "Bug seen in PrintBoard", "\n");
-  text += auditBoard() ? "Board Audit Result: clean\n" : "Board Audit Result: BUG\n";
+  text += auditBoard(board) ? "Board Audit Result: clean\n" : "Board Audit Result: BUG\n";
   return text;
 }
 
 namespace {
 
-bool runAudit() {
-  bool clean = true;
+bool runAudit(Board& board, bool logs) {
+  AuditVerdict clean;
+  clean.logs = logs;
   for (int sq = 0; sq < 64; ++sq) {
     if (board.piece[sq] == Empty) continue;
     const int p = board.PieceArIndex[sq];
@@ -64,8 +68,8 @@ bool runAudit() {
     else if (p < 0 || p >= 32 || board.PieceAr[p] != sq)
       fault(clean, format("Piece & color & PieceArIndex but BI <> AI at: %d", sq));
   }
-  auditRange(clean, board.lightBegin, board.darkBegin, Light, "Non-Light piece in Light range in BI at %d");
-  auditRange(clean, board.darkBegin, board.rangeEnd, Dark, "Non-Dark piece in Dark range in BI at %d");
+  auditRange(board, clean, board.lightBegin, board.darkBegin, Light, "Non-Light piece in Light range in BI at %d");
+  auditRange(board, clean, board.darkBegin, board.rangeEnd, Dark, "Non-Dark piece in Dark range in BI at %d");
   for (int sq = 0; sq < 64; ++sq) {
     const int c = board.color[sq];
     const uint64_t bit = uint64_t{1} << sq;
@@ -81,7 +85,7 @@ bool runAudit() {
     const uint64_t key = board.listKey;
     const int material[2] = {board.listMaterial[Light], board.listMaterial[Dark]};
     const int listed[2] = {board.allListed[Light], board.allListed[Dark]};
-    rebuildBoardSummaries();
+    rebuildBoardSummaries(board);
     if (key != board.listKey || material[Light] != board.listMaterial[Light] ||
         material[Dark] != board.listMaterial[Dark])
       fault(clean, "List key or list material <> lists");
@@ -99,19 +103,11 @@ bool runAudit() {
   }
   if (board.piece[OffBoard] != Empty || board.color[OffBoard] != Empty)
     fault(clean, format("Piece or color at 64 Piece: %d Color: %d", board.piece[OffBoard], board.color[OffBoard]));
-  return clean;
+  return clean.clean;
 }
 
 }  // namespace
 
-bool auditBoard() {
-  auditLogs = true;
-  return runAudit();
-}
+bool auditBoard(Board& board) { return runAudit(board, true); }
 
-bool boardIsConsistent() {
-  auditLogs = false;
-  const bool clean = runAudit();
-  auditLogs = true;
-  return clean;
-}
+bool boardIsConsistent(Board& board) { return runAudit(board, false); }

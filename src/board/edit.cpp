@@ -6,7 +6,7 @@ namespace {
 
 constexpr int LastRow = 7;
 
-void setEmpty(int sq) {
+void setEmpty(Board& board, int sq) {
   board.color[sq] = Empty;
   board.piece[sq] = Empty;
   board.PieceArIndex[sq] = -1;
@@ -16,7 +16,7 @@ bool onBoard(int sq) { return sq >= 0 && sq < 64; }
 
 }  // namespace
 
-void rebuildPieceAr() {
+void rebuildPieceAr(Board& board) {
   for (int& entry : board.PieceAr) entry = OffBoard;
   int nextLight = board.lightBegin + 1;
   int nextDark = board.darkBegin + 1;
@@ -35,7 +35,7 @@ void rebuildPieceAr() {
       int& next = light ? nextLight : nextDark;
       const int end = light ? board.darkBegin : board.rangeEnd;
       if (next >= end) {
-        setEmpty(sq);
+        setEmpty(board, sq);
         overflow = true;
         continue;
       }
@@ -44,25 +44,25 @@ void rebuildPieceAr() {
     board.PieceAr[p] = sq;
     board.PieceArIndex[sq] = p;
   }
-  rebuildBoardSummaries();
+  rebuildBoardSummaries(board);
   if (overflow) DebugLog("Edit", "Too many pieces! ", "\n");
 }
 
-void clearBoard() {
-  for (int sq = 0; sq <= OffBoard; ++sq) setEmpty(sq);
-  rebuildPieceAr();
+void clearBoard(Board& board) {
+  for (int sq = 0; sq <= OffBoard; ++sq) setEmpty(board, sq);
+  rebuildPieceAr(board);
 }
 
-void clearSquare(int square) {
+void clearSquare(Board& board, int square) {
   if (!onBoard(square)) {
     DebugLog("Edit", format("Square %d is not on the board", square), "\n");
     return;
   }
-  setEmpty(square);
-  rebuildPieceAr();
+  setEmpty(board, square);
+  rebuildPieceAr(board);
 }
 
-bool putPiece(int kind, int square, int colour) {
+bool putPiece(Board& board, int kind, int square, int colour) {
   if (!onBoard(square) || kind < Pawn || kind > King) {
     DebugLog("Edit", format("Cannot put piece %d on square %d", kind, square), "\n");
     return false;
@@ -73,11 +73,11 @@ bool putPiece(int kind, int square, int colour) {
   }
   board.color[square] = colour == Light ? Light : Dark;
   board.piece[square] = kind;
-  rebuildPieceAr();
+  rebuildPieceAr(board);
   return true;
 }
 
-void changeCastleRight(int code) {
+void changeCastleRight(Board& board, int code) {
   static constexpr int AndMasks[4] = {14, 13, 11, 7};
   static constexpr int OrBits[4] = {1, 2, 4, 8};
   if (code >= 0 && code < 4)

@@ -113,13 +113,13 @@ int possibleRights(const FenPosition& pos) {
   return rights;
 }
 
-void setUp(const FenPosition& pos) {
+void setUp(Board& board, const FenPosition& pos) {
   board.lightBegin = 0;
   board.darkBegin = 16;
   board.rangeEnd = 32;
-  clearBoard();
+  clearBoard(board);
   for (int sq = 0; sq < 64; ++sq)
-    if (pos.kind[sq] != Empty) putPiece(pos.kind[sq], sq, pos.colour[sq]);
+    if (pos.kind[sq] != Empty) putPiece(board, pos.kind[sq], sq, pos.colour[sq]);
   board.sideToMove = pos.side;
   board.castleRights = possibleRights(pos);
   board.enPassantSquare = pos.enPassant;
@@ -128,28 +128,28 @@ void setUp(const FenPosition& pos) {
 
 }  // namespace
 
-bool loadFen(const std::string& fen, int* fullMoveNumber) {
+bool loadFen(Board& board, const std::string& fen, int* fullMoveNumber) {
   FenPosition pos;
   if (!parseFen(fen, pos) || !plausible(pos)) {
     DebugLog("Edit", "Illegal position: " + fen, "\n");
     return false;
   }
   auto saved = std::make_unique<Board>(board);
-  setUp(pos);
-  if (inCheck(pos.side ^ 1)) {
+  setUp(board, pos);
+  if (inCheck(board, pos.side ^ 1)) {
     board = *saved;
     DebugLog("Edit", "Illegal position (side not to move in check): " + fen, "\n");
     return false;
   }
   board.gameRecordCount = 0;
   board.repeatListCount = 0;
-  recordPosition(Move{0, 0, NoPromotion, 0}, false);
+  recordPosition(board, Move{0, 0, NoPromotion, 0}, false);
   board.gameMoveText.clear();
   if (fullMoveNumber != nullptr) *fullMoveNumber = pos.fullMove;
   return true;
 }
 
-std::string boardToFen(int fullMoveNumber) {
+std::string boardToFen(const Board& board, int fullMoveNumber) {
   std::string fen;
   for (int row = 0; row < 8; ++row) {
     int gap = 0;
@@ -184,4 +184,4 @@ std::string boardToFen(int fullMoveNumber) {
   return fen;
 }
 
-std::string boardToFen() { return boardToFen(1); }
+std::string boardToFen(const Board& board) { return boardToFen(board, 1); }

@@ -28,14 +28,14 @@ const CastleInfo* castleInfo(int to) {
   }
 }
 
-inline void emptySquare(int sq) {
+inline void emptySquare(Board& board, int sq) {
   board.color[sq] = Empty;
   board.piece[sq] = Empty;
   board.PieceArIndex[sq] = -1;
 }
 
 // Puts a piece on sq under list position p.
-inline void placePiece(int sq, int colour, int kind, int p) {
+inline void placePiece(Board& board, int sq, int colour, int kind, int p) {
   board.color[sq] = colour;
   board.piece[sq] = kind;
   board.PieceAr[p] = sq;
@@ -43,7 +43,7 @@ inline void placePiece(int sq, int colour, int kind, int p) {
 }
 
 // The colour whose list range holds slot p, or -1.
-inline int rangeColour(int p) {
+inline int rangeColour(const Board& board, int p) {
   if (p >= board.lightBegin && p < board.darkBegin) return Light;
   if (p >= board.darkBegin && p < board.rangeEnd) return Dark;
   return -1;
@@ -51,20 +51,20 @@ inline int rangeColour(int p) {
 
 // Adds (sign 1) or removes (sign -1) what slot p now holds to or from the
 // list key and the list material; removal comes before its square changes.
-inline void keySlot(int p, int sign) {
+inline void keySlot(Board& board, int p, int sign) {
   const int sq = board.PieceAr[p];
   const int kind = board.piece[sq];
   board.listKey ^= listKeyOf(p, sq, kind);
-  const int colour = rangeColour(p);
+  const int colour = rangeColour(board, p);
   if (colour >= 0) board.listMaterial[colour] += sign * ListMaterialOf[kind];
 }
 
 inline uint64_t squareBit(int sq) { return uint64_t{1} << sq; }
 
-inline void moveRook(int from, int to, int colour) {
+inline void moveRook(Board& board, int from, int to, int colour) {
   const int p = board.PieceArIndex[from];
-  emptySquare(from);
-  placePiece(to, colour, Rook, p);
+  emptySquare(board, from);
+  placePiece(board, to, colour, Rook, p);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ inline bool pawnAttacks(int s, int square, int bySide) {
 }
 
 // Every step between s and square along the line is empty (and on the board).
-inline bool rayIsOpen(int s, int square, int step) {
+inline bool rayIsOpen(const Board& board, int s, int square, int step) {
   int t = stepFrom(s, step);
   while (t >= 0 && t != square) {
     if (board.piece[t] != Empty) return false;
@@ -144,7 +144,7 @@ inline bool rayIsOpen(int s, int square, int step) {
 }
 
 // The plain walk of every listed piece's moves; serves targets off the board.
-bool isAttackedByWalk(int square, int bySide, int begin, int end) {
+bool isAttackedByWalk(const Board& board, int square, int bySide, int begin, int end) {
   for (int p = begin; p < end; ++p) {
     const int s = board.PieceAr[p];
     const int kind = board.piece[s];
@@ -166,17 +166,6 @@ bool isAttackedByWalk(int square, int bySide, int begin, int end) {
   return false;
 }
 
-// Whether a listed slider of bySide now attacks king through the line that
-// the emptied square from opened: the first piece beyond from on the line
-// from king through from. Only valid when king was not attacked before from
-// was emptied and nothing else that could attack it has changed.
-// A capture of a king left off its list (a second king of one colour placed
-// in edit mode) takes its list slot from the listed king, and the take-back
-// gives the slot to the captured square: the position after the round trip
-// differs, so a caller's check state may be out of date. From the first such
-// capture on, every make takes the full test.
-bool roundTripsExact = true;
-
 // The line (RayTables direction) from one square to another, -1 when they
 // share none.
 struct LineTable {
@@ -196,14 +185,18 @@ constexpr LineTable makeLineTable() {
 constexpr LineTable Lines = makeLineTable();
 
 // The sliders that move along line d: queens and bishops or rooks.
-inline uint64_t lineSliders(int d) {
+inline uint64_t lineSliders(const Board& board, int d) {
   return board.kindSquares[Queen] | board.kindSquares[DiagonalLine[d] ? Bishop : Rook];
 }
 
-bool attackedThrough(int king, int from, int bySide) {
+// Whether a listed slider of bySide now attacks king through the line that
+// the emptied square from opened: the first piece beyond from on the line
+// from king through from. Only valid when king was not attacked before from
+// was emptied and nothing else that could attack it has changed.
+bool attackedThrough(const Board& board, int king, int from, int bySide) {
   const int d = Lines.line[king][from];
   if (d < 0) return false;
-  const uint64_t sliders = lineSliders(d) & Rays.lineMask[king][d];
+  const uint64_t sliders = lineSliders(board, d) & Rays.lineMask[king][d];
   if (sliders == 0) return false;
   const int t = firstOnLine(Rays, king, d, board.occupied[Light] | board.occupied[Dark]);
   // The nearest piece lies beyond the emptied origin and moves along the line.
@@ -218,7 +211,7 @@ bool attackedThrough(int king, int from, int bySide) {
 // The knights, pawns and king of the colour (their squares among own) that
 // attack the square: a pawn of one colour attacks from where a pawn of the
 // other would capture.
-inline uint64_t stepperAttackers(int square, int bySide, uint64_t own) {
+inline uint64_t stepperAttackers(const Board& board, int square, int bySide, uint64_t own) {
   const uint64_t* kinds = board.kindSquares;
   return ((Rays.knightMask[square] & kinds[Knight]) | (Rays.pawnCaptureMask[bySide ^ 1][square] & kinds[Pawn]) |
           (Rays.kingMask[square] & kinds[King])) &
@@ -230,8 +223,8 @@ inline uint64_t stepperAttackers(int square, int bySide, uint64_t own) {
 // masks, then each line holding a slider of the colour up to its nearest piece.
 // The occupancy is given: own, the squares of the colour's pieces, and all,
 // every occupied square (those of a move not yet made, as the test before it).
-inline bool attackedOnSquares(int square, int bySide, uint64_t own, uint64_t all) {
-  if (stepperAttackers(square, bySide, own) != 0) return true;
+inline bool attackedOnSquares(const Board& board, int square, int bySide, uint64_t own, uint64_t all) {
+  if (stepperAttackers(board, square, bySide, own) != 0) return true;
   const uint64_t* kinds = board.kindSquares;
   const uint64_t diagonal = (kinds[Bishop] | kinds[Queen]) & own;
   const uint64_t straight = (kinds[Rook] | kinds[Queen]) & own;
@@ -246,22 +239,22 @@ inline bool attackedOnSquares(int square, int bySide, uint64_t own, uint64_t all
   return false;
 }
 
-bool isAttackedOnSquares(int square, int bySide) {
-  return attackedOnSquares(square, bySide, board.occupied[bySide], board.occupied[Light] | board.occupied[Dark]);
+bool isAttackedOnSquares(const Board& board, int square, int bySide) {
+  return attackedOnSquares(board, square, bySide, board.occupied[bySide], board.occupied[Light] | board.occupied[Dark]);
 }
 
 }  // namespace
 
-bool makeTakeBackRestores() { return roundTripsExact; }
+bool makeTakeBackRestores(const Board& board) { return board.roundTripsExact; }
 
 namespace {
 
 // The attack test of a board whose lists the squares may not match, or of a
 // target off the board.
-[[gnu::noinline]] bool isAttackedByList(int square, int bySide) {
+[[gnu::noinline]] bool isAttackedByList(const Board& board, int square, int bySide) {
   const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
   const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
-  if (square < 0 || square >= OffBoard) return isAttackedByWalk(square, bySide, begin, end);
+  if (square < 0 || square >= OffBoard) return isAttackedByWalk(board, square, bySide, begin, end);
   const int target = SquareTo120[square] + MaxDifference;
   const uint8_t* bits = AttackerBits[bySide == Light ? Light : Dark];
   for (int p = begin; p < end; ++p) {
@@ -269,33 +262,33 @@ namespace {
     const int kind = board.piece[s];
     const int difference = target - Attacks.mailbox[s];
     if (!(Attacks.kinds[difference] & bits[kind])) continue;
-    if (!SlidingKind[kind] || rayIsOpen(s, square, Attacks.step[difference])) return true;
+    if (!SlidingKind[kind] || rayIsOpen(board, s, square, Attacks.step[difference])) return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool isAttacked(int square, int bySide) {
+bool isAttacked(const Board& board, int square, int bySide) {
   if (static_cast<unsigned>(square) < OffBoard && static_cast<unsigned>(bySide) <= Dark && board.allListed[bySide] &&
-      roundTripsExact)
-    return isAttackedOnSquares(square, bySide);
-  return isAttackedByList(square, bySide);
+      board.roundTripsExact)
+    return isAttackedOnSquares(board, square, bySide);
+  return isAttackedByList(board, square, bySide);
 }
 
-bool inCheck(int side) {
+bool inCheck(const Board& board, int side) {
   const int king = board.PieceAr[side == Light ? board.lightBegin : board.darkBegin];
-  return isAttacked(king, side ^ 1);
+  return isAttacked(board, king, side ^ 1);
 }
 
-bool makeMove(Move move, UndoRecord& undo) { return makeMove(move, undo, true); }
+bool makeMove(Board& board, Move move, UndoRecord& undo) { return makeMove(board, move, undo, true); }
 
-CheckAnswers checkAnswers() {
+CheckAnswers checkAnswers(const Board& board) {
   const int mover = board.sideToMove;
   const int king = board.PieceAr[mover == Light ? board.lightBegin : board.darkBegin];
   CheckAnswers none;
   none.king = king;
-  if (static_cast<unsigned>(mover) > Dark || !roundTripsExact || !board.allListed[Light] || !board.allListed[Dark])
+  if (static_cast<unsigned>(mover) > Dark || !board.roundTripsExact || !board.allListed[Light] || !board.allListed[Dark])
     return none;
   if (king < 0 || king >= OffBoard) return none;
   const int enemy = mover ^ 1;
@@ -308,7 +301,7 @@ CheckAnswers checkAnswers() {
   uint64_t behind = 0;
   for (int d = 0; d < 8; ++d) {
     const int t = firstOnLine(Rays, king, d, all);
-    if (t < 0 || !(theirs >> t & 1) || !(lineSliders(d) >> t & 1)) continue;
+    if (t < 0 || !(theirs >> t & 1) || !(lineSliders(board, d) >> t & 1)) continue;
     others |= Rays.lineMask[king][d] ^ Rays.lineMask[t][d];  // up to the checker, itself included
     if (Rays.length[king][7 - d] > 0) behind |= uint64_t{1} << Rays.ray[king][7 - d][0];
     ++checkers;
@@ -321,12 +314,12 @@ CheckAnswers checkAnswers() {
   answers.kingSteps = Rays.kingMask[king] & ~board.occupied[mover] & ~behind;
   for (uint64_t b = answers.kingSteps; b != 0; b &= b - 1) {
     const int to = __builtin_ctzll(b);
-    if (stepperAttackers(to, enemy, theirs) != 0) answers.kingSteps &= ~(uint64_t{1} << to);
+    if (stepperAttackers(board, to, enemy, theirs) != 0) answers.kingSteps &= ~(uint64_t{1} << to);
   }
   return answers;
 }
 
-bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
+bool makeMove(Board& board, Move move, UndoRecord& undo, bool moverInCheck) {
   const int mover = board.sideToMove;
   const int kingSlot = mover == Light ? board.lightBegin : board.darkBegin;
   const int kingBefore = board.PieceAr[kingSlot];
@@ -354,7 +347,7 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   // move then changes nothing. The captured piece leaves the attackers, the
   // moved one counts only for its colour.
   const int moverSlot = board.PieceArIndex[from];
-  const bool testedBefore = roundTripsExact && board.allListed[mover] && board.allListed[mover ^ 1] &&
+  const bool testedBefore = board.roundTripsExact && board.allListed[mover] && board.allListed[mover ^ 1] &&
                             !(bits & Castle) && kingBefore >= 0 && kingBefore < OffBoard &&
                             (moverInCheck || (bits & EnPassant) || moverSlot == kingSlot);
   const int passedPawn = mover == Light ? to + 8 : to - 8;  // the pawn an en passant capture takes
@@ -362,18 +355,18 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
     const int victim = (bits & EnPassant) ? passedPawn : to;
     const uint64_t attackers = other & ~squareBit(to) & ~squareBit(victim);
     const uint64_t after = ((own & ~squareBit(from)) | squareBit(to)) | attackers;
-    if (attackedOnSquares(moverSlot == kingSlot ? to : kingBefore, mover ^ 1, attackers, after)) return false;
+    if (attackedOnSquares(board, moverSlot == kingSlot ? to : kingBefore, mover ^ 1, attackers, after)) return false;
   }
 
   if (bits & Castle) {
     const CastleInfo* c = castleInfo(to);
-    if (c == nullptr || inCheck(mover)) return false;
+    if (c == nullptr || inCheck(board, mover)) return false;
     for (int sq : c->path)
-      if (isAttacked(sq, mover ^ 1)) return false;
+      if (isAttacked(board, sq, mover ^ 1)) return false;
     const int rookSlot = board.PieceArIndex[c->rookFrom];
-    keySlot(rookSlot, -1);
-    moveRook(c->rookFrom, c->rookTo, c->colour);
-    keySlot(rookSlot, 1);
+    keySlot(board, rookSlot, -1);
+    moveRook(board, c->rookFrom, c->rookTo, c->colour);
+    keySlot(board, rookSlot, 1);
     own ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
     board.kindSquares[Rook] ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
     board.castleRights |= c->mark;
@@ -387,8 +380,8 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
     ++board.fiftyCounter;
 
   if ((bits & Capture) && !(bits & EnPassant)) {
-    if (board.PieceAr[undo.capturedPosition] != to) roundTripsExact = false;
-    keySlot(undo.capturedPosition, -1);
+    if (board.PieceAr[undo.capturedPosition] != to) board.roundTripsExact = false;
+    keySlot(board, undo.capturedPosition, -1);
     board.PieceAr[undo.capturedPosition] = OffBoard;
   }
 
@@ -398,8 +391,8 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   const int kind = (bits & Promotion) ? move.promote : oldKind;
   board.listKey ^= listKeyOf(p, from, oldKind) ^ listKeyOf(p, to, kind);
   if (bits & Promotion) board.listMaterial[mover] += ListMaterialOf[kind] - ListMaterialOf[oldKind];
-  emptySquare(from);
-  placePiece(to, mover, kind, p);
+  emptySquare(board, from);
+  placePiece(board, to, mover, kind, p);
   own = (own & ~squareBit(from)) | squareBit(to);
   other &= ~squareBit(to);
   board.kindSquares[oldKind] &= ~squareBit(from);
@@ -408,8 +401,8 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
 
   if (bits & EnPassant) {
     const int vp = board.PieceArIndex[passedPawn];
-    keySlot(vp, -1);
-    emptySquare(passedPawn);
+    keySlot(board, vp, -1);
+    emptySquare(board, passedPawn);
     other &= ~squareBit(passedPawn);
     board.kindSquares[Pawn] &= ~squareBit(passedPawn);
     board.PieceAr[vp] = OffBoard;
@@ -423,16 +416,16 @@ bool makeMove(Move move, UndoRecord& undo, bool moverInCheck) {
   // A king that was safe and stays on its square can only be exposed along
   // the line through the emptied origin (the captured piece leaves its list,
   // the destination only blocks). Castling and en passant take the full test.
-  const bool onlyOriginOpened = roundTripsExact && !moverInCheck && !(bits & (Castle | EnPassant)) &&
+  const bool onlyOriginOpened = board.roundTripsExact && !moverInCheck && !(bits & (Castle | EnPassant)) &&
                                 board.PieceAr[kingSlot] == kingBefore && kingBefore >= 0 && kingBefore < OffBoard;
-  if (onlyOriginOpened ? attackedThrough(kingBefore, from, mover ^ 1) : inCheck(mover)) {
-    takeBack(move, undo);
+  if (onlyOriginOpened ? attackedThrough(board, kingBefore, from, mover ^ 1) : inCheck(board, mover)) {
+    takeBack(board, move, undo);
     return false;
   }
   return true;
 }
 
-void takeBack(Move move, const UndoRecord& undo) {
+void takeBack(Board& board, Move move, const UndoRecord& undo) {
   const int mover = board.sideToMove ^ 1;
   const int opponent = mover ^ 1;
   const int from = move.from;
@@ -450,28 +443,28 @@ void takeBack(Move move, const UndoRecord& undo) {
 
   const int movedKind = board.piece[to];
   const int kind = (move.bits & Promotion) ? static_cast<int>(Pawn) : movedKind;
-  placePiece(from, mover, kind, board.PieceArIndex[to]);
+  placePiece(board, from, mover, kind, board.PieceArIndex[to]);
   board.kindSquares[movedKind] &= ~squareBit(to);
   board.kindSquares[kind] |= squareBit(from);
 
   if (undo.capturedKind == Empty) {
-    emptySquare(to);
+    emptySquare(board, to);
   } else {
-    placePiece(to, opponent, undo.capturedKind, undo.capturedPosition);
+    placePiece(board, to, opponent, undo.capturedKind, undo.capturedPosition);
     board.kindSquares[undo.capturedKind] |= squareBit(to);
   }
 
   if (move.bits & Castle) {
     const CastleInfo* c = castleInfo(to);
     if (c != nullptr) {
-      moveRook(c->rookTo, c->rookFrom, mover);
+      moveRook(board, c->rookTo, c->rookFrom, mover);
       board.kindSquares[Rook] ^= squareBit(c->rookFrom) | squareBit(c->rookTo);
     }
   }
 
   if (move.bits & EnPassant) {
     const int victim = mover == Light ? to + 8 : to - 8;
-    placePiece(victim, opponent, Pawn, undo.capturedPosition);
+    placePiece(board, victim, opponent, Pawn, undo.capturedPosition);
     board.kindSquares[Pawn] |= squareBit(victim);
   }
 }

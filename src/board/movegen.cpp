@@ -28,7 +28,7 @@ inline bool beforeLastRank(int side, int sq) { return side == Light ? sq <= 15 :
 constexpr HistoryTable NoHistory = {};
 
 // A capture scores by victim, then attacker.
-inline int captureScore(int to, int moverKind) { return CaptureBase + VictimWeight * board.piece[to] - moverKind; }
+inline int captureScore(const Board& board, int to, int moverKind) { return CaptureBase + VictimWeight * board.piece[to] - moverKind; }
 
 // A move without promotion and its score.
 inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, int& count) {
@@ -37,7 +37,7 @@ inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, in
   e.score = score;
 }
 
-void addMove(int from, int to, int bits, ScoredMove* list, int& count, const HistoryTable& history) {
+void addMove(const Board& board, int from, int to, int bits, ScoredMove* list, int& count, const HistoryTable& history) {
   if ((bits & PawnMove) && onLastRank(board.sideToMove, to)) {
     for (int i = 0; i < 4; ++i) {
       ScoredMove& e = list[count++];
@@ -47,15 +47,15 @@ void addMove(int from, int to, int bits, ScoredMove* list, int& count, const His
     }
     return;
   }
-  addEntry(from, to, bits, (bits & Capture) ? captureScore(to, board.piece[from]) : history[from][to], list, count);
+  addEntry(from, to, bits, (bits & Capture) ? captureScore(board, to, board.piece[from]) : history[from][to], list, count);
 }
 
 // Both captures of a pawn, towards file a first: the lower square for
 // either colour, so the targets come in rising bit order.
-void pawnCaptures(int s, int side, ScoredMove* list, int& count, const HistoryTable& history) {
+void pawnCaptures(const Board& board, int s, int side, ScoredMove* list, int& count, const HistoryTable& history) {
   for (uint64_t targets = Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1]; targets != 0;
        targets &= targets - 1)
-    addMove(s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
+    addMove(board, s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
 }
 
 // A move of a piece other than a pawn, scored as a quiet move by its history
@@ -64,37 +64,37 @@ inline void addQuiet(int from, int to, ScoredMove* list, int& count, const Histo
   addEntry(from, to, 0, history[from][to], list, count);
 }
 
-inline void addCapture(int from, int to, int moverKind, ScoredMove* list, int& count) {
-  addEntry(from, to, Capture, captureScore(to, moverKind), list, count);
+inline void addCapture(const Board& board, int from, int to, int moverKind, ScoredMove* list, int& count) {
+  addEntry(from, to, Capture, captureScore(board, to, moverKind), list, count);
 }
 
 // Captures onto the targets in rising bit order (knight, king and pawn steps
 // rise in the order of their mailbox steps), none promoting.
-inline void stepCaptures(int from, uint64_t targets, int moverKind, ScoredMove* list, int& count) {
+inline void stepCaptures(const Board& board, int from, uint64_t targets, int moverKind, ScoredMove* list, int& count) {
   const int bits = moverKind == Pawn ? Capture | PawnMove : Capture;
   for (; targets != 0; targets &= targets - 1) {
     const int t = __builtin_ctzll(targets);
-    addEntry(from, t, bits, captureScore(t, moverKind), list, count);
+    addEntry(from, t, bits, captureScore(board, t, moverKind), list, count);
   }
 }
 
 // Steps of a knight or king. Their square steps rise in the order of the
 // kind's mailbox steps, so the targets in rising bit order are that order.
-void stepMoves(int s, int kind, uint64_t targets, ScoredMove* list, int& count, const HistoryTable& history) {
+void stepMoves(const Board& board, int s, int kind, uint64_t targets, ScoredMove* list, int& count, const HistoryTable& history) {
   const int side = board.sideToMove;
   const uint64_t enemy = board.occupied[side ^ 1];
   targets &= ~board.occupied[side];
   while (targets != 0) {
     const int t = __builtin_ctzll(targets);
     targets &= targets - 1;
-    if (enemy >> t & 1) addCapture(s, t, kind, list, count);
+    if (enemy >> t & 1) addCapture(board, s, t, kind, list, count);
     else addQuiet(s, t, list, count, history);
   }
 }
 
 // Lines of a bishop, rook or queen in the order of the kind's steps: the
 // empty squares up to the nearest piece, then that piece when it is an enemy.
-void lineMoves(int s, int kind, const int* lines, int lineCount, ScoredMove* list, int& count,
+void lineMoves(const Board& board, int s, int kind, const int* lines, int lineCount, ScoredMove* list, int& count,
                const HistoryTable& history) {
   const int side = board.sideToMove;
   const uint64_t enemy = board.occupied[side ^ 1];
@@ -105,26 +105,26 @@ void lineMoves(int s, int kind, const int* lines, int lineCount, ScoredMove* lis
     const uint8_t* ray = Rays.ray[s][d];
     const int n = Rays.length[s][d];
     for (int k = 0; k < n && ray[k] != blocker; ++k) addQuiet(s, ray[k], list, count, history);
-    if (blocker >= 0 && (enemy >> blocker & 1)) addCapture(s, blocker, kind, list, count);
+    if (blocker >= 0 && (enemy >> blocker & 1)) addCapture(board, s, blocker, kind, list, count);
   }
 }
 
 constexpr int QueenLines[8] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-void pieceMoves(int s, int kind, ScoredMove* list, int& count, const HistoryTable& history) {
+void pieceMoves(const Board& board, int s, int kind, ScoredMove* list, int& count, const HistoryTable& history) {
   switch (kind) {
-    case Knight: stepMoves(s, kind, Rays.knightMask[s], list, count, history); break;
-    case Bishop: lineMoves(s, kind, BishopLines, 4, list, count, history); break;
-    case Rook: lineMoves(s, kind, RookLines, 4, list, count, history); break;
-    case Queen: lineMoves(s, kind, QueenLines, 8, list, count, history); break;
-    case King: stepMoves(s, kind, Rays.kingMask[s], list, count, history); break;
+    case Knight: stepMoves(board, s, kind, Rays.knightMask[s], list, count, history); break;
+    case Bishop: lineMoves(board, s, kind, BishopLines, 4, list, count, history); break;
+    case Rook: lineMoves(board, s, kind, RookLines, 4, list, count, history); break;
+    case Queen: lineMoves(board, s, kind, QueenLines, 8, list, count, history); break;
+    case King: stepMoves(board, s, kind, Rays.kingMask[s], list, count, history); break;
     default: break;
   }
 }
 
 // Both castling moves of the side, king side first. Only the listed King of
 // the mover's colour and a Rook of its colour on the home squares qualify.
-void castlingMoves(int side, ScoredMove* list, int& count, const HistoryTable& history) {
+void castlingMoves(const Board& board, int side, ScoredMove* list, int& count, const HistoryTable& history) {
   struct CastleRule {
     int right, king, rook, to;
     int empty[3];
@@ -141,14 +141,14 @@ void castlingMoves(int side, ScoredMove* list, int& count, const HistoryTable& h
     if (board.color[r.king] != side || board.color[r.rook] != side || board.PieceAr[kingSlot] != r.king) continue;
     bool clear = true;
     for (int i = 0; i < r.emptyCount; ++i) clear = clear && board.piece[r.empty[i]] == Empty;
-    if (clear) addMove(r.king, r.to, Castle, list, count, history);
+    if (clear) addMove(board, r.king, r.to, Castle, list, count, history);
   }
 }
 
 // En passant onto the square passed over by the last double step. The square
 // must lie on the rank the double step leaves it on, be empty, and have the
 // enemy pawn behind it; an edited value that fails this yields nothing.
-void enPassantMoves(int side, ScoredMove* list, int& count, const HistoryTable& history) {
+void enPassantMoves(const Board& board, int side, ScoredMove* list, int& count, const HistoryTable& history) {
   const int e = board.enPassantSquare;
   if (e < 0) return;
   const int rank6Row = 2, rank3Row = 5;
@@ -158,12 +158,12 @@ void enPassantMoves(int side, ScoredMove* list, int& count, const HistoryTable& 
   const int fromA = side == Light ? e + 7 : e - 9;
   const int fromH = side == Light ? e + 9 : e - 7;
   if (fileOf(e) != 0 && board.color[fromA] == side && board.piece[fromA] == Pawn)
-    addMove(fromA, e, Capture | PawnMove | EnPassant, list, count, history);
+    addMove(board, fromA, e, Capture | PawnMove | EnPassant, list, count, history);
   if (fileOf(e) != 7 && board.color[fromH] == side && board.piece[fromH] == Pawn)
-    addMove(fromH, e, Capture | PawnMove | EnPassant, list, count, history);
+    addMove(board, fromH, e, Capture | PawnMove | EnPassant, list, count, history);
 }
 
-void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
+void generate(const Board& board, ScoredMove* list, int& listEnd, const HistoryTable& history) {
   int count = listEnd;
   const int side = board.sideToMove;
   const int begin = side == Light ? board.lightBegin : board.darkBegin;
@@ -176,11 +176,11 @@ void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
       const int t = s + PawnStep[side].forward;
       if (beforeLastRank(side, s)) {
         // Captures and the push promote.
-        pawnCaptures(s, side, list, count, history);
-        if (board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, history);
+        pawnCaptures(board, s, side, list, count, history);
+        if (board.piece[t] == Empty) addMove(board, s, t, PawnMove, list, count, history);
         continue;
       }
-      stepCaptures(s, Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1], Pawn, list, count);
+      stepCaptures(board, s, Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1], Pawn, list, count);
       if (board.piece[t] == Empty) {
         addEntry(s, t, PawnMove, history[s][t], list, count);
         const int t2 = t + PawnStep[side].forward;
@@ -188,11 +188,11 @@ void generate(ScoredMove* list, int& listEnd, const HistoryTable& history) {
           addEntry(s, t2, PawnMove | DoublePush, history[s][t2], list, count);
       }
     } else {
-      pieceMoves(s, kind, list, count, history);
+      pieceMoves(board, s, kind, list, count, history);
     }
   }
-  castlingMoves(side, list, count, history);
-  enPassantMoves(side, list, count, history);
+  castlingMoves(board, side, list, count, history);
+  enPassantMoves(board, side, list, count, history);
   listEnd = count;
 }
 
@@ -229,18 +229,18 @@ constexpr CaptureTables CaptureMasks = makeCaptureTables();
 
 // A capture entry is written in place and kept only when the target bit is
 // set (the caller's room covers the one entry past the list).
-inline void keepCapture(int from, uint64_t target, int moverKind, ScoredMove* list, int& count) {
+inline void keepCapture(const Board& board, int from, uint64_t target, int moverKind, ScoredMove* list, int& count) {
   const int t = __builtin_ctzll(target | (uint64_t{1} << 63));
   ScoredMove& e = list[count];
   e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(t), NoPromotion, Capture};
-  e.score = captureScore(t, moverKind);
+  e.score = captureScore(board, t, moverKind);
   count += target != 0;
 }
 
 // The lines of a slider with Half of them on each side of its square: the
 // nearest piece of each, kept when it is an enemy.
 template <int Half>
-inline void lineCaptures(int s, int kind, uint64_t occupancy, uint64_t enemy, ScoredMove* list, int& count) {
+inline void lineCaptures(const Board& board, int s, int kind, uint64_t occupancy, uint64_t enemy, ScoredMove* list, int& count) {
   const uint64_t* lines = CaptureMasks.lines[kind - Bishop][s];
   uint64_t nearest[2 * Half];
   uint64_t any = 0;
@@ -252,30 +252,30 @@ inline void lineCaptures(int s, int kind, uint64_t occupancy, uint64_t enemy, Sc
     any |= nearest[i] | nearest[Half + i];
   }
   if (any == 0) return;
-  for (int i = 0; i < 2 * Half; ++i) keepCapture(s, nearest[i], kind, list, count);
+  for (int i = 0; i < 2 * Half; ++i) keepCapture(board, s, nearest[i], kind, list, count);
 }
 
 // The captures of one piece whose reach holds an enemy (or of a pawn about
 // to promote).
-inline void pieceCaptures(int s, int kind, uint64_t reach, int side, uint64_t occupancy, uint64_t enemy,
+inline void pieceCaptures(const Board& board, int s, int kind, uint64_t reach, int side, uint64_t occupancy, uint64_t enemy,
                           ScoredMove* list, int& count) {
   if (kind == Queen) {
-    lineCaptures<4>(s, kind, occupancy, enemy, list, count);
+    lineCaptures<4>(board, s, kind, occupancy, enemy, list, count);
   } else if (kind == Bishop || kind == Rook) {
-    lineCaptures<2>(s, kind, occupancy, enemy, list, count);
+    lineCaptures<2>(board, s, kind, occupancy, enemy, list, count);
   } else if (reach != ~uint64_t{0}) {
-    stepCaptures(s, reach & enemy, kind, list, count);
+    stepCaptures(board, s, reach & enemy, kind, list, count);
   } else {
     // A pawn before its last rank: captures and the push promote.
-    pawnCaptures(s, side, list, count, NoHistory);
+    pawnCaptures(board, s, side, list, count, NoHistory);
     const int t = s + PawnStep[side].forward;
-    if (board.piece[t] == Empty) addMove(s, t, PawnMove, list, count, NoHistory);
+    if (board.piece[t] == Empty) addMove(board, s, t, PawnMove, list, count, NoHistory);
   }
 }
 
 constexpr uint64_t PromotingRank[2] = {0xFFull << 8, 0xFFull << 48};
 
-void captures(ScoredMove* list, int& listEnd) {
+void captures(const Board& board, ScoredMove* list, int& listEnd) {
   int count = listEnd;
   const int side = board.sideToMove;
   const uint64_t own = board.occupied[side];
@@ -284,7 +284,7 @@ void captures(ScoredMove* list, int& listEnd) {
   const int begin = side == Light ? board.lightBegin : board.darkBegin;
   const int end = side == Light ? board.darkBegin : board.rangeEnd;
   const uint64_t(*reachOf)[8] = CaptureMasks.reach[side];
-  if (board.allListed[side] && makeTakeBackRestores()) {
+  if (board.allListed[side] && makeTakeBackRestores(board)) {
     // The side's pieces are its listed ones: the squares of the pieces with
     // something to do, pawns all at once, then their list slots in order.
     const uint64_t pawns = own & board.kindSquares[Pawn];
@@ -301,7 +301,7 @@ void captures(ScoredMove* list, int& listEnd) {
     for (; slots != 0; slots &= slots - 1) {
       const int s = board.PieceAr[begin + __builtin_ctz(slots)];
       const int kind = board.piece[s];
-      pieceCaptures(s, kind, reachOf[s][kind], side, occupancy, enemy, list, count);
+      pieceCaptures(board, s, kind, reachOf[s][kind], side, occupancy, enemy, list, count);
     }
   } else {
     // A piece is passed over when its reach holds no enemy; with no enemy on
@@ -311,17 +311,17 @@ void captures(ScoredMove* list, int& listEnd) {
       const int s = board.PieceAr[p];
       const int kind = board.piece[s];
       const uint64_t reach = reachOf[s][kind];
-      if ((reach & passing) != 0) pieceCaptures(s, kind, reach, side, occupancy, enemy, list, count);
+      if ((reach & passing) != 0) pieceCaptures(board, s, kind, reach, side, occupancy, enemy, list, count);
     }
   }
-  enPassantMoves(side, list, count, NoHistory);
+  enPassantMoves(board, side, list, count, NoHistory);
   listEnd = count;
 }
 
 }  // namespace
 
-void generateMoves(ScoredMove* list, int& count, const HistoryTable* history) {
-  generate(list, count, history ? *history : NoHistory);
+void generateMoves(const Board& board, ScoredMove* list, int& count, const HistoryTable* history) {
+  generate(board, list, count, history ? *history : NoHistory);
 }
 
-void generateCaptures(ScoredMove* list, int& count) { captures(list, count); }
+void generateCaptures(const Board& board, ScoredMove* list, int& count) { captures(board, list, count); }

@@ -57,10 +57,10 @@ bool parseMoveText(const std::string& token, int& from, int& to, int& promote) {
   return true;
 }
 
-bool findMove(int from, int to, int promote, Move& found) {
+bool findMove(const Board& board, int from, int to, int promote, Move& found) {
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   for (int i = 0; i < count; ++i) {
     const Move& g = list[i].move;
     if (g.from != from || g.to != to) continue;
@@ -71,28 +71,28 @@ bool findMove(int from, int to, int promote, Move& found) {
   return false;
 }
 
-bool findMove(const std::string& text, Move& found) {
+bool findMove(const Board& board, const std::string& text, Move& found) {
   int from, to, promote;
-  return parseMoveText(text, from, to, promote) && findMove(from, to, promote, found);
+  return parseMoveText(text, from, to, promote) && findMove(board, from, to, promote, found);
 }
 
-bool isLegalMove(Move m) {
+bool isLegalMove(Board& board, Move m) {
   Move found;
-  if (m.from >= OffBoard || !findMove(m.from, m.to, m.promote, found) || !(found == m)) return false;
+  if (m.from >= OffBoard || !findMove(board, m.from, m.to, m.promote, found) || !(found == m)) return false;
   UndoRecord undo;
-  if (!makeMove(found, undo)) return false;
-  takeBack(found, undo);
+  if (!makeMove(board, found, undo)) return false;
+  takeBack(board, found, undo);
   return true;
 }
 
-bool firstLegalMove(Move& legal) {
+bool firstLegalMove(Board& board, Move& legal) {
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(list, count);
+  generateMoves(board, list, count);
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
-    if (!makeMove(list[i].move, undo)) continue;
-    takeBack(list[i].move, undo);
+    if (!makeMove(board, list[i].move, undo)) continue;
+    takeBack(board, list[i].move, undo);
     legal = list[i].move;
     return true;
   }

@@ -7,7 +7,7 @@ namespace {
 
 constexpr int MoveTextLength = 4;
 
-void snapshot(PositionRecord& r) {
+void snapshot(const Board& board, PositionRecord& r) {
   for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
     r.squares[p] = board.PieceAr[p];
     r.kinds[p] = board.piece[board.PieceAr[p]];
@@ -17,7 +17,7 @@ void snapshot(PositionRecord& r) {
 
 // Drops the list slots of captured pieces, keeping the order of the others.
 // Each colour's first slot stays, even empty, so that it still names the King.
-void closeUpLists() {
+void closeUpLists(Board& board) {
   int out = 0;
   int newDarkBegin = 0;
   for (int colour = Light; colour <= Dark; ++colour) {
@@ -36,19 +36,19 @@ void closeUpLists() {
   board.lightBegin = 0;
   board.darkBegin = newDarkBegin;
   board.rangeEnd = out;
-  rebuildBoardSummaries();
+  rebuildBoardSummaries(board);
 }
 
-bool repeatsEarlierPosition() {
+bool repeatsEarlierPosition(const Board& board) {
   for (int i = board.gameRecordCount - 1; i >= 0; --i) {
     const PositionRecord& entry = board.GameRecord[i];
-    if (samePosition(entry)) return true;
+    if (samePosition(board, entry)) return true;
     if (entry.moveBits & IrreversibleBits) return false;
   }
   return false;
 }
 
-void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
+void restoreRange(Board& board, const PositionRecord& r, int begin, int end, int colour) {
   for (int p = begin; p < end; ++p) {
     const int s = r.squares[p];
     board.PieceAr[p] = s;
@@ -61,27 +61,27 @@ void restoreRange(const PositionRecord& r, int begin, int end, int colour) {
 
 }  // namespace
 
-void recordPosition(Move move, bool appendText) {
-  if (gameRecordFull()) {
+void recordPosition(Board& board, Move move, bool appendText) {
+  if (gameRecordFull(board)) {
     DebugLog("Board", "Error - game record full, move not recorded", "\n");
     return;
   }
   // Each recorded ply adds at most one entry, so the list never outgrows the record.
-  if (repeatsEarlierPosition()) snapshot(board.RepeatList[board.repeatListCount++]);
+  if (repeatsEarlierPosition(board)) snapshot(board, board.RepeatList[board.repeatListCount++]);
   PositionRecord& entry = board.GameRecord[board.gameRecordCount];
   entry.moveBits = move.bits;
   if (move.bits & IrreversibleBits) board.repeatListCount = 0;
-  if (move.bits & Capture) closeUpLists();
-  snapshot(entry);
+  if (move.bits & Capture) closeUpLists(board);
+  snapshot(board, entry);
   ++board.gameRecordCount;
   if (appendText) board.gameMoveText += moveToText(move);
 }
 
-bool gameRecordFull() { return board.gameRecordCount >= GameRecordSize; }
+bool gameRecordFull(const Board& board) { return board.gameRecordCount >= GameRecordSize; }
 
-void recordGameMove(Move move) { recordPosition(move, true); }
+void recordGameMove(Board& board, Move move) { recordPosition(board, move, true); }
 
-bool samePosition(const PositionRecord& r) {
+bool samePosition(const Board& board, const PositionRecord& r) {
   if (board.sideToMove != r.sideToMove || board.darkBegin != r.darkBegin || board.rangeEnd != r.rangeEnd)
     return false;
   for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
@@ -91,32 +91,32 @@ bool samePosition(const PositionRecord& r) {
   return true;
 }
 
-bool inRepeatList() {
+bool inRepeatList(const Board& board) {
   for (int i = board.repeatListCount - 1; i >= 0; --i)
-    if (samePosition(board.RepeatList[i])) return true;
+    if (samePosition(board, board.RepeatList[i])) return true;
   return false;
 }
 
-void loadRecordedPosition(const PositionRecord& r) {
+void loadRecordedPosition(Board& board, const PositionRecord& r) {
   for (int sq = 0; sq <= OffBoard; ++sq) {
     board.color[sq] = Empty;
     board.piece[sq] = Empty;
     board.PieceArIndex[sq] = -1;
   }
   for (int& entry : board.PieceAr) entry = OffBoard;
-  restoreRange(r, r.lightBegin, r.darkBegin, Light);
-  restoreRange(r, r.darkBegin, r.rangeEnd, Dark);
+  restoreRange(board, r, r.lightBegin, r.darkBegin, Light);
+  restoreRange(board, r, r.darkBegin, r.rangeEnd, Dark);
   static_cast<PositionScalars&>(board) = r;
-  rebuildBoardSummaries();
+  rebuildBoardSummaries(board);
 }
 
-void popGameMove() {
-  if (inRepeatList() && board.repeatListCount > 0) --board.repeatListCount;
+void popGameMove(Board& board) {
+  if (inRepeatList(board) && board.repeatListCount > 0) --board.repeatListCount;
   if (board.gameRecordCount < 2) {
     DebugLog("Board", "Error - trying to pop an empty archive", "\n");
   } else {
     --board.gameRecordCount;
-    loadRecordedPosition(board.GameRecord[board.gameRecordCount - 1]);
+    loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 1]);
   }
   std::string& text = board.gameMoveText;
   text.erase(text.size() < MoveTextLength ? 0 : text.size() - MoveTextLength);

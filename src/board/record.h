@@ -5,4 +5,4 @@
 
 // Records the position now on the board as a new game-record entry reached by
 // the move; appendText adds the move's text to the game's move text.
-void recordPosition(Move move, bool appendText);
+void recordPosition(Board& board, Move move, bool appendText);

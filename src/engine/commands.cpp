@@ -39,15 +39,15 @@ HandleOutcome userMove(const EngineMessage& m) {
   Move attempted{static_cast<uint8_t>(m.fromSquare), static_cast<uint8_t>(m.toSquare),
                  static_cast<uint8_t>(m.promote < 0 ? NoPromotion : m.promote), 0};
   // An impossible position (no king, say) has no moves to judge.
-  if (PositionRefused || !findMove(m.fromSquare, m.toSquare, m.promote, move)) {
+  if (PositionRefused || !findMove(board, m.fromSquare, m.toSquare, m.promote, move)) {
     report().illegalMove(IllegalMoveReason::NotGenerated, attempted);
     return reply("Move not found in generated moves");
   }
-  if (gameRecordFull()) {
+  if (gameRecordFull(board)) {
     report().illegalMove(IllegalMoveReason::RecordFull, attempted);
     return reply("Game record full");
   }
-  if (!makeMove(move, userMoveUndo)) {
+  if (!makeMove(board, move, userMoveUndo)) {
     report().illegalMove(IllegalMoveReason::LeavesKingInCheck, attempted);
     return reply("Move not doable - maybe in-check");
   }
@@ -56,11 +56,11 @@ HandleOutcome userMove(const EngineMessage& m) {
   consoleMoveMade(1 - board.sideToMove, MoveNumber);
   if (board.sideToMove == Light) ++MoveNumber;
   AnalysisDone = false;
-  if (inRepeatList()) {
+  if (inRepeatList(board)) {
     DebugLog("Engine", report().gameEnd(GameEnd::Repetition), "");
     EngineActive = false;
   }
-  recordGameMove(move);
+  recordGameMove(board, move);
   return out;
 }
 
@@ -90,14 +90,14 @@ Move bookHint() {
   Move found;
   const int from = squareFromText(line.c_str() + played.size());
   const int to = squareFromText(line.c_str() + played.size() + 2);
-  return findMove(from, to, AnyPromotion, found) && isLegalMove(found) ? found : none;
+  return findMove(board, from, to, AnyPromotion, found) && isLegalMove(board, found) ? found : none;
 }
 
 // Between searches the hint must be a move of the current position: the last
 // search's reply, or the book's next move.
 HandleOutcome hintMove(const EngineMessage&) {
   Move m = HintMove();
-  if (!isLegalMove(m)) m = bookHint();
+  if (!isLegalMove(board, m)) m = bookHint();
   if (m.from == NoMoveSquare) return reply("");
   return reply(report().hint(m));
 }
@@ -119,7 +119,7 @@ HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
   const bool awaitingReply = Pondering && !PonderHit;
   bool legal = awaitingReply && m.from != NoMoveSquare;
-  if (!awaitingReply) atSearchRoot([&] { legal = isLegalMove(m); });
+  if (!awaitingReply) atSearchRoot([&] { legal = isLegalMove(board, m); });
   if (!legal) return reply("");
   return reply(report().hint(m));
 }
@@ -129,7 +129,7 @@ bool positionIsPossible() {
   int kings[2] = {0, 0};
   for (int sq = 0; sq < 64; ++sq)
     if (board.piece[sq] == King) ++kings[board.color[sq]];
-  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(1 - board.sideToMove);
+  return kings[Light] == 1 && kings[Dark] == 1 && !inCheck(board, 1 - board.sideToMove);
 }
 
 // A piece the lists cannot hold: a second king, or a seventeenth piece of a colour.
@@ -167,7 +167,7 @@ HandleOutcome editCommand(const EngineMessage& m) {
       EditColour = 1 - EditColour;
       return reply(format("Edit color change to %d", EditColour));
     case EditClearBoard:
-      clearBoard();
+      clearBoard(board);
       return reply("Edit clear board");
     case LeaveEdit:
       EditMode = false;
@@ -180,14 +180,14 @@ HandleOutcome editCommand(const EngineMessage& m) {
       }
       return reply("Leave edit mode");
     case EditPutPiece:
-      if (!placeable(m.pieceKind, m.editSquare, EditColour) || !putPiece(m.pieceKind, m.editSquare, EditColour))
+      if (!placeable(m.pieceKind, m.editSquare, EditColour) || !putPiece(board, m.pieceKind, m.editSquare, EditColour))
         return reply(report().illegalPlacement());
       return reply(format("Edit piece %d at square %d in color %d", m.pieceKind, m.editSquare, EditColour));
     case EditClearSquare:
-      clearSquare(m.editSquare);
+      clearSquare(board, m.editSquare);
       return reply(format("Edit clear square %d", m.editSquare));
     case EditCastle:
-      changeCastleRight(m.castleCode);
+      changeCastleRight(board, m.castleCode);
       return reply(format("Edit castleright %d", m.castleCode));
     default:
       board.enPassantSquare = enPassantSquareOrNone(m.editSquare);
@@ -197,7 +197,7 @@ HandleOutcome editCommand(const EngineMessage& m) {
 
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
-  if (!loadFen(m.fenText, &fullMove)) return reply(report().illegalPosition());
+  if (!loadFen(board, m.fenText, &fullMove)) return reply(report().illegalPosition());
   MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
   AnalysisDone = false;
   PositionRefused = false;
@@ -208,7 +208,7 @@ HandleOutcome setBoard(const EngineMessage& m) {
 }
 
 HandleOutcome printBoard(const EngineMessage&) {
-  report().boardDiagram(displayBoard());
+  report().boardDiagram(displayBoard(board));
   return reply("Print the board");
 }
 
@@ -219,7 +219,7 @@ HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
   atSearchRoot([&] {
     if (Pondering && !PonderHit && board.gameRecordCount >= 2)
-      loadRecordedPosition(board.GameRecord[board.gameRecordCount - 2]);
+      loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 2]);
     out = printBoard(m);
   });
   return out;
@@ -322,7 +322,7 @@ HandleOutcome bookQuery(const EngineMessage&) { return reply(report().bookQuery(
 // Takes back one game move; taking back a Dark move lowers the move number.
 void takeBackGameMove() {
   const int before = board.gameRecordCount;
-  popGameMove();
+  popGameMove(board);
   if (board.gameRecordCount < before && board.sideToMove == Dark && MoveNumber > 1) --MoveNumber;
 }
 

@@ -54,7 +54,7 @@ void printStatistics(int score) {
 // Plays the move and reports what it leads to; an illegal move is refused.
 void playMove(Move m, int score) {
   UndoRecord undo;
-  if (!makeMove(m, undo)) {
+  if (!makeMove(board, m, undo)) {
     DebugLog("Engine", "Error - search ended with illegal move!", "\n");
     report().searchEndedIllegal();
     EngineActive = false;
@@ -63,7 +63,7 @@ void playMove(Move m, int score) {
   announce(report().engineMove(MoveNumber, m));
   consoleMoveMade(1 - board.sideToMove, MoveNumber);
   if (board.sideToMove == Light) ++MoveNumber;
-  if (score == 0 && inRepeatList()) {
+  if (score == 0 && inRepeatList(board)) {
     announce(report().gameEnd(GameEnd::Repetition));
     EngineActive = false;
   }
@@ -72,7 +72,7 @@ void playMove(Move m, int score) {
     announce(report().gameEnd(EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
     EngineActive = false;
   }
-  recordGameMove(m);
+  recordGameMove(board, m);
   PonderBlocked = false;
   DebugLog("Engine", "Engine move applied", "\n");
 }
@@ -85,7 +85,7 @@ void completeEngineMove(const SearchResult& result) {
   if (m.from == NoMoveSquare) {
     // No legal move: mate when in check, whatever the score (a fifty-move
     // counter past 100 holds a mated root at 0), else stalemate.
-    if (inCheck(board.sideToMove))
+    if (inCheck(board, board.sideToMove))
       report().gameEnd(EngineSide == Light ? GameEnd::BlackMates : GameEnd::WhiteMates);
     else
       report().gameEnd(GameEnd::Stalemate);

@@ -40,7 +40,7 @@ void analyse() {
 }
 
 void playOwnMove() {
-  if (gameRecordFull()) {  // the move could not be recorded: wait for a take-back or a new game
+  if (gameRecordFull(board)) {  // the move could not be recorded: wait for a take-back or a new game
     DebugLog("Engine", "Game record full, no move", "\n");
     EngineActive = false;
     return;
@@ -49,7 +49,7 @@ void playOwnMove() {
   SearchResult result{};
   int from = 0, to = 0;
   bool fromBook = false;
-  if (probeBook(board.gameMoveText, from, to)) fromBook = findMove(from, to, AnyPromotion, result.move);
+  if (probeBook(board.gameMoveText, from, to)) fromBook = findMove(board, from, to, AnyPromotion, result.move);
   if (fromBook) {
     result.score = 0;
   } else {
@@ -71,11 +71,11 @@ bool ponder() {
   const Move expected = searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
-  if (!findMove(expected.from, expected.to, expected.promote, reply)) return false;
+  if (!findMove(board, expected.from, expected.to, expected.promote, reply)) return false;
   if (!(reply == expected)) return false;
-  if (!makeMove(reply, searcher.ponderUndo)) return false;
+  if (!makeMove(board, reply, searcher.ponderUndo)) return false;
   searcher.ponderMove = reply;
-  recordGameMove(reply);
+  recordGameMove(board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
   Pondering = true;
@@ -93,7 +93,7 @@ bool ponder() {
     // followed was ended by a command, as when thinking on the own move.
     EngineActive = false;
   } else {
-    popGameMove();
+    popGameMove(board);
     DebugLog("Thinker", "ABORT PONDERING", "\n");
     PonderBlocked = true;
   }

@@ -31,14 +31,14 @@ bool timingPass(int64_t start, int& count, int& samples) {
   bool finished = false;
   moveStart[0] = 0;
   moveEnd[0] = 0;
-  generateMoves(moveStack, moveEnd[0]);
+  generateMoves(board, moveStack, moveEnd[0]);
   for (int i = moveStart[0]; i < moveEnd[0]; ++i) {
     const Move m = moveStack[i].move;
     UndoRecord undo;
-    if (!makeMove(m, undo)) continue;
+    if (!makeMove(board, m, undo)) continue;
     evaluate(i - moveStart[0] < CompleteEvalMoves ? Complete : Fast);
     ++count;
-    takeBack(m, undo);
+    takeBack(board, m, undo);
     if (count % SampleBlock == 0 && (elapsedMs() - start) / 10 >= CalibrationCentiseconds) {
       finished = true;
       samples = count;
@@ -93,7 +93,7 @@ void newGameReset() {
   searchLimit.depth = 0;
 
   ResetSearcher();
-  resetBoard();
+  resetBoard(board);
   resetEvalState();
   loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {

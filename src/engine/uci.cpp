@@ -53,17 +53,17 @@ Move ponderAfter(Move best) {
   if (searcher.pvLength[0] < 2 || !(searcher.pv[0][0].move == best)) return noMove();
   const Move reply = searcher.pv[0][1].move;
   UndoRecord undo;
-  if (!makeMove(best, undo)) return noMove();
-  const bool legal = isLegalMove(reply);
-  takeBack(best, undo);
+  if (!makeMove(board, best, undo)) return noMove();
+  const bool legal = isLegalMove(board, reply);
+  takeBack(board, best, undo);
   return legal ? reply : noMove();
 }
 
 void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
   Move best = result.move;
-  if (!isLegalMove(best)) {
+  if (!isLegalMove(board, best)) {
     ponder = noMove();
-    if (!firstLegalMove(best)) best = noMove();
+    if (!firstLegalMove(board, best)) best = noMove();
   }
   DebugLog("Engine", report().bestMove(best, ponder, fromBook), "");
 }
@@ -101,7 +101,7 @@ int ownBudget(const UciGoMessage& go, int side) {
 bool tryBook(Move& move) {
   if (!UciOwnBook || !book.inBook) return false;
   int from = 0, to = 0;
-  return probeBook(board.gameMoveText, from, to) && findMove(from, to, AnyPromotion, move) && isLegalMove(move);
+  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) && isLegalMove(board, move);
 }
 
 std::string lower(std::string text) {
@@ -283,10 +283,10 @@ HandleOutcome uciPosition(const EngineMessage& m) {
 
   int fullMove = 1;
   if (p.startPosition) {
-    resetBoard();
+    resetBoard(board);
     if (p.moves.empty()) loadBook(settings.bookPath);  // a new game: a fresh book line
   } else {
-    if (!loadFen(p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
+    if (!loadFen(board, p.fenText, &fullMove)) return refuse(Refusal::Position, p.fenText);
     book.inBook = false;  // a book line never fits a set-up position
   }
   const bool setUp = !p.startPosition;
@@ -295,11 +295,11 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     int from, to, promote;
     Move move;
     UndoRecord undo;
-    if (gameRecordFull() || !parseMoveText(lower(text), from, to, promote) ||
-        !findMove(from, to, promote, move) || !makeMove(move, undo))
+    if (gameRecordFull(board) || !parseMoveText(lower(text), from, to, promote) ||
+        !findMove(board, from, to, promote, move) || !makeMove(board, move, undo))
       return refuse(Refusal::Move, text);
     if (board.sideToMove == Light) ++MoveNumber;
-    recordGameMove(move);
+    recordGameMove(board, move);
   }
   setUpPosition = setUp;
   return reply("Position set up");

@@ -81,7 +81,7 @@ int bishopTrapValue(int square, int side) {
         (board.piece[rule.block] == Pawn || board.piece[rule.block] == Bishop)) {
       return TrappedBishop;
     }
-    if (isAttacked(rule.pawn, enemy) && isAttacked(rule.escape, enemy)) return TrappedBishop;
+    if (isAttacked(board, rule.pawn, enemy) && isAttacked(board, rule.escape, enemy)) return TrappedBishop;
     return 0;
   }
   return 0;

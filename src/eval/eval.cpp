@@ -22,6 +22,11 @@ EvalTerms initialTerms() {
 
 }  // namespace
 
+Board board;
+namespace {
+const bool boardReady = (resetBoard(board), true);
+}  // namespace
+
 EvalTerms evalTerms = initialTerms();
 EvalCounters evalCounters;
 EvalDriverValues evalDriverValues;

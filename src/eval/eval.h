@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+#include "board/board.h"
+
+// The position evaluated and searched, shared with the engine for now.
+extern Board board;
+
 enum EvalStage : int { Complete = 0, Medium = 1, Fast = 2 };
 enum GameStage : int { Opening = 0, Middlegame = 1, EarlyEnding = 2, LateEnding = 3 };
 

@@ -94,7 +94,7 @@ EvalProbe prefetchEvaluation(int stage) {
 int evaluateInSearch(const EvalProbe& probe) {
   // A capture that a take-back cannot undo may leave pieces off the lists,
   // which the key does not see.
-  if (!probe.usable || !makeTakeBackRestores()) return evaluate(probe.stage);
+  if (!probe.usable || !makeTakeBackRestores(board)) return evaluate(probe.stage);
   CacheEntry& e = cache[probe.key & CacheMask];
   if (e.key == probe.key) {
     countRepeat(probe.stage);

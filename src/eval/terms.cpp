@@ -334,7 +334,7 @@ void passByList(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
 // piece of each side's range is its colour's, none elsewhere, the lists in
 // order, and make and take back restore them.
 bool listsMatchSquares() {
-  return board.allListed[Light] && board.allListed[Dark] && makeTakeBackRestores();
+  return board.allListed[Light] && board.allListed[Dark] && makeTakeBackRestores(board);
 }
 
 // Pawn structure values by the pawns of both colours and the late-ending

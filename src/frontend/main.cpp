@@ -62,21 +62,21 @@ int runPerft(int argc, char** argv) {
   }
   std::string fen;
   for (int i = 3; i < argc; ++i) fen += std::string(i > 3 ? " " : "") + argv[i];
-  resetBoard();
-  if (!fen.empty() && !loadFen(fen)) {
+  resetBoard(board);
+  if (!fen.empty() && !loadFen(board, fen)) {
     std::fprintf(stderr, "kelvo perft: the position does not load: %s\n", fen.c_str());
     return ExitBadArguments;
   }
   static ScoredMove roots[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(roots, count);
+  generateMoves(board, roots, count);
   uint64_t total = 0;
   for (int i = 0; i < count; ++i) {
     const Move move = roots[i].move;
     UndoRecord undo;
-    if (!makeMove(move, undo)) continue;
-    const uint64_t nodes = perft(depth - 1);
-    takeBack(move, undo);
+    if (!makeMove(board, move, undo)) continue;
+    const uint64_t nodes = perft(board, depth - 1);
+    takeBack(board, move, undo);
     total += nodes;
     std::printf("%s: %llu\n", moveToProtocolText(move).c_str(), static_cast<unsigned long long>(nodes));
   }

@@ -104,7 +104,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   if (searcher.stopSearch) return 0;
   if (atCapacity(ply)) return evaluate(stageForDepth(depthLimit - ply));
 
-  const bool checked = inCheck(board.sideToMove);
+  const bool checked = inCheck(board, board.sideToMove);
   EvalRecord probeEval;  // the quiescence probe's entry evaluation, reused at the horizon
 
   if (!checked && ply > settings.NullDepthStart) {
@@ -131,7 +131,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
 
   bool legalFound = false;
   const int first = moveStart[ply];
-  generateMoves(moveStack, moveEnd[ply], &historyTable);
+  generateMoves(board, moveStack, moveEnd[ply], &historyTable);
   const int last = moveEnd[ply];
   if (last > first) {
     ++stats.NodesExpanded;
@@ -143,15 +143,15 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
       const Move m = moves.at(i);
-      if (!makeMove(m, undo, checked)) continue;
+      if (!makeMove(board, m, undo, checked)) continue;
       int score;
-      if (inRepeatList()) {
+      if (inRepeatList(board)) {
         score = 0;
         searcher.pvLength[ply + 1] = ply + 1;
       } else {
         score = -AlphaBeta(ply + 1, depthLimit, -beta, -best, nullAllowed);
       }
-      takeBack(m, undo);
+      takeBack(board, m, undo);
       if (ply == 0) searcher.rootMovesLeft = last - 1 - i;
       ++stats.MovesSearched;
       legalFound = true;

@@ -46,7 +46,7 @@ const std::vector<BenchPosition>& benchPositions() {
 }
 
 int64_t benchSearch(const std::string& fen, int depth, SearchResult& result) {
-  if (!loadFen(fen)) return -1;
+  if (!loadFen(board, fen)) return -1;
   PostMode = false;
   Pondering = false;
   PonderHit = false;

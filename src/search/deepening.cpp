@@ -70,7 +70,7 @@ int searchIteration(int depth, bool nullAllowed) {
 // first legal move, so that the engine still moves (none only when there is none).
 void fallBackToFirstLegalMove() {
   Move legal;
-  if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(legal)) return;
+  if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(board, legal)) return;
   searcher.pv[0][0] = PvEntry{legal, 0};
   searcher.pvLength[0] = 1;
 }

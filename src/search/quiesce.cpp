@@ -10,15 +10,15 @@ namespace {
 // was not in check either), made by the caller's probe or at this node's entry,
 // and no make since has failed to restore its position.
 bool repeatsRecord(int stage, const EvalRecord* record) {
-  return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores();
+  return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores(board);
 }
 
 // Makes m when legal and searches it, raising best and legalFound; true on a cutoff.
 [[gnu::always_inline]] inline bool tryMove(Move m, bool moverInCheck, int ply, int depthLimit, int beta, int& best,
                                            bool& legalFound, UndoRecord& undo) {
-  if (!makeMove(m, undo, moverInCheck)) return false;
+  if (!makeMove(board, m, undo, moverInCheck)) return false;
   const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
-  takeBack(m, undo);
+  takeBack(board, m, undo);
   legalFound = true;
   if (score > best && !searcher.stopSearch) {
     best = score;
@@ -37,7 +37,7 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
   const int last = moveEnd[ply];
   UndoRecord undo;
   auto play = [&](Move m) { return tryMove(m, true, ply, depthLimit, beta, best, legalFound, undo); };
-  const CheckAnswers answers = checkAnswers();
+  const CheckAnswers answers = checkAnswers(board);
   for (int i = first; i < last; ++i) playableAt[i] = answers.mayAnswer(moveStack[i].move) ? 1 : 0;
   // A sole best move comes first, sorted or not.
   const int lead = NodeMoves::soleBest(first, last);
@@ -67,7 +67,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   EvalRecord ownRecord;
   EvalRecord& record = entryEval != nullptr ? *entryEval : ownRecord;
   const bool repeat = repeatsRecord(stage, &record);
-  const bool checked = !repeat && inCheck(board.sideToMove);
+  const bool checked = !repeat && inCheck(board, board.sideToMove);
   const int first = moveStart[ply];
   if (!checked) {
     const int e = repeat ? repeatEvaluation(record) : evaluateInSearch(probe, record);
@@ -75,9 +75,9 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
       best = e;
       if (e >= beta) return beta;
     }
-    generateCaptures(moveStack, moveEnd[ply]);
+    generateCaptures(board, moveStack, moveEnd[ply]);
   } else {
-    generateMoves(moveStack, moveEnd[ply], &historyTable);
+    generateMoves(board, moveStack, moveEnd[ply], &historyTable);
   }
 
   bool legalFound = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "eval/eval.h"
 
 constexpr int MaxPly = 128;
 constexpr int MoveStackSize = 4128;

@@ -26,7 +26,7 @@ int playableLength(const PvEntry* line, int length) {
   for (UndoRecord undo; k < length; ++k) {
     const Move m = line[k].move;
     Move found;
-    if (!findMove(m.from, m.to, m.promote, found) || !(found == m) || !makeMove(found, undo)) break;
+    if (!findMove(board, m.from, m.to, m.promote, found) || !(found == m) || !makeMove(board, found, undo)) break;
   }
   static_cast<Position&>(board) = inTree;
   return k;
