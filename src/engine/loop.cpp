@@ -7,6 +7,7 @@
 #include "engine/reporter.h"
 #include "engine/state.h"
 #include "engine/uci.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 namespace {
@@ -35,7 +36,7 @@ void analyse() {
   EngineSide = board.sideToMove;
   evaluateRoot();  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  Think(unused, ThinkForeverBudget);
+  ThinkInStyle(unused, ThinkForeverBudget);
   AnalysisDone = true;
 }
 
@@ -53,7 +54,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    Think(result, moveBudget());
+    ThinkInStyle(result, moveBudget());
     keepSearchedScore(result);
   }
   if (searchAborted)
@@ -81,7 +82,7 @@ bool ponder() {
   Pondering = true;
   PonderHit = false;
   SearchResult result{};
-  Think(result, ThinkForeverBudget);
+  ThinkInStyle(result, ThinkForeverBudget);
   const bool hit = PonderHit;
   if (hit) keepSearchedScore(result);
   Pondering = false;

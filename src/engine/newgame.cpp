@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/state.h"
 #include "eval/eval.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 namespace {
@@ -93,6 +94,7 @@ void newGameReset() {
   searchLimit.depth = 0;
 
   ResetSearcher();
+  modernSearch().clearTable();
   resetBoard(board);
   resetEvalState();
   loadBook(settings.bookPath);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 #include "base/ini.h"
 #include "base/output.h"
@@ -13,6 +14,7 @@
 #include "book/book.h"
 #include "engine/reporter.h"
 #include "engine/state.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 bool UciOwnBook = true;
@@ -137,6 +139,29 @@ void applyOption(const UciOptionMessage& o) {
     if (setUpPosition) book.inBook = false;
     return;
   }
+  if (name == "style") {
+    const std::string v = lower(o.value);
+    if (v != "classic" && v != "modern") {
+      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+      return;
+    }
+    settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
+    return;
+  }
+  if (name == "clear hash") {
+    modernSearch().clearTable();
+    return;
+  }
+  if (name == "hash" || name == "threads") {
+    const bool hash = name == "hash";
+    int value;
+    if (!readInteger(o.value, value) || value < 1 || value > (hash ? PositionTable::MaxMegabytes : maxThreads())) {
+      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+      return;
+    }
+    (hash ? settings.Hash : settings.Threads) = value;
+    return;
+  }
   for (const UciSpinOption& spin : uciSpinOptions()) {
     if (lower(spin.name) != name) continue;
     int value;
@@ -201,6 +226,8 @@ const std::vector<UciSpinOption>& uciSpinOptions() {
   return options;
 }
 
+int maxThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 bool uciSearchPending() { return uci.pending; }
 
 void uciThink() {
@@ -223,7 +250,7 @@ void uciThink() {
   uci.pondering = go.ponder;
   uci.stopRequested = false;
   uci.searching = true;
-  Think(result, budget);
+  ThinkInStyle(result, budget);
   uci.searching = false;
   searchLimit = SearchLimit{};
 

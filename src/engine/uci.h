@@ -52,6 +52,9 @@ struct UciSpinOption {
 };
 const std::vector<UciSpinOption>& uciSpinOptions();
 
+// The most threads the modern search may take: the machine's cores.
+int maxThreads();
+
 // The check options.
 extern bool UciOwnBook;
 extern bool UciPonder;

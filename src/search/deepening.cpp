@@ -30,18 +30,6 @@ void restorePlayablePv() {
   searcher.pvLength[0] = playablePvLength;
 }
 
-void clearPvTables() {
-  const PvEntry filler{Move{}, -InfiniteScore};
-  for (int p = 0; p < MaxPly; ++p) {
-    searcher.pvLength[p] = 0;
-    for (int k = 0; k < MaxPly; ++k) searcher.pv[p][k] = filler;
-    searcher.printedPv[p] = filler;
-  }
-  searcher.pv[0][0].move.from = NoSquare;
-  searcher.printedPvLength = 0;
-  playablePvLength = 0;
-}
-
 void logWindow(const char* what, int low, int centre, int high, int score) {
   DebugLog("AspWatch", format("%s Previous= %d/%d/%d, New= %d", what, low, centre, high, score), "\n");
 }
@@ -76,6 +64,18 @@ void fallBackToFirstLegalMove() {
 }
 
 }  // namespace
+
+void clearPvTables() {
+  const PvEntry filler{Move{}, -InfiniteScore};
+  for (int p = 0; p < MaxPly; ++p) {
+    searcher.pvLength[p] = 0;
+    for (int k = 0; k < MaxPly; ++k) searcher.pv[p][k] = filler;
+    searcher.printedPv[p] = filler;
+  }
+  searcher.pv[0][0].move.from = NoSquare;
+  searcher.printedPvLength = 0;
+  playablePvLength = 0;
+}
 
 bool rootHasMove() {
   return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playablePvLength > 0;

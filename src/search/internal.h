@@ -112,6 +112,9 @@ inline void storePv(int ply, Move m, int score) {
   if (ply == 0 && searcher.followPv && !(m == searcher.prevPv[0].move)) searcher.followPv = false;
 }
 
+// Empties the PV tables and the printed line before a search.
+void clearPvTables();
+
 // After a stop: puts the previous iteration's PV back when the interrupted one
 // found none or had passed about half of the root moves.
 void restorePvAfterStop();

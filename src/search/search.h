@@ -45,6 +45,7 @@ struct Searcher {
   int iterationDepth;
   int branchFactor;
   bool followPv;
+  int hashfull = -1;  // of the running search's position table, -1 for none
   Position rootPosition;  // the position the search started from
 };
 
@@ -87,6 +88,7 @@ struct ThinkingLine {
   Move ponderMove;
   const PvEntry* pv;
   int pvLength;
+  int hashfull = -1;  // the position table's fill in permill; -1: no table
 };
 
 // What the search asks of its caller while it runs.

@@ -1,0 +1,528 @@
+// The modern search: iterative deepening with aspiration windows over a
+// principal-variation search and a capture search, one position table.
+#include "search/modern.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/output.h"
+#include "base/platform.h"
+#include "base/settings.h"
+#include "board/see.h"
+#include "board/zobrist.h"
+#include "eval/endings.h"
+#include "search/benchsearch.h"
+#include "search/internal.h"
+
+namespace {
+
+constexpr int DrawScore = 0;
+constexpr int PawnValue = 1024;
+// A score that is no mate leaves the search within this bound, so that the
+// game's mate scale never mistakes it for one.
+constexpr int MaxGameEvaluation = 50 * PawnValue;
+constexpr int FirstGameMatePly = 101;
+
+constexpr int matedIn(int ply) { return -ModernMate + ply; }
+constexpr int mateIn(int ply) { return ModernMate - ply; }
+constexpr bool isMateScore(int score) { return score > ModernMateBound || score < -ModernMateBound; }
+
+// Mates in the table count from the node, so that an entry reached at another
+// ply reads right.
+constexpr int toTable(int score, int ply) {
+  return score > ModernMateBound ? score + ply : score < -ModernMateBound ? score - ply : score;
+}
+constexpr int fromTable(int score, int ply) {
+  return score > ModernMateBound ? score - ply : score < -ModernMateBound ? score + ply : score;
+}
+
+// Ordering scores: the table move, then captures by victim and attacker,
+// then the quiet moves.
+constexpr int TableMoveOrder = 1 << 30;
+constexpr int CaptureOrder = 1 << 28;
+
+// Values of the ordering, by kind (pawn .. king, empty).
+constexpr int VictimValue[Empty + 1] = {1, 3, 3, 5, 9, 0, 0};
+
+// Nodes between looks at the clock.
+constexpr int64_t ClockMask = 1023;
+
+}  // namespace
+
+int modernToGameScore(int score) {
+  if (score > ModernMateBound) return (FirstGameMatePly - (ModernMate - score)) * PawnValue;
+  if (score < -ModernMateBound) return ((ModernMate + score) - FirstGameMatePly) * PawnValue;
+  return std::clamp(score, -MaxGameEvaluation, MaxGameEvaluation);
+}
+
+int gameToModernScore(int score) {
+  const int moves = movesToMate(score);
+  if (moves > 0) return mateIn(2 * moves - 1);
+  if (moves < 0) return matedIn(-2 * moves);
+  return score;
+}
+
+class Worker;
+void checkupOf(Worker& worker);
+
+// One search thread's state: its board, the keys of the path and the game,
+// the ordering tables, the move lists and the principal variation.
+class Worker {
+ public:
+  explicit Worker(PositionTable& table) : table_(&table) {}
+
+  void setTable(PositionTable& table) { table_ = &table; }
+  // Gets ready for a search of the board's position: the keys of the game
+  // since its last irreversible move, the root's key, empty ordering tables.
+  void prepare();
+  // One iteration at the root with the window; stopped() tells whether it ended early.
+  int searchRoot(int depth, int alpha, int beta);
+
+  bool stopped() const { return stopped_; }
+  void stop() { stopped_ = true; }
+  int64_t nodes() const { return nodes_; }
+  const Move* rootLine() const { return pv_[0]; }
+  int rootLineLength() const { return pvLength_[0]; }
+  int rootMoveCount() const { return rootMoveCount_; }
+
+ private:
+  int search(int alpha, int beta, int depth, int ply, bool pvNode);
+  int quiesce(int alpha, int beta, int ply, bool pvNode);
+  int evaluateNode();
+  bool isDraw(int ply) const;
+  void orderMoves(ScoredMove* list, int count, uint16_t tableMove) const;
+  void updatePv(int ply, Move m);
+  bool enter(int ply);
+  void pushKey(int ply, uint64_t key, bool irreversible);
+
+  // The engine's board, which the evaluation reads: one search thread for now.
+  static constexpr Board& board_ = board;
+  PositionTable* table_;
+  int64_t nodes_ = 0;
+  bool stopped_ = false;
+  int rootMoveCount_ = 0;
+
+  // Keys of the game's positions since its last irreversible move, then the
+  // root's and the path's: the key of ply p is keys_[keyBase_ + p].
+  uint64_t keys_[GameRecordSize + MaxPly + 2] = {};
+  int keyBase_ = 0;
+  // The first index of keys_ a position at ply p may repeat (after the last
+  // irreversible move or null move before it).
+  int repetitionFloor_[MaxPly + 2] = {};
+  ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  Move pv_[MaxPly + 1][MaxPly + 1];
+  int pvLength_[MaxPly + 1] = {};
+  std::unique_ptr<Board> scratch_ = std::make_unique<Board>();  // for the keys of recorded positions
+
+  friend void checkupOf(Worker& worker);
+};
+
+namespace {
+
+// The key of a recorded game position, built on a scratch board.
+uint64_t recordedKey(Board& scratch, const PositionRecord& record) {
+  loadRecordedPosition(scratch, record);
+  return positionKey(scratch);
+}
+
+}  // namespace
+
+void Worker::prepare() {
+  nodes_ = 0;
+  stopped_ = false;
+  rootMoveCount_ = 0;
+  // The game's positions before the root, back to its last irreversible move;
+  // the record's last entry is the root itself when the game record is kept.
+  int last = board_.gameRecordCount - 1;
+  if (last >= 0 && samePosition(board_, board_.GameRecord[last])) --last;
+  int first = last + 1;
+  while (first > 0 && last - first + 1 < GameRecordSize) {
+    const PositionRecord& entry = board_.GameRecord[first - 1];
+    --first;
+    // Each entry holds the move that led to it: an irreversible one ends the run.
+    if (entry.moveBits & IrreversibleBits) break;
+  }
+  int count = 0;
+  for (int i = first; i <= last && count < GameRecordSize; ++i) keys_[count++] = recordedKey(*scratch_, board_.GameRecord[i]);
+  keyBase_ = count;
+  keys_[keyBase_] = positionKey(board_);
+  repetitionFloor_[0] = board_.fiftyCounter == 0 ? keyBase_ : 0;
+}
+
+void Worker::pushKey(int ply, uint64_t key, bool irreversible) {
+  const int here = keyBase_ + ply;
+  keys_[here] = key;
+  repetitionFloor_[ply] = irreversible ? here : repetitionFloor_[ply - 1];
+}
+
+// A repetition since the last irreversible move (game or path), the fifty-move
+// count passed (unless the side to move is mated), or material that cannot mate.
+bool Worker::isDraw(int ply) const {
+  if (board_.fiftyCounter >= FiftyMoveLimit) {
+    if (!inCheck(board_, board_.sideToMove)) return true;
+    Move legal;
+    return firstLegalMove(board_, legal);
+  }
+  const int here = keyBase_ + ply;
+  const uint64_t key = keys_[here];
+  for (int k = here - 4; k >= repetitionFloor_[ply]; k -= 2)
+    if (keys_[k] == key) return true;
+  return deadByMaterial(board_);
+}
+
+int Worker::evaluateNode() {
+  return scaleForMaterial(board_, evaluateInSearch(Complete));
+}
+
+bool Worker::enter(int ply) {
+  pvLength_[ply] = ply;
+  ++nodes_;
+  checkupOf(*this);
+  return !stopped_;
+}
+
+void Worker::updatePv(int ply, Move m) {
+  pv_[ply][ply] = m;
+  const int end = pvLength_[ply + 1];
+  for (int k = ply + 1; k < end; ++k) pv_[ply][k] = pv_[ply + 1][k];
+  pvLength_[ply] = std::max(end, ply + 1);
+}
+
+void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove) const {
+  for (int i = 0; i < count; ++i) {
+    const Move m = list[i].move;
+    int order = 0;
+    if (samePackedMove(tableMove, m)) {
+      order = TableMoveOrder;
+    } else if (m.bits & (Capture | EnPassant | Promotion)) {
+      const int victim = (m.bits & EnPassant) ? VictimValue[Pawn] : VictimValue[board_.piece[m.to]];
+      const int promoted = (m.bits & Promotion) ? VictimValue[m.promote] : 0;
+      order = CaptureOrder + (victim + promoted) * 16 - VictimValue[board_.piece[m.from]];
+    }
+    list[i].score = order;
+  }
+}
+
+namespace {
+
+// The next move in order: the best of the rest, swapped into place.
+Move pickNext(ScoredMove* list, int i, int count) {
+  int best = i;
+  for (int k = i + 1; k < count; ++k)
+    if (list[k].score > list[best].score) best = k;
+  std::swap(list[i], list[best]);
+  return list[i].move;
+}
+
+// A node's best score and move so far, and the window they narrow.
+struct NodeBest {
+  NodeBest(int alphaIn, int betaIn, int bestIn) : alpha(alphaIn), beta(betaIn), alphaBefore(alphaIn), best(bestIn) {}
+  // True when the move's score raises alpha: the move is the node's best.
+  bool raise(Move m, int score) {
+    best = std::max(best, score);
+    if (score <= alpha) return false;
+    alpha = score;
+    move = m;
+    raised = true;
+    return true;
+  }
+  TableBound bound() const { return best >= beta ? LowerBound : raised ? ExactBound : UpperBound; }
+  uint16_t tableMove() const { return raised ? packMove(move) : uint16_t{0}; }
+
+  int alpha;
+  int beta;
+  int alphaBefore;
+  int best;
+  Move move{};
+  bool raised = false;
+};
+
+bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
+  return hit.bound == ExactBound || (hit.bound == LowerBound && score >= beta) ||
+         (hit.bound == UpperBound && score <= alpha);
+}
+
+}  // namespace
+
+int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
+
+int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
+  if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
+  if (!enter(ply)) return DrawScore;
+  const bool root = ply == 0;
+  if (!root) {
+    if (isDraw(ply)) return DrawScore;
+    if (ply >= MaxPly - 1) return evaluateNode();
+    // Mate-distance pruning: no score here beats a mate found nearer the root.
+    alpha = std::max(alpha, matedIn(ply));
+    beta = std::min(beta, mateIn(ply + 1));
+    if (alpha >= beta) return alpha;
+  }
+
+  // 1. The position table.
+  const uint64_t key = keys_[keyBase_ + ply];
+  TableHit hit;
+  const bool found = table_->probe(key, hit);
+  const int tableScore = found ? fromTable(hit.score, ply) : 0;
+  if (found && !pvNode && hit.depth >= depth && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
+
+  const bool checked = inCheck(board_, board_.sideToMove);
+
+  // 2. The moves, the table move first, then captures by victim and attacker.
+  ScoredMove* list = lists_[ply];
+  int count = 0;
+  generateMoves(board_, list, count);
+  orderMoves(list, count, found ? hit.move : 0);
+  if (root) rootMoveCount_ = 0;
+
+  NodeBest node(alpha, beta, -ModernInfinite);
+  int legal = 0;
+  for (int i = 0; i < count; ++i) {
+    const Move m = pickNext(list, i, count);
+    const uint64_t childKey = keyAfter(board_, m, key);
+    UndoRecord undo;
+    if (!makeMove(board_, m, undo, checked)) continue;
+    ++legal;
+    if (root) ++rootMoveCount_;
+    table_->prefetch(childKey);
+    pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
+
+    // 3. Principal-variation search: the first move with the full window,
+    // the others with a null window, searched again when they beat alpha.
+    const int newDepth = depth - 1;
+    const int a = node.alpha;
+    int score;
+    if (legal == 1) {
+      score = -search(-beta, -a, newDepth, ply + 1, pvNode);
+    } else {
+      score = -search(-a - 1, -a, newDepth, ply + 1, false);
+      if (pvNode && score > a && score < beta) score = -search(-beta, -a, newDepth, ply + 1, true);
+    }
+    takeBack(board_, m, undo);
+    if (stopped_) return DrawScore;
+    if (node.raise(m, score)) {
+      updatePv(ply, m);
+      if (score >= beta) break;
+    }
+  }
+  if (legal == 0) return checked ? matedIn(ply) : DrawScore;
+  table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
+  return node.best;
+}
+
+int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
+  if (!enter(ply)) return DrawScore;
+  if (isDraw(ply)) return DrawScore;
+  if (ply >= MaxPly - 1) return evaluateNode();
+
+  const uint64_t key = keys_[keyBase_ + ply];
+  TableHit hit;
+  const bool found = table_->probe(key, hit);
+  const int tableScore = found ? fromTable(hit.score, ply) : 0;
+  if (found && !pvNode && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
+
+  // Standing pat, unless in check: then every move is tried.
+  const bool checked = inCheck(board_, board_.sideToMove);
+  int standPat = matedIn(ply);
+  if (!checked) {
+    standPat = evaluateNode();
+    if (standPat >= beta) return standPat;
+  }
+  NodeBest node(std::max(alpha, standPat), beta, standPat);
+
+  ScoredMove* list = lists_[ply];
+  int count = 0;
+  if (checked)
+    generateMoves(board_, list, count);
+  else
+    generateCaptures(board_, list, count);
+  orderMoves(list, count, found ? hit.move : 0);
+
+  for (int i = 0; i < count; ++i) {
+    const Move m = pickNext(list, i, count);
+    const uint64_t childKey = keyAfter(board_, m, key);
+    UndoRecord undo;
+    if (!makeMove(board_, m, undo, checked)) continue;
+    pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
+    const int score = -quiesce(-beta, -node.alpha, ply + 1, pvNode);
+    takeBack(board_, m, undo);
+    if (stopped_) return DrawScore;
+    if (node.raise(m, score)) {
+      updatePv(ply, m);
+      if (score >= beta) break;
+    }
+  }
+  table_->store(key, node.tableMove(), toTable(node.best, ply), 0, node.bound());
+  return node.best;
+}
+
+// ---------------------------------------------------------------- the driver
+
+namespace {
+
+// The search running on the engine thread, for the checkup.
+struct RunningSearch {
+  int64_t nodeLimit = 0;
+  bool exactTime = false;
+  bool polls = true;  // the bench polls nothing and has no clock
+} running;
+
+void publishRootLine(const Worker& w, int gameScore) {
+  const int length = std::min(w.rootLineLength(), MaxPly);
+  for (int k = 0; k < length; ++k) searcher.pv[0][k] = PvEntry{w.rootLine()[k], gameScore};
+  searcher.pvLength[0] = length;
+}
+
+}  // namespace
+
+// Every node: every heartbeatMask + 1 nodes the commands, every ClockMask + 1
+// the clock and the node limit.
+void checkupOf(Worker& w) {
+  stats.Nodes = w.nodes_;
+  if (!running.polls) return;
+  if ((w.nodes_ & heartbeatMask) == 0 && searchHooks.pollCommands) {
+    const PollResult poll = searchHooks.pollCommands();
+    if (poll != PollResult::Continue) searcher.stopSearch = true;
+    if (poll == PollResult::Abort) searchAborted = true;
+  }
+  if ((w.nodes_ & ClockMask) == 0) {
+    const bool overNodes = running.nodeLimit > 0 && w.nodes_ >= running.nodeLimit;
+    if (thinkElapsed() >= searcher.allocatedTime || (overNodes && rootHasMove())) searcher.stopSearch = true;
+  }
+  if (searcher.stopSearch) w.stopped_ = true;
+}
+
+ModernSearch::ModernSearch() = default;
+ModernSearch::~ModernSearch() = default;
+
+void ModernSearch::setHashMegabytes(int megabytes) {
+  hashMegabytes_ = std::clamp(megabytes, PositionTable::MinMegabytes, PositionTable::MaxMegabytes);
+  resizePending_ = true;
+  applyPendingTableChanges();
+}
+
+void ModernSearch::clearTable() {
+  clearPending_ = true;
+  applyPendingTableChanges();
+}
+
+void ModernSearch::setThreads(int threads) { threads_ = std::max(threads, 1); }
+
+int ModernSearch::hashfull() const { return table_ ? table_->hashfull() : -1; }
+
+void ModernSearch::applyPendingTableChanges() {
+  if (searching_) return;
+  if (resizePending_ && table_) table_->resize(hashMegabytes_);
+  if (clearPending_ && table_) table_->clear(threads_);
+  resizePending_ = clearPending_ = false;
+}
+
+void ModernSearch::think(SearchResult& result, int allocatedTime, int maxDepth) {
+  maxDepth = std::clamp(maxDepth, 1, MaxPly - 2);
+  if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
+  if (!main_) main_ = std::make_unique<Worker>(*table_);
+  searching_ = true;
+  table_->newSearch();
+
+  clearPvTables();
+  searcher.maxPlyReached = 0;
+  searcher.stopSearch = false;
+  searcher.startClock = elapsedMs();
+  searcher.allocatedTime = allocatedTime;
+  searcher.prevPvLength = -1;
+  searcher.prevIterationTime = 0;
+  searcher.lastScore = 0;
+  rootSideToMove = board.sideToMove;
+  searcher.rootPosition = board;
+  computeGameStage();
+  running.nodeLimit = searchLimit.nodes;
+  running.exactTime = searchLimit.exactTime;
+
+  Worker& w = *main_;
+  w.setTable(*table_);
+  w.prepare();
+
+  int score = 0;
+  for (int depth = 1; depth <= maxDepth; ++depth) {
+    searcher.iterationDepth = depth;
+    const int value = w.searchRoot(depth, -ModernInfinite, ModernInfinite);
+    searcher.rootMoveCount = w.rootMoveCount();
+    if (w.stopped() && depth > 1) break;
+    score = value;
+    if (w.rootLineLength() > 0) publishRootLine(w, modernToGameScore(score));
+    searcher.lastScore = modernToGameScore(score);
+    for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
+    searcher.prevPvLength = searcher.pvLength[0];
+    searcher.rootMovesLeft = 0;
+    searcher.hashfull = table_->hashfull();
+    if (PostMode) PrintThinking(true);
+    if (w.stopped()) break;
+    // A new iteration would rarely end in the half of the budget left.
+    if (!running.exactTime && 2 * thinkElapsed() > searcher.allocatedTime) break;
+    if (isMateScore(score) && ModernMate - std::abs(score) < depth) break;
+  }
+  stats.Nodes = w.nodes();
+  if (searcher.pvLength[0] == 0) {
+    Move legal;
+    if (firstLegalMove(board, legal)) {
+      searcher.pv[0][0] = PvEntry{legal, 0};
+      searcher.pvLength[0] = 1;
+    }
+  }
+  result.move = searcher.pv[0][0].move;
+  result.score = searcher.pv[0][0].score;
+  searcher.hashfull = -1;
+  searching_ = false;
+  applyPendingTableChanges();
+}
+
+ModernSearch& modernSearch() {
+  static ModernSearch search;
+  return search;
+}
+
+void ThinkInStyle(SearchResult& result, int allocatedTime) {
+  if (settings.style != SearchStyle::Modern) {
+    Think(result, allocatedTime);
+    return;
+  }
+  ModernSearch& search = modernSearch();
+  if (search.hashMegabytes() != settings.Hash) search.setHashMegabytes(settings.Hash);
+  search.setThreads(settings.Threads);
+  const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxPly - 2;
+  running.polls = true;
+  search.think(result, allocatedTime, depth);
+}
+
+BenchTotals runModernBench(int depthAdjustment, void (*onPosition)(const std::string& line)) {
+  BenchTotals totals;
+  ModernSearch& search = modernSearch();
+  search.setHashMegabytes(ModernSearch::DefaultHashMegabytes);
+  const std::vector<BenchPosition>& positions = benchPositions();
+  running.polls = false;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const BenchPosition& bp = positions[i];
+    const int depth = std::max(bp.depth + ModernBenchExtraDepth + depthAdjustment, 1);
+    if (!loadFen(board, bp.fen)) {
+      totals.loaded = false;
+      if (onPosition) onPosition(format("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str()));
+      break;
+    }
+    PostMode = false;
+    prepareDecision();
+    evaluateRoot();
+    search.clearTable();
+    SearchResult result{};
+    const int64_t start = elapsedMs();
+    search.think(result, 1 << 30, depth);
+    const int64_t ms = elapsedMs() - start;
+    totals.nodes += stats.Nodes;
+    totals.milliseconds += ms;
+    if (onPosition)
+      onPosition(format("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d  %s\n", i + 1, bp.name.c_str(),
+                        depth, static_cast<long long>(stats.Nodes), static_cast<long long>(ms), result.score,
+                        moveToProtocolText(result.move).c_str()));
+  }
+  running.polls = true;
+  return totals;
+}
