@@ -40,6 +40,15 @@ constexpr int fromTable(int score, int ply) {
 // then the quiet moves.
 constexpr int TableMoveOrder = 1 << 30;
 constexpr int CaptureOrder = 1 << 28;
+constexpr int KillerOrder[2] = {(1 << 27) + 2, (1 << 27) + 1};
+constexpr int CounterOrder = 1 << 27;
+// History entries stay within +-HistoryLimit: a bonus moves an entry towards
+// the limit by its share of the distance left.
+constexpr int HistoryLimit = 16384;
+constexpr int MaxHistoryBonus = HistoryLimit / 4;
+constexpr int QuietsKept = 64;  // quiet moves of a node whose history a cutoff lowers
+
+bool isQuiet(Move m) { return !(m.bits & (Capture | EnPassant | Promotion)); }
 
 // Values of the ordering, by kind (pawn .. king, empty).
 constexpr int VictimValue[Empty + 1] = {1, 3, 3, 5, 9, 0, 0};
@@ -90,7 +99,9 @@ class Worker {
   int quiesce(int alpha, int beta, int ply, bool pvNode);
   int evaluateNode();
   bool isDraw(int ply) const;
-  void orderMoves(ScoredMove* list, int count, uint16_t tableMove) const;
+  void orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const;
+  int& historyOf(Move m) { return history_[board_.sideToMove][m.from][m.to]; }
+  void rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount);
   void updatePv(int ply, Move m);
   bool enter(int ply);
   void pushKey(int ply, uint64_t key, bool irreversible);
@@ -110,6 +121,13 @@ class Worker {
   // irreversible move or null move before it).
   int repetitionFloor_[MaxPly + 2] = {};
   ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  // Ordering: two quiet moves per ply that cut off last, the answer to each
+  // move (by its squares) that cut off, and the quiet moves' history by side
+  // and squares.
+  Move killers_[MaxPly + 2][2] = {};
+  Move counters_[64][64] = {};
+  int history_[2][64][64] = {};
+  Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
   Move pv_[MaxPly + 1][MaxPly + 1];
   int pvLength_[MaxPly + 1] = {};
   std::unique_ptr<Board> scratch_ = std::make_unique<Board>();  // for the keys of recorded positions
@@ -146,6 +164,9 @@ void Worker::prepare() {
   for (int i = first; i <= last && count < GameRecordSize; ++i) keys_[count++] = recordedKey(*scratch_, board_.GameRecord[i]);
   keyBase_ = count;
   keys_[keyBase_] = positionKey(board_);
+  std::memset(killers_, 0, sizeof killers_);
+  std::memset(counters_, 0, sizeof counters_);
+  std::memset(history_, 0, sizeof history_);
   repetitionFloor_[0] = board_.fiftyCounter == 0 ? keyBase_ : 0;
 }
 
@@ -188,19 +209,51 @@ void Worker::updatePv(int ply, Move m) {
   pvLength_[ply] = std::max(end, ply + 1);
 }
 
-void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove) const {
+void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const {
+  const Move previous = ply > 0 ? played_[ply - 1] : Move{};
+  const Move counter = counters_[previous.from][previous.to];
+  const auto& history = history_[board_.sideToMove];
   for (int i = 0; i < count; ++i) {
     const Move m = list[i].move;
-    int order = 0;
+    int order;
     if (samePackedMove(tableMove, m)) {
       order = TableMoveOrder;
-    } else if (m.bits & (Capture | EnPassant | Promotion)) {
+    } else if (!isQuiet(m)) {
       const int victim = (m.bits & EnPassant) ? VictimValue[Pawn] : VictimValue[board_.piece[m.to]];
       const int promoted = (m.bits & Promotion) ? VictimValue[m.promote] : 0;
       order = CaptureOrder + (victim + promoted) * 16 - VictimValue[board_.piece[m.from]];
+    } else if (m == killers_[ply][0]) {
+      order = KillerOrder[0];
+    } else if (m == killers_[ply][1]) {
+      order = KillerOrder[1];
+    } else if (ply > 0 && m == counter) {
+      order = CounterOrder;
+    } else {
+      order = history[m.from][m.to];
     }
     list[i].score = order;
   }
+}
+
+namespace {
+
+void adjustHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bonus) / HistoryLimit; }
+
+}  // namespace
+
+// A quiet move that cut off: a killer of its ply, the answer to the move
+// before, its history raised and the history of the quiet moves tried before
+// it lowered.
+void Worker::rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount) {
+  const int bonus = std::min(depth * depth * 16, MaxHistoryBonus);
+  adjustHistory(historyOf(m), bonus);
+  for (int k = 0; k < triedCount; ++k)
+    if (!(tried[k] == m)) adjustHistory(historyOf(tried[k]), -bonus);
+  if (!(killers_[ply][0] == m)) {
+    killers_[ply][1] = killers_[ply][0];
+    killers_[ply][0] = m;
+  }
+  if (ply > 0) counters_[played_[ply - 1].from][played_[ply - 1].to] = m;
 }
 
 namespace {
@@ -272,11 +325,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
   ScoredMove* list = lists_[ply];
   int count = 0;
   generateMoves(board_, list, count);
-  orderMoves(list, count, found ? hit.move : 0);
+  orderMoves(list, count, found ? hit.move : 0, ply);
   if (root) rootMoveCount_ = 0;
+  killers_[ply + 1][0] = killers_[ply + 1][1] = Move{};
 
   NodeBest node(alpha, beta, -ModernInfinite);
   int legal = 0;
+  Move quiets[QuietsKept];
+  int quietCount = 0;
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
     const uint64_t childKey = keyAfter(board_, m, key);
@@ -286,6 +342,8 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
     if (root) ++rootMoveCount_;
     table_->prefetch(childKey);
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
+    played_[ply] = m;
+    const bool quiet = isQuiet(m);
 
     // 3. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
@@ -302,8 +360,12 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
     if (stopped_) return DrawScore;
     if (node.raise(m, score)) {
       updatePv(ply, m);
-      if (score >= beta) break;
+      if (score >= beta) {
+        if (quiet) rewardQuiet(ply, m, depth, quiets, quietCount);
+        break;
+      }
     }
+    if (quiet && quietCount < QuietsKept) quiets[quietCount++] = m;
   }
   if (legal == 0) return checked ? matedIn(ply) : DrawScore;
   table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
@@ -336,7 +398,7 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
     generateMoves(board_, list, count);
   else
     generateCaptures(board_, list, count);
-  orderMoves(list, count, found ? hit.move : 0);
+  orderMoves(list, count, found ? hit.move : 0, ply);
 
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
@@ -344,6 +406,7 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
+    played_[ply] = m;
     const int score = -quiesce(-beta, -node.alpha, ply + 1, pvNode);
     takeBack(board_, m, undo);
     if (stopped_) return DrawScore;
