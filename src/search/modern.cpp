@@ -53,6 +53,12 @@ bool isQuiet(Move m) { return !(m.bits & (Capture | EnPassant | Promotion)); }
 // Values of the ordering, by kind (pawn .. king, empty).
 constexpr int VictimValue[Empty + 1] = {1, 3, 3, 5, 9, 0, 0};
 
+// Null move: the reduction grows with the depth and the margin over beta.
+constexpr int NullMinDepth = 3;
+constexpr int NullBaseReduction = 3;
+constexpr int NullDepthDivisor = 4;
+constexpr int NullEvalCap = 3;
+
 // Nodes between looks at the clock.
 constexpr int64_t ClockMask = 1023;
 
@@ -95,7 +101,7 @@ class Worker {
   int rootMoveCount() const { return rootMoveCount_; }
 
  private:
-  int search(int alpha, int beta, int depth, int ply, bool pvNode);
+  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true);
   int quiesce(int alpha, int beta, int ply, bool pvNode);
   int evaluateNode();
   bool isDraw(int ply) const;
@@ -299,7 +305,7 @@ bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
 
 int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
 
-int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
+int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed) {
   if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
   if (!enter(ply)) return DrawScore;
   const bool root = ply == 0;
@@ -320,8 +326,24 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
   if (found && !pvNode && hit.depth >= depth && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
 
   const bool checked = inCheck(board_, board_.sideToMove);
+  const int staticEval = checked ? -ModernInfinite : evaluateNode();
 
-  // 2. The moves, the table move first, then captures by victim and attacker.
+  // 2. Null move: passing still holds beta, so a real move would too. Not in
+  // check, nor without pieces (zugzwang in pawn endings), nor twice running.
+  if (!pvNode && !checked && nullAllowed && depth >= NullMinDepth && staticEval >= beta && !isMateScore(beta) &&
+      board_.listMaterial[board_.sideToMove] > 0) {
+    const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((staticEval - beta) / PawnValue, NullEvalCap);
+    UndoRecord undo;
+    pushKey(ply + 1, keyAfterNullMove(board_, key), true);
+    played_[ply] = Move{};
+    MakeNullMove(undo);
+    const int score = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false, false);
+    TakeBackNullMove(undo);
+    if (stopped_) return DrawScore;
+    if (score >= beta) return isMateScore(score) ? beta : score;
+  }
+
+  // 3. The moves, the table move first, then captures by victim and attacker.
   ScoredMove* list = lists_[ply];
   int count = 0;
   generateMoves(board_, list, count);
@@ -345,7 +367,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode) {
     played_[ply] = m;
     const bool quiet = isQuiet(m);
 
-    // 3. Principal-variation search: the first move with the full window,
+    // 4. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
     const int newDepth = depth - 1;
     const int a = node.alpha;
