@@ -3,6 +3,7 @@
 #include "search/modern.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/output.h"
@@ -59,6 +60,20 @@ constexpr int NullBaseReduction = 3;
 constexpr int NullDepthDivisor = 4;
 constexpr int NullEvalCap = 3;
 
+// Late move reductions: by the logarithms of the depth and the move's number.
+constexpr int LmrMinDepth = 3;
+constexpr int LmrTableSize = 64;
+constexpr int LmrHistoryDivisor = 8192;  // history per ply less reduced
+
+struct ReductionTable {
+  int plies[LmrTableSize][LmrTableSize] = {};
+  ReductionTable() {
+    for (int d = 1; d < LmrTableSize; ++d)
+      for (int n = 1; n < LmrTableSize; ++n) plies[d][n] = static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
+  }
+};
+const ReductionTable Reductions;
+
 // Nodes between looks at the clock.
 constexpr int64_t ClockMask = 1023;
 
@@ -107,6 +122,8 @@ class Worker {
   bool isDraw(int ply) const;
   void orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const;
   int& historyOf(Move m) { return history_[board_.sideToMove][m.from][m.to]; }
+  // The history of move m of the side that just made it.
+  int historyAfterMove(Move m) const { return history_[board_.sideToMove ^ 1][m.from][m.to]; }
   void rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount);
   void updatePv(int ply, Move m);
   bool enter(int ply);
@@ -369,13 +386,26 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
 
     // 4. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
+    // Late quiet moves are searched shallower first (less so in PV nodes,
+    // for killers, checks and moves with a good history), and again at full
+    // depth when they beat alpha.
     const int newDepth = depth - 1;
     const int a = node.alpha;
     int score;
     if (legal == 1) {
       score = -search(-beta, -a, newDepth, ply + 1, pvNode);
     } else {
-      score = -search(-a - 1, -a, newDepth, ply + 1, false);
+      int r = 0;
+      if (quiet && depth >= LmrMinDepth && legal > (pvNode ? 3 : 1)) {
+        r = Reductions.plies[std::min(depth, LmrTableSize - 1)][std::min(legal, LmrTableSize - 1)];
+        if (pvNode) --r;
+        if (m == killers_[ply][0] || m == killers_[ply][1]) --r;
+        if (inCheck(board_, board_.sideToMove)) --r;
+        r -= historyAfterMove(m) / LmrHistoryDivisor;
+        r = std::clamp(r, 0, newDepth - 1);
+      }
+      score = -search(-a - 1, -a, newDepth - r, ply + 1, false);
+      if (r > 0 && score > a) score = -search(-a - 1, -a, newDepth, ply + 1, false);
       if (pvNode && score > a && score < beta) score = -search(-beta, -a, newDepth, ply + 1, true);
     }
     takeBack(board_, m, undo);
