@@ -60,6 +60,17 @@ constexpr int NullBaseReduction = 3;
 constexpr int NullDepthDivisor = 4;
 constexpr int NullEvalCap = 3;
 
+// Near the horizon: a static evaluation far above beta stands (reverse
+// futility), quiet moves that cannot lift a static evaluation far below
+// alpha are skipped (futility), and late quiet moves are not tried at all
+// (late move pruning); the margins per ply in evaluation units.
+constexpr int ReverseFutilityDepth = 8;
+constexpr int ReverseFutilityMargin = 85 * PawnValue / 100;
+constexpr int FutilityDepth = 8;
+constexpr int FutilityBase = 90 * PawnValue / 100;
+constexpr int FutilityPerPly = 95 * PawnValue / 100;
+constexpr int LateMovePruningDepth = 8;
+
 // Late move reductions: by the logarithms of the depth and the move's number.
 constexpr int LmrMinDepth = 3;
 constexpr int LmrTableSize = 64;
@@ -151,6 +162,7 @@ class Worker {
   Move counters_[64][64] = {};
   int history_[2][64][64] = {};
   Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
+  int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
   Move pv_[MaxPly + 1][MaxPly + 1];
   int pvLength_[MaxPly + 1] = {};
   std::unique_ptr<Board> scratch_ = std::make_unique<Board>();  // for the keys of recorded positions
@@ -344,6 +356,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
 
   const bool checked = inCheck(board_, board_.sideToMove);
   const int staticEval = checked ? -ModernInfinite : evaluateNode();
+  staticEvals_[ply] = staticEval;
+  // Better than two plies before: pruning is less keen.
+  const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
+
+  // Reverse futility: far enough above beta near the horizon, it stands.
+  if (!pvNode && !checked && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
+      staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
+    return staticEval;
 
   // 2. Null move: passing still holds beta, so a real move would too. Not in
   // check, nor without pieces (zugzwang in pawn endings), nor twice running.
@@ -372,8 +392,21 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   int legal = 0;
   Move quiets[QuietsKept];
   int quietCount = 0;
+  int quietsTried = 0;
+  bool skipQuiets = false;
+  const int lateMoveLimit = (3 + depth * depth) / (2 - improving);
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
+    const bool quiet = isQuiet(m);
+    if (quiet && skipQuiets) continue;
+    // Pruning once a move holds off a mate.
+    if (!root && quiet && node.best > -ModernMateBound) {
+      if ((depth <= LateMovePruningDepth && quietsTried >= lateMoveLimit) ||
+          (!checked && depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha)) {
+        skipQuiets = true;
+        continue;
+      }
+    }
     const uint64_t childKey = keyAfter(board_, m, key);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
@@ -382,7 +415,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     table_->prefetch(childKey);
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
-    const bool quiet = isQuiet(m);
+    quietsTried += quiet;
 
     // 4. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
