@@ -41,6 +41,7 @@ constexpr int fromTable(int score, int ply) {
 // then the quiet moves.
 constexpr int TableMoveOrder = 1 << 30;
 constexpr int CaptureOrder = 1 << 28;
+constexpr int LosingCaptureOrder = -(1 << 28);  // after the quiet moves
 constexpr int KillerOrder[2] = {(1 << 27) + 2, (1 << 27) + 1};
 constexpr int CounterOrder = 1 << 27;
 // History entries stay within +-HistoryLimit: a bonus moves an entry towards
@@ -70,6 +71,14 @@ constexpr int FutilityDepth = 8;
 constexpr int FutilityBase = 90 * PawnValue / 100;
 constexpr int FutilityPerPly = 95 * PawnValue / 100;
 constexpr int LateMovePruningDepth = 8;
+
+// Static exchange: near the horizon moves that lose more than the margin per
+// ply are skipped; the capture search skips losing captures and captures
+// that cannot lift the evaluation to alpha with the margin.
+constexpr int SeePruningDepth = 7;
+constexpr int CaptureSeeMarginPerPly = ExchangeValue[Pawn];
+constexpr int QuietSeeMarginPerPly = 6 * ExchangeValue[Pawn] / 10;
+constexpr int DeltaMargin = 2 * PawnValue;
 
 // Late move reductions: by the logarithms of the depth and the move's number.
 constexpr int LmrMinDepth = 3;
@@ -132,6 +141,9 @@ class Worker {
   int evaluateNode();
   bool isDraw(int ply) const;
   void orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const;
+  int capturedValue(Move m) const {
+    return ExchangeValue[(m.bits & EnPassant) ? Pawn : board_.piece[m.to]];
+  }
   int& historyOf(Move m) { return history_[board_.sideToMove][m.from][m.to]; }
   // The history of move m of the side that just made it.
   int historyAfterMove(Move m) const { return history_[board_.sideToMove ^ 1][m.from][m.to]; }
@@ -256,7 +268,10 @@ void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply
     } else if (!isQuiet(m)) {
       const int victim = (m.bits & EnPassant) ? VictimValue[Pawn] : VictimValue[board_.piece[m.to]];
       const int promoted = (m.bits & Promotion) ? VictimValue[m.promote] : 0;
-      order = CaptureOrder + (victim + promoted) * 16 - VictimValue[board_.piece[m.from]];
+      const int attacker = VictimValue[board_.piece[m.from]];
+      // Taking a piece worth at least the attacker never loses material.
+      const bool winning = victim >= attacker || seeAtLeast(board_, m, 0);
+      order = (winning ? CaptureOrder : LosingCaptureOrder) + (victim + promoted) * 16 - attacker;
     } else if (m == killers_[ply][0]) {
       order = KillerOrder[0];
     } else if (m == killers_[ply][1]) {
@@ -400,12 +415,15 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     const bool quiet = isQuiet(m);
     if (quiet && skipQuiets) continue;
     // Pruning once a move holds off a mate.
-    if (!root && quiet && node.best > -ModernMateBound) {
-      if ((depth <= LateMovePruningDepth && quietsTried >= lateMoveLimit) ||
-          (!checked && depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha)) {
+    if (!root && node.best > -ModernMateBound) {
+      if (quiet && ((depth <= LateMovePruningDepth && quietsTried >= lateMoveLimit) ||
+                    (!checked && depth <= FutilityDepth &&
+                     staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha))) {
         skipQuiets = true;
         continue;
       }
+      const int seeMargin = (quiet ? QuietSeeMarginPerPly : CaptureSeeMarginPerPly) * depth;
+      if (depth <= SeePruningDepth && !seeAtLeast(board_, m, -seeMargin)) continue;
     }
     const uint64_t childKey = keyAfter(board_, m, key);
     UndoRecord undo;
@@ -487,6 +505,10 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
 
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
+    if (!checked) {
+      if (!(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha) continue;
+      if (list[i].score < 0) continue;  // loses material by exchange
+    }
     const uint64_t childKey = keyAfter(board_, m, key);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
