@@ -439,8 +439,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     // the others with a null window, searched again when they beat alpha.
     // Late quiet moves are searched shallower first (less so in PV nodes,
     // for killers, checks and moves with a good history), and again at full
-    // depth when they beat alpha.
-    const int newDepth = depth - 1;
+    // depth when they beat alpha. A check is searched a ply deeper.
+    const bool givesCheck = inCheck(board_, board_.sideToMove);
+    const int newDepth = depth - 1 + givesCheck;
     const int a = node.alpha;
     int score;
     if (legal == 1) {
@@ -451,7 +452,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
         r = Reductions.plies[std::min(depth, LmrTableSize - 1)][std::min(legal, LmrTableSize - 1)];
         if (pvNode) --r;
         if (m == killers_[ply][0] || m == killers_[ply][1]) --r;
-        if (inCheck(board_, board_.sideToMove)) --r;
+        if (givesCheck) --r;
         r -= historyAfterMove(m) / LmrHistoryDivisor;
         r = std::clamp(r, 0, newDepth - 1);
       }
