@@ -3,6 +3,7 @@
 // signature) and nodes per second.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "search/benchsearch.h"
@@ -13,7 +14,8 @@ void printLine(const std::string& line) { std::fputs(line.c_str(), stdout); }
 
 int main(int argc, char** argv) {
   const int adjust = argc > 1 ? std::atoi(argv[1]) : 0;
-  const BenchTotals totals = runBench(adjust, printLine);
+  const auto thread = std::make_unique<SearchThread>();
+  const BenchTotals totals = runBench(*thread, adjust, printLine);
   if (!totals.loaded) return 1;
   std::printf("Total nodes: %lld\n", static_cast<long long>(totals.nodes));
   std::printf("Total time:  %lld ms\n", static_cast<long long>(totals.milliseconds));

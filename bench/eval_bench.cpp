@@ -22,6 +22,9 @@ constexpr BenchCase Positions[] = {
     {"pawn ending", "6k1/5p2/6p1/3p3p/2pP3P/2P2PK1/8/8 w - - 0 1", LateEnding},
 };
 
+Board board;
+Evaluator evaluator;
+
 constexpr int Calls = 2000000;
 const char* StageNames[3] = {"Complete", "Medium", "Fast"};
 
@@ -37,12 +40,12 @@ int main() {
       std::printf("%-16s cannot load %s\n", p.name, p.fen);
       return 1;
     }
-    gameStage = p.gameStage;
+    evaluator.gameStage = p.gameStage;
     double ns[3];
     for (int stage = Complete; stage <= Fast; ++stage) {
-      for (int i = 0; i < Calls / 10; ++i) sink += evaluate(stage);  // warm up
+      for (int i = 0; i < Calls / 10; ++i) sink += evaluator.evaluate(board, stage);  // warm up
       auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < Calls; ++i) sink += evaluate(stage);
+      for (int i = 0; i < Calls; ++i) sink += evaluator.evaluate(board, stage);
       auto stop = std::chrono::steady_clock::now();
       ns[stage] = std::chrono::duration<double, std::nano>(stop - start).count() / Calls;
     }

@@ -48,7 +48,7 @@ TEST_F(BoardRecord, KnightShuffleDrawAtThirdOccurrence) {
 }
 
 TEST_F(BoardRecord, SetUpPositionIsEntryZeroAndRepeats) {
-  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K2R w K - 0 1"));
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K2R w - - 0 1"));
   for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1"}) ASSERT_TRUE(playMove(m));
   Move last;
   UndoRecord undo;
@@ -57,10 +57,80 @@ TEST_F(BoardRecord, SetUpPositionIsEntryZeroAndRepeats) {
   EXPECT_TRUE(inRepeatList(board)) << "third occurrence of the set-up position";
 }
 
-TEST_F(BoardRecord, CastlingRightsDoNotMakePositionsDifferent) {
+// Makes the move and asks whether it brings a third occurrence, as the move
+// handlers do before recording it; then records it.
+bool thirdOccurrenceAfter(const char* text) {
+  Move m;
+  UndoRecord undo;
+  if (!findMove(board, text, m) || !makeMove(board, m, undo)) ADD_FAILURE() << "cannot play " << text;
+  const bool third = inRepeatList(board);
+  recordGameMove(board, m);
+  return third;
+}
+
+TEST_F(BoardRecord, CastlingRightsMakePositionsDifferent) {
+  // After the rooks' round trip the pieces stand as after g8f6, but both
+  // king-side rights are gone: a new position. On the second trip the plies
+  // after h8g8, g1h1 and g8h8 repeat, not the one after h1g1 (Black kept its
+  // king-side right the first time).
   for (const char* m : {"g1f3", "g8f6", "h1g1", "h8g8", "g1h1", "g8h8"}) ASSERT_TRUE(playMove(m));
   EXPECT_EQ(board.castleRights, 2 | 8);
+  EXPECT_EQ(board.repeatListCount, 0);
+  ASSERT_TRUE(playMove("h1g1"));
+  EXPECT_EQ(board.repeatListCount, 0);
+  for (const char* m : {"h8g8", "g1h1", "g8h8"}) ASSERT_TRUE(playMove(m));
+  EXPECT_EQ(board.repeatListCount, 3);
+
+  // An edited board keeps right bits whose Rooks are gone: they can never be
+  // used, so the Kings' round trip that clears them still repeats the position.
+  clearBoard(board);
+  ASSERT_TRUE(putPiece(board, King, sq("e1"), Light) && putPiece(board, King, sq("e8"), Dark));
+  board.castleRights = 15;
+  startGameRecord(board);
+  for (const char* m : {"e1d1", "e8d8", "d1e1", "d8e8"}) ASSERT_TRUE(playMove(m));
+  EXPECT_EQ(board.castleRights, 0);
   EXPECT_EQ(board.repeatListCount, 1);
+}
+
+TEST_F(BoardRecord, GameOfTheFalseClaimHasNoThirdOccurrence) {
+  // The position after 12.Qe5 stood with Black's castling rights, after 14.Qe5
+  // and 16.Qe5 without them: twice, not three times. The one after 12...Kf8
+  // comes for the third time with 16...Kf8.
+  ASSERT_TRUE(testsupport::playMoves({"d2d4", "g8f6", "c2c4", "e7e6", "b1c3", "d7d5", "c1g5", "f8e7", "e2e3", "f6e4",
+                         "g5e7", "d8e7", "c4d5", "e4c3", "b2c3", "e6d5", "d1b3", "e7e4", "e1c1", "e4h4",
+                         "b3d5", "h4f2", "d5e5", "e8f8", "e5c5", "f8e8", "c5e5", "e8f8", "e5c5", "f8e8"}));
+  EXPECT_FALSE(thirdOccurrenceAfter("c5e5"));
+  EXPECT_TRUE(thirdOccurrenceAfter("e8f8"));
+}
+
+TEST_F(BoardRecord, KnightsThatSwappedSquaresGiveTheSamePosition) {
+  // The knights of b1 and g1 trade places in six moves each way, so their list
+  // slots are swapped: still the set-up position, here for the second time.
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/1N2K1N1 w - - 0 1"));
+  for (const char* m : {"g1f3", "e8d8", "b1c3", "d8e8", "f3d2", "e8d8", "c3e2", "d8e8", "d2b1", "e8d8", "e2g1"})
+    ASSERT_TRUE(playMove(m));
+  EXPECT_EQ(board.repeatListCount, 0);
+  EXPECT_FALSE(thirdOccurrenceAfter("d8e8"));
+  EXPECT_EQ(board.repeatListCount, 1);
+  for (const char* m : {"e1d1", "e8d8", "d1e1"}) EXPECT_FALSE(thirdOccurrenceAfter(m)) << m;
+  EXPECT_TRUE(thirdOccurrenceAfter("d8e8"));
+}
+
+TEST_F(BoardRecord, EnPassantSquareCountsOnlyWhereAPawnCanCaptureOntoIt) {
+  const struct {
+    const char* fen;
+    int repeatsAfterShuffle;  // repeat-list entries once the knights are back
+  } cases[] = {
+      // 1.e4 beside no Black pawn: the position after it comes back without the square.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1},
+      // The d4 pawn could take on e3 only right after e2e4.
+      {"rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(loadFen(board, c.fen));
+    ASSERT_TRUE(testsupport::playMoves({"e2e4", "g8f6", "g1f3", "f6g8", "f3g1"}));
+    EXPECT_EQ(board.repeatListCount, c.repeatsAfterShuffle) << c.fen;
+  }
 }
 
 TEST_F(BoardRecord, IrreversibleMoveEndsTheScanAndEmptiesTheList) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "engine/state.h"  // the game board and the engine's search
 #include "board/see.h"
 #include "support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "support.h"
 
 namespace boardtest {
@@ -51,9 +51,7 @@ inline Snapshot snapshot() { return board; }
 // Every board test starts from a fresh initial position with a clear history.
 class BoardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetBoard(board);
-  }
+  void SetUp() override { resetBoard(board); }
 };
 
 }  // namespace boardtest

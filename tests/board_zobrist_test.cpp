@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "engine/state.h"  // the game board and the engine's search
 #include "board/zobrist.h"
 #include "support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "engine/state.h"
 #include "search/search.h"
 #include "kelvo_process.h"
@@ -90,8 +90,8 @@ bool playableLine(const std::vector<std::string>& line) {
 // that does not.
 std::string answerMove() {
   SearchResult best{};
-  PostMode = false;
-  ThinkToDepth(best, 1 << 30, 3);
+  searchThread.PostMode = false;
+  searchThread.ThinkToDepth(board, best, 1 << 30, 3);
   ScoredMove list[MaxMovesPerPosition];
   int count = 0;
   generateMoves(board, list, count);

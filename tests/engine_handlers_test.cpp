@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
@@ -49,14 +49,14 @@ class EngineHandlers : public ::testing::Test {
   void SetUp() override {
     commandQueue.clear();
     resetBoard(board);
-    ResetSearcher();
+    searchThread.ResetSearcher(board);
     EngineActive = true;
     EngineSide = Dark;
     MoveNumber = 1;
     EditMode = false;
     EditColour = Light;
     AnalysisDone = false;
-    Pondering = false;
+    searchThread.Pondering = false;
     book.inBook = false;
     SearchedScoreKnown = false;
     PositionRefused = false;
@@ -169,8 +169,8 @@ TEST_F(EngineHandlers, HintNeedsTwoPvMovesAndCarriesThePromotion) {
   promotion.to = static_cast<uint8_t>(sq("e8"));
   promotion.promote = Queen;
   promotion.bits = PawnMove | Promotion;
-  searcher.pv[0][1].move = promotion;
-  searcher.pvLength[0] = 2;
+  searchThread.searcher.pv[0][1].move = promotion;
+  searchThread.searcher.pvLength[0] = 2;
   Handled h = handle(message(Hint));
   EXPECT_EQ(h.out, "Hint: e7e8q\n");
   EXPECT_EQ(h.outcome.replyText, "Hint: e7e8q\n");
@@ -327,6 +327,60 @@ TEST_F(EngineHandlers, LeavingEditChecksThePosition) {
   EditMode = false;
 }
 
+// Sets up a position in edit mode, White to move, and leaves it; the output of leaving.
+std::string editPosition(const std::vector<std::pair<int, const char*>>& light,
+                         const std::vector<std::pair<int, const char*>>& dark) {
+  handle(message(EnterEdit));
+  handle(message(EditClearBoard));
+  for (const auto* pieces : {&light, &dark}) {
+    EditColour = pieces == &light ? Light : Dark;
+    for (const auto& [kind, square] : *pieces) {
+      EngineMessage* m = message(EditPutPiece);
+      m->pieceKind = kind;
+      m->editSquare = sq(square);
+      handle(m);
+    }
+  }
+  board.sideToMove = Light;
+  return handle(message(LeaveEdit)).out;
+}
+
+TEST_F(EngineHandlers, ChangingTheSideToMoveChecksThePositionAgain) {
+  const char* const Refused = "tellusererror Illegal position\n";
+  // Black to move would leave White's King in check by the queen.
+  EXPECT_EQ(editPosition({{King, "h1"}}, {{Queen, "g2"}, {King, "f3"}}), "");
+  EXPECT_EQ(handle(message(SetBlack)).out, Refused);
+  EXPECT_TRUE(PositionRefused);
+  EXPECT_EQ(handle(userMove("g2g1")).out, "Illegal Move: Could not find it in our generated move list\n");
+  EXPECT_EQ(handle(message(SetWhite)).out, "");
+  EXPECT_FALSE(PositionRefused);
+
+  // Refused with White to move (Black's King in check), possible with Black to
+  // move; the position then starts the record.
+  EXPECT_EQ(editPosition({{King, "f6"}, {Queen, "g7"}}, {{King, "h8"}}), Refused);
+  EXPECT_TRUE(PositionRefused);
+  EXPECT_EQ(board.gameRecordCount, 0);
+  EXPECT_EQ(handle(message(SetBlack)).out, "");
+  EXPECT_FALSE(PositionRefused);
+  EXPECT_EQ(board.gameRecordCount, 1);
+  EXPECT_EQ(board.GameRecord[0].sideToMove, Dark);
+  EditColour = Light;
+}
+
+TEST_F(EngineHandlers, EditedPositionIsTheRecordsFirstEntry) {
+  EXPECT_EQ(editPosition({{King, "f1"}, {Rook, "a1"}}, {{King, "e8"}}), "");
+  EXPECT_EQ(board.gameRecordCount, 1);
+  handle(userMove("a1a2"));
+  handle(message(Undo));
+  EXPECT_EQ(board.piece[sq("a1")], Rook);
+  EXPECT_EQ(board.piece[sq("a2")], Empty);
+  // The edited position counts for repetitions: its third occurrence is the eighth move.
+  const char* shuffle[] = {"f1g1", "e8d8", "g1f1", "d8e8"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(handle(userMove(shuffle[i % 4])).out, "") << i;
+  EXPECT_EQ(handle(userMove(shuffle[7 % 4])).out, "1/2-1/2 {Draw by repetition}\n");
+  EditColour = Light;
+}
+
 TEST_F(EngineHandlers, EditCommandsNeedEditMode) {
   const struct {
     int type;
@@ -434,9 +488,9 @@ TEST_F(EngineHandlers, NewGameResetsStateAndCalibratesTheHeartbeat) {
   EXPECT_TRUE(AnalysisMode);
   EXPECT_EQ(EditColour, Dark);
   EXPECT_EQ(boardToFen(board), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  EXPECT_GE(heartbeatMask, 31);
-  EXPECT_EQ(heartbeatMask & (heartbeatMask + 1), 0) << heartbeatMask;  // 2^k - 1
-  EXPECT_EQ(moveEnd[0], 0);
+  EXPECT_GE(searchThread.heartbeatMask, 31);
+  EXPECT_EQ(searchThread.heartbeatMask & (searchThread.heartbeatMask + 1), 0) << searchThread.heartbeatMask;  // 2^k - 1
+  EXPECT_EQ(searchThread.moveEnd[0], 0);
   RandomMode = false;
   AnalysisMode = false;
   EditColour = Light;

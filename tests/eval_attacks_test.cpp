@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/attacks.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
@@ -18,16 +18,16 @@ class EvalAttacks : public evaltest::EvalTest {};
 TEST_F(EvalAttacks, InitialPosition) {
   run("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", Opening);
   for (int side = Light; side <= Dark; ++side) {
-    EXPECT_EQ(evalTerms.knightMobility[side], 40);
-    EXPECT_EQ(evalTerms.bishopMobility[side], 0);
-    EXPECT_EQ(evalTerms.rookMobility[side], 0);
-    EXPECT_EQ(evalTerms.queenMobility[side], 0);
-    EXPECT_EQ(evalTerms.kingAttack[side], 0);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.knightMobility[side], 40);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.bishopMobility[side], 0);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.rookMobility[side], 0);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.queenMobility[side], 0);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.kingAttack[side], 0);
   }
-  EXPECT_EQ(evalDriverValues.hotSpots, 0);
-  fillAttackCounts();
-  EXPECT_EQ(attackMaps.count[Light][45], 3);  // f3: g1 knight, e2 and g2 pawns
-  EXPECT_EQ(attackMaps.count[Dark][21], 3);   // f6 likewise
+  EXPECT_EQ(searchThread.evaluator.evalDriverValues.hotSpots, 0);
+  searchThread.evaluator.fillAttackCounts();
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][45], 3);  // f3: g1 knight, e2 and g2 pawns
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Dark][21], 3);  // f6 likewise
 }
 
 TEST_F(EvalAttacks, MobilityAndLookThrough) {
@@ -61,25 +61,25 @@ TEST_F(EvalAttacks, MobilityAndLookThrough) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, c.gameStage);
-    EXPECT_EQ(evalTerms.knightMobility[Light], c.knight);
-    EXPECT_EQ(evalTerms.bishopMobility[Light], c.bishop);
-    EXPECT_EQ(evalTerms.rookMobility[Light], c.rook);
-    EXPECT_EQ(evalTerms.queenMobility[Light], c.queen);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.knightMobility[Light], c.knight);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.bishopMobility[Light], c.bishop);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.rookMobility[Light], c.rook);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.queenMobility[Light], c.queen);
   }
 }
 
 TEST_F(EvalAttacks, MapsCountLinesThroughOwnPieces) {
   run("4k3/8/8/8/8/8/4K3/R6R w - - 0 1", Middlegame);
-  fillAttackCounts();
-  EXPECT_EQ(attackMaps.count[Light][56], 1);  // a1, from the h1 rook
-  EXPECT_EQ(attackMaps.count[Light][63], 1);  // h1, from the a1 rook
-  EXPECT_EQ(attackMaps.count[Light][59], 3);  // d1: both rooks and the king
+  searchThread.evaluator.fillAttackCounts();
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][56], 1);  // a1, from the h1 rook
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][63], 1);  // h1, from the a1 rook
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][59], 3);  // d1: both rooks and the king
   run("4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", Middlegame);
-  fillAttackCounts();
-  EXPECT_EQ(attackMaps.count[Light][41], 1);  // b3 from a2
-  EXPECT_EQ(attackMaps.count[Light][46], 1);  // g3 from h2
-  EXPECT_EQ(attackMaps.count[Light][39], 0);  // no wrap from a2 (square - 9)
-  EXPECT_EQ(attackMaps.count[Light][48], 0);  // nor from h2 (square - 7)
+  searchThread.evaluator.fillAttackCounts();
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][41], 1);  // b3 from a2
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][46], 1);  // g3 from h2
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][39], 0);  // no wrap from a2 (square - 9)
+  EXPECT_EQ(searchThread.evaluator.attackMaps.count[Light][48], 0);  // nor from h2 (square - 7)
 }
 
 TEST_F(EvalAttacks, KingAttack) {
@@ -101,7 +101,7 @@ TEST_F(EvalAttacks, KingAttack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Middlegame);
-    EXPECT_EQ(evalTerms.kingAttack[c.side], c.expected);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.kingAttack[c.side], c.expected);
   }
 }
 
@@ -126,10 +126,10 @@ TEST_F(EvalAttacks, HotSpots) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Middlegame);
-    std::memset(&attackMaps, 0, sizeof attackMaps);
-    attackMaps.count[Light][c.square] = c.white;
-    attackMaps.count[Dark][c.square] = c.black;
-    EXPECT_EQ(hotSpotValue(), c.expected);
+    std::memset(&searchThread.evaluator.attackMaps, 0, sizeof searchThread.evaluator.attackMaps);
+    searchThread.evaluator.attackMaps.count[Light][c.square] = c.white;
+    searchThread.evaluator.attackMaps.count[Dark][c.square] = c.black;
+    EXPECT_EQ(searchThread.evaluator.hotSpotValue(board), c.expected);
   }
 }
 
@@ -141,25 +141,26 @@ class AttackBuildAgreement : public evaltest::EvalTest {
  protected:
   // False, with a failure naming the position, at the first difference.
   bool agrees(int game) {
-    gameStage = game;
-    evaluate(Complete);
-    const EvalTerms fast = evalTerms;
-    const int hotSpots = evalDriverValues.hotSpots;
-    fillAttackCounts();
-    const AttackMaps counts = attackMaps;
-    const ReferenceMobility m = buildReferenceAttackMaps(game == EarlyEnding || game == LateEnding ? 40 : 10);
+    searchThread.evaluator.gameStage = game;
+    searchThread.evaluator.evaluate(board, Complete);
+    const EvalTerms fast = searchThread.evaluator.evalTerms;
+    const int hotSpots = searchThread.evaluator.evalDriverValues.hotSpots;
+    searchThread.evaluator.fillAttackCounts();
+    const AttackMaps counts = searchThread.evaluator.attackMaps;
+    const ReferenceMobility m =
+        searchThread.evaluator.buildReferenceAttackMaps(board, game == EarlyEnding || game == LateEnding ? 40 : 10);
     for (int side = Light; side <= Dark; ++side) {
       for (int q = 0; q < 64; ++q) {
-        if (counts.count[side][q] != attackMaps.count[side][q]) {
+        if (counts.count[side][q] != searchThread.evaluator.attackMaps.count[side][q]) {
           ADD_FAILURE() << boardToFen(board) << " side " << side << " square " << q << ": " << counts.count[side][q]
-                        << " against " << attackMaps.count[side][q];
+                        << " against " << searchThread.evaluator.attackMaps.count[side][q];
           return false;
         }
       }
       const int got[5] = {fast.knightMobility[side], fast.bishopMobility[side], fast.rookMobility[side],
                           fast.queenMobility[side], fast.kingAttack[side]};
       const int want[5] = {m.knight[side], m.bishop[side], m.rook[side], m.queen[side],
-                           kingAttackValue(kingSquareOf(side), side)};
+                           searchThread.evaluator.kingAttackValue(board, kingSquareOf(board, side), side)};
       for (int i = 0; i < 5; ++i) {
         if (got[i] != want[i]) {
           ADD_FAILURE() << boardToFen(board) << " stage " << game << " side " << side << " term " << i << " (knight, "
@@ -168,9 +169,9 @@ class AttackBuildAgreement : public evaltest::EvalTest {
         }
       }
     }
-    if (hotSpots != hotSpotValue()) {
+    if (hotSpots != searchThread.evaluator.hotSpotValue(board)) {
       ADD_FAILURE() << boardToFen(board) << " stage " << game << " hot spots " << hotSpots << " against "
-                    << hotSpotValue();
+                    << searchThread.evaluator.hotSpotValue(board);
       return false;
     }
     return true;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "engine/state.h"
 #include "eval/eval.h"
 #include "base/settings.h"
@@ -25,13 +25,13 @@ class EvalDriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedSettings = settings;
-    savedStage = gameStage;
+    savedStage = searchThread.evaluator.gameStage;
     savedRandom = RandomMode;
     resetBoard(board);
   }
   void TearDown() override {
     settings = savedSettings;
-    gameStage = savedStage;
+    searchThread.evaluator.gameStage = savedStage;
     RandomMode = savedRandom;
   }
   Settings savedSettings;
@@ -79,9 +79,9 @@ TEST_F(EvalDriver, InitialPositionIsZero) {
       for (int stage : {Complete, Medium, Fast}) {
         SCOPED_TRACE(std::string(fen) + " game " + std::to_string(game) + " stage " + std::to_string(stage));
         ASSERT_TRUE(loadFen(board, fen));
-        gameStage = game;
-        EXPECT_EQ(evaluateSum(stage), 0);
-        EXPECT_EQ(evaluate(stage), 0);
+        searchThread.evaluator.gameStage = game;
+        EXPECT_EQ(searchThread.evaluator.evaluateSum(board, stage), 0);
+        EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), 0);
       }
     }
   }
@@ -89,33 +89,33 @@ TEST_F(EvalDriver, InitialPositionIsZero) {
 
 TEST_F(EvalDriver, CountersPerCallAndStage) {
   ASSERT_TRUE(loadFen(board, InitialFen));
-  evalCounters = EvalCounters{};
-  evaluate(Complete);
-  evaluate(Medium);
-  evaluate(Medium);
-  evaluate(Fast);
-  evaluate(7);  // anything but Complete or Medium is Fast
-  EXPECT_EQ(evalCounters.Evals, 5);
-  EXPECT_EQ(evalCounters.Complete, 1);
-  EXPECT_EQ(evalCounters.Medium, 2);
-  EXPECT_EQ(evalCounters.Fast, 2);
+  searchThread.evaluator.evalCounters = EvalCounters{};
+  searchThread.evaluator.evaluate(board, Complete);
+  searchThread.evaluator.evaluate(board, Medium);
+  searchThread.evaluator.evaluate(board, Medium);
+  searchThread.evaluator.evaluate(board, Fast);
+  searchThread.evaluator.evaluate(board, 7);  // anything but Complete or Medium is Fast
+  EXPECT_EQ(searchThread.evaluator.evalCounters.Evals, 5);
+  EXPECT_EQ(searchThread.evaluator.evalCounters.Complete, 1);
+  EXPECT_EQ(searchThread.evaluator.evalCounters.Medium, 2);
+  EXPECT_EQ(searchThread.evaluator.evalCounters.Fast, 2);
 }
 
 TEST_F(EvalDriver, CheaperStagesLeaveOtherTermsAlone) {
   ASSERT_TRUE(loadFen(board, "4k3/8/8/8/4P3/8/8/R3K3 w - - 0 1"));
-  gameStage = Middlegame;
-  evaluate(Complete);
-  const EvalTerms complete = evalTerms;
+  searchThread.evaluator.gameStage = Middlegame;
+  searchThread.evaluator.evaluate(board, Complete);
+  const EvalTerms complete = searchThread.evaluator.evalTerms;
   ASSERT_NE(complete.rookMobility[Light], 0);
   ASSERT_NE(complete.pawnStructure[Light], 0);
   ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
-  evaluate(Fast);
-  EXPECT_EQ(evalTerms.rookMobility[Light], complete.rookMobility[Light]);
-  EXPECT_EQ(evalTerms.pawnStructure[Light], complete.pawnStructure[Light]);
-  EXPECT_EQ(evalTerms.pieceMaterial[Light], 0);
-  evaluate(Medium);
-  EXPECT_EQ(evalTerms.rookMobility[Light], complete.rookMobility[Light]);
-  EXPECT_EQ(evalTerms.pawnStructure[Light], 0);
+  searchThread.evaluator.evaluate(board, Fast);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.rookMobility[Light], complete.rookMobility[Light]);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.pawnStructure[Light], complete.pawnStructure[Light]);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.pieceMaterial[Light], 0);
+  searchThread.evaluator.evaluate(board, Medium);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.rookMobility[Light], complete.rookMobility[Light]);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.pawnStructure[Light], 0);
 }
 
 // The score is the sum shifted right arithmetically, negated afterwards for black.
@@ -135,18 +135,18 @@ TEST_F(EvalDriver, NormalisationAndBlackToMove) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     settings.NormalizeS = c.normalize;
-    gameStage = Middlegame;
+    searchThread.evaluator.gameStage = Middlegame;
     std::string blackFen = c.fen;
     blackFen.replace(blackFen.find(" w "), 3, " b ");
     for (int stage : {Complete, Medium, Fast}) {
       ASSERT_TRUE(loadFen(board, c.fen));
-      const int64_t sum = evaluateSum(stage);
+      const int64_t sum = searchThread.evaluator.evaluateSum(board, stage);
       int64_t floorDiv = sum / (int64_t{1} << c.normalize);
       if (sum % (int64_t{1} << c.normalize) < 0) --floorDiv;
-      EXPECT_EQ(evaluate(stage), floorDiv);
+      EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), floorDiv);
       ASSERT_TRUE(loadFen(board, blackFen));
-      EXPECT_EQ(evaluateSum(stage), sum);
-      EXPECT_EQ(evaluate(stage), -floorDiv);
+      EXPECT_EQ(searchThread.evaluator.evaluateSum(board, stage), sum);
+      EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), -floorDiv);
     }
   }
 }
@@ -164,13 +164,13 @@ TEST_F(EvalDriver, SumOfMinusOne) {
     settings.*weight = 0;
   }
   settings.NormalizeS = 10;
-  gameStage = Middlegame;
+  searchThread.evaluator.gameStage = Middlegame;
   ASSERT_TRUE(loadFen(board, MinusOneFen));
-  ASSERT_EQ(evaluateSum(Medium), -1);
-  EXPECT_EQ(evaluate(Medium), -1);
+  ASSERT_EQ(searchThread.evaluator.evaluateSum(board, Medium), -1);
+  EXPECT_EQ(searchThread.evaluator.evaluate(board, Medium), -1);
   ASSERT_TRUE(loadFen(board, MinusOneFenBlack));
-  ASSERT_EQ(evaluateSum(Medium), -1);
-  EXPECT_EQ(evaluate(Medium), 1);
+  ASSERT_EQ(searchThread.evaluator.evaluateSum(board, Medium), -1);
+  EXPECT_EQ(searchThread.evaluator.evaluate(board, Medium), 1);
 }
 
 // Raising a weight by one doubles its term: the sum grows by the term's old contribution.
@@ -209,39 +209,42 @@ TEST_F(EvalDriver, WeightChangeDoublesTerm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(loadFen(board, c.fen));
-    gameStage = Middlegame;
+    searchThread.evaluator.gameStage = Middlegame;
     settings = savedSettings;
-    const int64_t before = evaluateSum(c.stage);
-    const int64_t raw = c.term ? int64_t{(evalTerms.*c.term)[Light]} - (evalTerms.*c.term)[Dark]
-                               : int64_t{evalDriverValues.*c.value};
+    const int64_t before = searchThread.evaluator.evaluateSum(board, c.stage);
+    const int64_t raw = c.term ? int64_t{(searchThread.evaluator.evalTerms.*c.term)[Light]} -
+                                     (searchThread.evaluator.evalTerms.*c.term)[Dark]
+                               : int64_t{searchThread.evaluator.evalDriverValues.*c.value};
     ASSERT_NE(raw, 0);
     const int64_t contribution = raw * (int64_t{1} << (settings.*c.weight));
     settings.*c.weight += 1;
-    EXPECT_EQ(evaluateSum(c.stage) - before, contribution);
+    EXPECT_EQ(searchThread.evaluator.evaluateSum(board, c.stage) - before, contribution);
   }
   // Development only counts in the opening.
   ASSERT_TRUE(loadFen(board, "rnbqkb1r/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1"));
-  gameStage = Opening;
+  searchThread.evaluator.gameStage = Opening;
   settings = savedSettings;
-  const int64_t before = evaluateSum(Medium);
-  ASSERT_EQ(evalTerms.development[Light] - evalTerms.development[Dark], 128);
+  const int64_t before = searchThread.evaluator.evaluateSum(board, Medium);
+  ASSERT_EQ(searchThread.evaluator.evalTerms.development[Light] - searchThread.evaluator.evalTerms.development[Dark],
+            128);
   settings.DevFactorS += 1;
-  EXPECT_EQ(evaluateSum(Medium) - before, int64_t{128} << savedSettings.DevFactorS);
+  EXPECT_EQ(searchThread.evaluator.evaluateSum(board, Medium) - before, int64_t{128} << savedSettings.DevFactorS);
   // The solo queen.
   ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1"));
   settings = savedSettings;
-  const int64_t withQueen = evaluateSum(Fast);
+  const int64_t withQueen = searchThread.evaluator.evaluateSum(board, Fast);
   settings.SoloQueenFactorS += 1;
-  EXPECT_EQ(evaluateSum(Fast) - withQueen, int64_t{1536} << savedSettings.SoloQueenFactorS);
+  EXPECT_EQ(searchThread.evaluator.evaluateSum(board, Fast) - withQueen,
+            int64_t{1536} << savedSettings.SoloQueenFactorS);
 }
 
 TEST_F(EvalDriver, NormalizeHalvesAndRandomChangesNothing) {
   ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
-  gameStage = Middlegame;
-  const int64_t sum = evaluateSum(Complete);
-  const int base = evaluate(Complete);
+  searchThread.evaluator.gameStage = Middlegame;
+  const int64_t sum = searchThread.evaluator.evaluateSum(board, Complete);
+  const int base = searchThread.evaluator.evaluate(board, Complete);
   settings.NormalizeS += 1;
-  const int halved = evaluate(Complete);
+  const int halved = searchThread.evaluator.evaluate(board, Complete);
   EXPECT_EQ(halved, base >> 1);  // floor of a floor
   EXPECT_EQ(halved, sum >> (savedSettings.NormalizeS + 1));
   settings = savedSettings;
@@ -249,9 +252,9 @@ TEST_F(EvalDriver, NormalizeHalvesAndRandomChangesNothing) {
   settings.RandomFactorS = 20;
   for (int stage : {Complete, Medium, Fast}) {
     RandomMode = false;
-    const int plain = evaluate(stage);
+    const int plain = searchThread.evaluator.evaluate(board, stage);
     RandomMode = true;
-    EXPECT_EQ(evaluate(stage), plain);
+    EXPECT_EQ(searchThread.evaluator.evaluate(board, stage), plain);
   }
 }
 
@@ -281,34 +284,34 @@ TEST_F(EvalGameStage, MaterialBoundariesAndHomeSquares) {
     SCOPED_TRACE(std::string(c.fen) + " " + std::to_string(c.opponentMaterial));
     ASSERT_TRUE(loadFen(board, c.fen));
     const int opponent = board.sideToMove ^ 1;
-    evalTerms.lastPieceMaterial[opponent] = c.opponentMaterial;
-    evalTerms.lastPieceMaterial[opponent ^ 1] = 0;  // the mover's material is not read
-    gameStage = -1;
-    computeGameStage();
-    EXPECT_EQ(gameStage, c.expected);
+    searchThread.evaluator.evalTerms.lastPieceMaterial[opponent] = c.opponentMaterial;
+    searchThread.evaluator.evalTerms.lastPieceMaterial[opponent ^ 1] = 0;  // the mover's material is not read
+    searchThread.evaluator.gameStage = -1;
+    searchThread.evaluator.computeGameStage(board);
+    EXPECT_EQ(searchThread.evaluator.gameStage, c.expected);
   }
 }
 
 TEST_F(EvalGameStage, ReadsTheLatestEvaluation) {
   ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/8/R3K3 b - - 0 1"));
-  evaluate(Fast);
-  EXPECT_EQ(evalTerms.lastPieceMaterial[Light], 6120);
-  EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], 0);
-  computeGameStage();
-  EXPECT_EQ(gameStage, LateEnding);
+  searchThread.evaluator.evaluate(board, Fast);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Light], 6120);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Dark], 0);
+  searchThread.evaluator.computeGameStage(board);
+  EXPECT_EQ(searchThread.evaluator.gameStage, LateEnding);
   ASSERT_TRUE(loadFen(board, "r2qk2r/8/8/8/8/8/8/3QK3 b - - 0 1"));
-  evaluate(Fast);
-  computeGameStage();  // white's 15000
-  EXPECT_EQ(gameStage, EarlyEnding);
+  searchThread.evaluator.evaluate(board, Fast);
+  searchThread.evaluator.computeGameStage(board);  // white's 15000
+  EXPECT_EQ(searchThread.evaluator.gameStage, EarlyEnding);
   ASSERT_TRUE(loadFen(board, "r2qk2r/8/8/8/8/8/8/3QK3 w - - 0 1"));
-  evaluate(Fast);
-  computeGameStage();  // black's 27240, and none of its pawns at home
-  EXPECT_EQ(gameStage, Middlegame);
+  searchThread.evaluator.evaluate(board, Fast);
+  searchThread.evaluator.computeGameStage(board);  // black's 27240, and none of its pawns at home
+  EXPECT_EQ(searchThread.evaluator.gameStage, Middlegame);
   // A board with no side to move leaves the stage alone.
-  gameStage = EarlyEnding;
+  searchThread.evaluator.gameStage = EarlyEnding;
   board.sideToMove = Empty;
-  computeGameStage();
-  EXPECT_EQ(gameStage, EarlyEnding);
+  searchThread.evaluator.computeGameStage(board);
+  EXPECT_EQ(searchThread.evaluator.gameStage, EarlyEnding);
 }
 
 class EvalMirror : public EvalDriverTest {};
@@ -331,16 +334,16 @@ int blackShieldDelta() {
     if (board.piece[sq] == Pawn && board.color[sq] == Dark) backRow = row;
   }
   if (backRow == 8 || backRow < 3) return 0;
-  return -10 * std::max(1, evalTerms.pieceMaterial[Light] / 8192);
+  return -10 * std::max(1, searchThread.evaluator.evalTerms.pieceMaterial[Light] / 8192);
 }
 
 Snapshot evaluateFen(const std::string& fen, int stage, int game) {
   Snapshot s{};
   EXPECT_TRUE(loadFen(board, fen)) << fen;
-  gameStage = game;
-  s.sum = evaluateSum(stage);
-  s.terms = evalTerms;
-  s.values = evalDriverValues;
+  searchThread.evaluator.gameStage = game;
+  s.sum = searchThread.evaluator.evaluateSum(board, stage);
+  s.terms = searchThread.evaluator.evalTerms;
+  s.values = searchThread.evaluator.evalDriverValues;
   s.blackShieldDelta = blackShieldDelta();
   return s;
 }

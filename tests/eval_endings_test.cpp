@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/endings.h"
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
@@ -91,7 +92,7 @@ TEST_F(EvalEndingsEval, ScalesTheEvaluationOfTheFavouredSide) {
   };
   for (const EvalCase& c : cases) {
     run(c.fen, Complete, LateEnding);
-    const int value = evaluate(Complete);
+    const int value = searchThread.evaluator.evaluate(board, Complete);
     EXPECT_EQ(scaleForMaterial(board, value), value * c.scale / FullScale) << c.fen << " value " << value;
   }
   EXPECT_EQ(scaleForMaterial(board, 0), 0);

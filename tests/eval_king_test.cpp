@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
 #include "base/settings.h"
@@ -48,7 +48,7 @@ TEST_F(EvalKing, PositionShelterAndStorm) {
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Medium, c.gameStage);
-    EXPECT_EQ(evalTerms.kingPosition[c.side], c.expected);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.kingPosition[c.side], c.expected);
   }
 }
 
@@ -73,17 +73,18 @@ TEST_F(EvalKing, CastlingValue) {
     SCOPED_TRACE(c.rights);
     ASSERT_TRUE(loadFen(board, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
     board.castleRights = c.rights;
-    gameStage = c.gameStage;
-    evaluate(Fast);
-    EXPECT_EQ(evalDriverValues.castling, c.expected);
+    searchThread.evaluator.gameStage = c.gameStage;
+    searchThread.evaluator.evaluate(board, Fast);
+    EXPECT_EQ(searchThread.evaluator.evalDriverValues.castling, c.expected);
   }
 }
 
 TEST_F(EvalKing, NewGameMaterialIsTheInitialPositions) {
-  evalTerms.lastPieceMaterial[Light] = evalTerms.lastPieceMaterial[Dark] = 0;
-  resetEvalState();
-  EXPECT_EQ(evalTerms.lastPieceMaterial[Light], 39000);
-  EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], 39000);
+  searchThread.evaluator.evalTerms.lastPieceMaterial[Light] = searchThread.evaluator.evalTerms.lastPieceMaterial[Dark] =
+      0;
+  searchThread.evaluator.resetEvalState();
+  EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Light], 39000);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Dark], 39000);
 }
 
 TEST_F(EvalKing, MaterialRatio) {
@@ -105,9 +106,9 @@ TEST_F(EvalKing, MaterialRatio) {
   }
   // Through the evaluation: a lone rook each way is not antisymmetric.
   run("4k3/8/8/8/8/8/8/R3K3 w - - 0 1", Fast, Middlegame);
-  EXPECT_EQ(evalDriverValues.ratio, 64 * 35);
+  EXPECT_EQ(searchThread.evaluator.evalDriverValues.ratio, 64 * 35);
   run("r3k3/8/8/8/8/8/8/4K3 w - - 0 1", Fast, Middlegame);
-  EXPECT_EQ(evalDriverValues.ratio, -64 * 39);
+  EXPECT_EQ(searchThread.evaluator.evalDriverValues.ratio, -64 * 39);
 }
 
 TEST_F(EvalKing, BishopTraps) {
@@ -128,7 +129,7 @@ TEST_F(EvalKing, BishopTraps) {
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Medium, c.gameStage);
-    EXPECT_EQ(evalTerms.bishopTrap[c.side], c.expected);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.bishopTrap[c.side], c.expected);
   }
 }
 

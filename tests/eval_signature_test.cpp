@@ -1,4 +1,4 @@
-// The evaluation's signature: a hash of evaluate() in every stage and game
+// The evaluation's signature: a hash of evaluate in every stage and game
 // stage over the perft trees and random edited positions. Any change of a
 // single value anywhere changes the hash.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "base/settings.h"
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/eval.h"
 #include "support.h"
 
@@ -30,8 +30,8 @@ struct Signature {
 void addPosition(Signature& sig) {
   for (int stage = Complete; stage <= Fast; ++stage)
     for (int g = Opening; g <= LateEnding; ++g) {
-      gameStage = g;
-      sig.add(evaluate(stage));
+      searchThread.evaluator.gameStage = g;
+      sig.add(searchThread.evaluator.evaluate(board, stage));
     }
 }
 
@@ -45,7 +45,7 @@ void addTree(int depth, Signature& sig) {
 }  // namespace
 
 TEST(EvalSignature, PerftTreesAndEditedPositions) {
-  const int savedStage = gameStage;
+  const int savedStage = searchThread.evaluator.gameStage;
   Signature sig;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
     ASSERT_TRUE(loadFen(board, c.fen));
@@ -56,7 +56,7 @@ TEST(EvalSignature, PerftTreesAndEditedPositions) {
     testsupport::randomEditedPosition(rng);
     addTree(1, sig);
   }
-  gameStage = savedStage;
+  searchThread.evaluator.gameStage = savedStage;
   resetBoard(board);
   EXPECT_GT(sig.values, 100000);
   EXPECT_EQ(sig.hash, 14230188346563969571ull) << "values " << sig.values;
@@ -66,20 +66,21 @@ TEST(EvalSignature, PerftTreesAndEditedPositions) {
 // them, else walks the lists: both give every term alike (the pawn structure
 // table included, which the repeated trees read back).
 TEST(EvalSignature, PassBySquaresEqualsPassByLists) {
-  const int savedStage = gameStage;
+  const int savedStage = searchThread.evaluator.gameStage;
   long compared = 0;
   auto compare = [&compared] {
     for (int stage = Complete; stage <= Fast; ++stage)
       for (int g = Opening; g <= LateEnding; ++g) {
-        gameStage = g;
-        const int64_t bySquares = evaluateSum(stage);
-        const EvalTerms terms = evalTerms;
+        searchThread.evaluator.gameStage = g;
+        const int64_t bySquares = searchThread.evaluator.evaluateSum(board, stage);
+        const EvalTerms terms = searchThread.evaluator.evalTerms;
         const int listed[2] = {board.allListed[Light], board.allListed[Dark]};
         board.allListed[Light] = 0;
-        const int64_t byLists = evaluateSum(stage);
+        const int64_t byLists = searchThread.evaluator.evaluateSum(board, stage);
         board.allListed[Light] = listed[Light];
         EXPECT_EQ(bySquares, byLists) << boardToFen(board) << " stage " << stage << " game stage " << g;
-        EXPECT_EQ(std::memcmp(&terms, &evalTerms, sizeof terms), 0) << boardToFen(board) << " stage " << stage;
+        EXPECT_EQ(std::memcmp(&terms, &searchThread.evaluator.evalTerms, sizeof terms), 0)
+            << boardToFen(board) << " stage " << stage;
         ++compared;
       }
     return true;
@@ -94,7 +95,7 @@ TEST(EvalSignature, PassBySquaresEqualsPassByLists) {
     testsupport::randomEditedPosition(rng);
     testsupport::walkTree(1, compare);
   }
-  gameStage = savedStage;
+  searchThread.evaluator.gameStage = savedStage;
   resetBoard(board);
   EXPECT_GT(compared, 100000);
 }
@@ -105,23 +106,25 @@ TEST(EvalSignature, RepeatedEvaluationActsLikeAFreshOne) {
   ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
   for (int stage = Complete; stage <= Fast; ++stage) {
     EvalRecord record;
-    const int value = evaluate(stage, record);
-    const EvalCounters afterFirst = evalCounters;
-    const int material[2] = {evalTerms.lastPieceMaterial[Light], evalTerms.lastPieceMaterial[Dark]};
-    evaluate(stage);
-    const EvalCounters afterFresh = evalCounters;
+    const int value = searchThread.evaluator.evaluate(board, stage, record);
+    const EvalCounters afterFirst = searchThread.evaluator.evalCounters;
+    const int material[2] = {searchThread.evaluator.evalTerms.lastPieceMaterial[Light],
+                             searchThread.evaluator.evalTerms.lastPieceMaterial[Dark]};
+    searchThread.evaluator.evaluate(board, stage);
+    const EvalCounters afterFresh = searchThread.evaluator.evalCounters;
 
     ASSERT_TRUE(loadFen(board, "6k1/5p2/6p1/3p3p/2pP3P/2P2PK1/8/8 w - - 0 1"));
-    evaluate(Fast);
+    searchThread.evaluator.evaluate(board, Fast);
     ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
-    const EvalCounters beforeRepeat = evalCounters;
-    EXPECT_EQ(repeatEvaluation(record), value);
-    EXPECT_EQ(evalCounters.Evals - beforeRepeat.Evals, afterFresh.Evals - afterFirst.Evals);
-    EXPECT_EQ(evalCounters.Complete - beforeRepeat.Complete, afterFresh.Complete - afterFirst.Complete);
-    EXPECT_EQ(evalCounters.Medium - beforeRepeat.Medium, afterFresh.Medium - afterFirst.Medium);
-    EXPECT_EQ(evalCounters.Fast - beforeRepeat.Fast, afterFresh.Fast - afterFirst.Fast);
-    EXPECT_EQ(evalTerms.lastPieceMaterial[Light], material[Light]);
-    EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
+    const EvalCounters beforeRepeat = searchThread.evaluator.evalCounters;
+    EXPECT_EQ(searchThread.evaluator.repeatEvaluation(record), value);
+    EXPECT_EQ(searchThread.evaluator.evalCounters.Evals - beforeRepeat.Evals, afterFresh.Evals - afterFirst.Evals);
+    EXPECT_EQ(searchThread.evaluator.evalCounters.Complete - beforeRepeat.Complete,
+              afterFresh.Complete - afterFirst.Complete);
+    EXPECT_EQ(searchThread.evaluator.evalCounters.Medium - beforeRepeat.Medium, afterFresh.Medium - afterFirst.Medium);
+    EXPECT_EQ(searchThread.evaluator.evalCounters.Fast - beforeRepeat.Fast, afterFresh.Fast - afterFirst.Fast);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Light], material[Light]);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Dark], material[Dark]);
   }
   resetBoard(board);
 }
@@ -133,15 +136,17 @@ namespace {
 void checkSearchTable(int depth, int& checked) {
   testsupport::walkTree(depth, [&checked] {
     for (int stage = Complete; stage <= Fast; ++stage) {
-      const int fresh = evaluate(stage);
-      const int material[2] = {evalTerms.lastPieceMaterial[Light], evalTerms.lastPieceMaterial[Dark]};
-      const EvalCounters before = evalCounters;
-      EXPECT_EQ(evaluateInSearch(stage), fresh) << boardToFen(board) << " stage " << stage;
-      EXPECT_EQ(evalCounters.Evals - before.Evals, 1);
-      EXPECT_EQ(evalCounters.Complete - before.Complete, stage == Complete ? 1 : 0);
-      EXPECT_EQ(evalCounters.Fast - before.Fast, stage == Fast ? 1 : 0);
-      EXPECT_EQ(evalTerms.lastPieceMaterial[Light], material[Light]);
-      EXPECT_EQ(evalTerms.lastPieceMaterial[Dark], material[Dark]);
+      const int fresh = searchThread.evaluator.evaluate(board, stage);
+      const int material[2] = {searchThread.evaluator.evalTerms.lastPieceMaterial[Light],
+                               searchThread.evaluator.evalTerms.lastPieceMaterial[Dark]};
+      const EvalCounters before = searchThread.evaluator.evalCounters;
+      EXPECT_EQ(searchThread.evaluator.evaluateInSearch(board, stage), fresh)
+          << boardToFen(board) << " stage " << stage;
+      EXPECT_EQ(searchThread.evaluator.evalCounters.Evals - before.Evals, 1);
+      EXPECT_EQ(searchThread.evaluator.evalCounters.Complete - before.Complete, stage == Complete ? 1 : 0);
+      EXPECT_EQ(searchThread.evaluator.evalCounters.Fast - before.Fast, stage == Fast ? 1 : 0);
+      EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Light], material[Light]);
+      EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[Dark], material[Dark]);
       ++checked;
     }
     return true;
@@ -154,23 +159,23 @@ void checkSearchTable(int depth, int& checked) {
 // weight or the game stage changes between two looks at the same positions.
 TEST(EvalSignature, SearchTableActsLikeAFreshEvaluation) {
   const Settings savedSettings = settings;
-  const int savedStage = gameStage;
+  const int savedStage = searchThread.evaluator.gameStage;
   int checked = 0;
   for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"}) {
     ASSERT_TRUE(loadFen(board, fen));
-    gameStage = Middlegame;
-    computeGameStage();
+    searchThread.evaluator.gameStage = Middlegame;
+    searchThread.evaluator.computeGameStage(board);
     checkSearchTable(2, checked);  // the second walk reads the table
     checkSearchTable(2, checked);
     settings.KnightMobFactorS += 2;
     settings.PosPawnFactorS += 1;
     checkSearchTable(1, checked);
-    gameStage = gameStage == LateEnding ? Opening : LateEnding;
+    searchThread.evaluator.gameStage = searchThread.evaluator.gameStage == LateEnding ? Opening : LateEnding;
     checkSearchTable(1, checked);
     settings = savedSettings;
   }
-  gameStage = savedStage;
+  searchThread.evaluator.gameStage = savedStage;
   resetBoard(board);
   EXPECT_GT(checked, 10000);
 }

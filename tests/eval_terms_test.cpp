@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/eval.h"
 #include "eval_test_helpers.h"
 #include "base/settings.h"
@@ -42,19 +42,19 @@ TEST_F(EvalPawns, StructureValues) {
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Medium, c.gameStage);
-    EXPECT_EQ(evalTerms.pawnStructure[c.side], c.expected);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.pawnStructure[c.side], c.expected);
   }
 }
 
 TEST_F(EvalPawns, MaterialOfFullArmies) {
   run("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", Fast, Opening);
   for (int side = Light; side <= Dark; ++side) {
-    EXPECT_EQ(evalTerms.pieceMaterial[side], 44728);
-    EXPECT_EQ(evalTerms.pawnMaterial[side], 10000);
-    EXPECT_EQ(evalTerms.totalMaterial[side], 54728);
-    EXPECT_EQ(evalTerms.lastPieceMaterial[side], 44728);
-    EXPECT_EQ(evalTerms.knightSquares[side], -600);  // b1 and g1 read -300
-    EXPECT_EQ(evalTerms.bishopSquares[side], -400);  // c1 and f1 read -200
+    EXPECT_EQ(searchThread.evaluator.evalTerms.pieceMaterial[side], 44728);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.pawnMaterial[side], 10000);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.totalMaterial[side], 54728);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.lastPieceMaterial[side], 44728);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.knightSquares[side], -600);  // b1 and g1 read -300
+    EXPECT_EQ(searchThread.evaluator.evalTerms.bishopSquares[side], -400);  // c1 and f1 read -200
   }
 }
 
@@ -71,7 +71,7 @@ TEST_F(EvalPieces, RookPair) {
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Fast, c.gameStage);
-    EXPECT_EQ(evalTerms.rookPair[c.side], c.expected);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.rookPair[c.side], c.expected);
   }
 }
 
@@ -96,8 +96,8 @@ TEST_F(EvalPieces, SoloQueenAndTwoBishops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Fast, c.gameStage);
-    EXPECT_EQ(evalTerms.soloQueen, c.soloQueen);
-    EXPECT_EQ(evalTerms.twoBishops[Light], c.twoBishopsWhite);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.soloQueen, c.soloQueen);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.twoBishops[Light], c.twoBishopsWhite);
   }
 }
 
@@ -124,8 +124,8 @@ TEST_F(EvalPieces, Outposts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Medium, Middlegame);
-    EXPECT_EQ(evalTerms.knightOutposts[c.side], c.knight);
-    EXPECT_EQ(evalTerms.bishopOutposts[c.side], c.bishop);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.knightOutposts[c.side], c.knight);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.bishopOutposts[c.side], c.bishop);
   }
 }
 
@@ -141,18 +141,18 @@ TEST_F(EvalPieces, RookFiles) {
   for (const SideCase& c : cases) {
     SCOPED_TRACE(c.fen);
     run(c.fen, Medium, c.gameStage);
-    EXPECT_EQ(evalTerms.rookFiles[c.side], c.expected);
+    EXPECT_EQ(searchThread.evaluator.evalTerms.rookFiles[c.side], c.expected);
   }
 }
 
 TEST_F(EvalPieces, DevelopmentOnlyInTheOpening) {
   const char* fen = "rnbqkb1r/pppppppp/5n2/8/8/2N2N2/PPPPPPPP/R1BQKB1R w KQkq - 0 1";
   run(fen, Medium, Opening);
-  EXPECT_EQ(evalTerms.development[Light], 256);
-  EXPECT_EQ(evalTerms.development[Dark], 128);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.development[Light], 256);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.development[Dark], 128);
   run(fen, Medium, Middlegame);
-  EXPECT_EQ(evalTerms.development[Light], 0);
-  EXPECT_EQ(evalTerms.development[Dark], 0);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.development[Light], 0);
+  EXPECT_EQ(searchThread.evaluator.evalTerms.development[Dark], 0);
 }
 
 }  // namespace

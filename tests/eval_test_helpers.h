@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "eval/eval.h"
 #include "base/settings.h"
 
@@ -15,18 +15,18 @@ class EvalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedSettings = settings;
-    savedStage = gameStage;
+    savedStage = searchThread.evaluator.gameStage;
     resetBoard(board);
   }
   void TearDown() override {
     settings = savedSettings;
-    gameStage = savedStage;
+    searchThread.evaluator.gameStage = savedStage;
   }
   // Loads the position and runs one evaluation of the stage.
   void run(const char* fen, int stage, int game) {
     ASSERT_TRUE(loadFen(board, fen)) << fen;
-    gameStage = game;
-    evaluate(stage);
+    searchThread.evaluator.gameStage = game;
+    searchThread.evaluator.evaluate(board, stage);
   }
   void run(const char* fen, int game) { run(fen, Complete, game); }
   Settings savedSettings;

@@ -3,6 +3,7 @@
 // lines that must not outlive their position.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,62 @@ TEST(XboardProtocol, FixedTimePerMoveSetsTheBudget) {
     quit(k);
     EXPECT_NE(k.debugLog().find(c.allocated), std::string::npos) << c.allocated << "\n" << k.debugLog();
   }
+}
+
+// A search stopped by its clock plays the line it shows last, under the depth
+// of the iteration that found it: here the interrupted eighth iteration's line
+// (score -13), not the seventh's (15) under a depth 9 that searched nothing.
+TEST(XboardProtocol, TimedOutSearchPlaysItsLastLineAtItsOwnDepth) {
+  KelvoProcess k(Ini, nullptr);
+  sendAll(k, {"xboard", "protover 2", "new", "st 1", "post", "easy", "force",
+              "setboard r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", "go"});
+  ASSERT_TRUE(k.readUntil("Score: ", Timeout)) << k.output();
+  const std::string out = k.output();
+  const size_t moveAt = out.find("\nmove ");
+  ASSERT_NE(moveAt, std::string::npos) << out;
+  const std::string played = out.substr(moveAt + 6, out.find('\n', moveAt + 1) - moveAt - 6);
+  struct Line {
+    int depth;
+    int score;
+    long long nodes;
+    std::string head;
+  };
+  std::vector<Line> lines;
+  std::istringstream in(out.substr(0, moveAt + 1));
+  for (std::string text; std::getline(in, text);) {
+    Line l{};
+    std::istringstream fields(text);
+    int centiseconds;
+    if (fields >> l.depth >> l.score >> centiseconds >> l.nodes >> l.head) lines.push_back(l);
+  }
+  ASSERT_GE(lines.size(), 2u) << out;
+  const Line& last = lines.back();
+  const Line& before = lines[lines.size() - 2];
+  EXPECT_EQ(last.head, played) << out;
+  EXPECT_FALSE(last.depth > before.depth && last.nodes == before.nodes) << "a deeper line with no new nodes\n" << out;
+  const std::string score = out.substr(out.find("Score: ", moveAt) + 7);
+  EXPECT_EQ(std::stod(score), last.score / 100.0) << out;
+  quit(k);
+}
+
+// pychess stops an analysis with "exit" and an empty board, and shows every
+// tellusererror as a dialog unless it names that board. The empty board is still
+// refused, and the next position is analysed at once.
+TEST(XboardProtocol, EmptyBoardAfterExitIsRefusedInTheWordsPychessIgnores) {
+  KelvoProcess k(Ini, nullptr);
+  sendAll(k, {"xboard", "protover 2", "new", "force", std::string("setboard ") + Middlegame, "post", "analyze"});
+  ASSERT_TRUE(k.readUntil("\n 3 ", Timeout)) << k.output();
+  size_t from = k.output().size();
+  sendAll(k, {"exit", "setboard 8/8/8/8/8/8/8/8 w - - 0 1", "ping 1"});
+  ASSERT_TRUE(k.readUntil("pong 1\n", Timeout, from)) << k.output();
+  EXPECT_NE(k.output().find("\ntellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n", from - 1),
+            std::string::npos)
+      << k.output().substr(from);
+  from = k.output().size();
+  sendAll(k, {"setboard 7k/8/6K1/8/8/8/8/R7 w - - 0 1", "analyze"});
+  ASSERT_TRUE(k.readUntil(" a1a8", Timeout, from)) << k.output().substr(from);  // mate in one
+  k.send("exit");
+  quit(k);
 }
 
 TEST(XboardProtocol, DepthLimitEndsTheSearchAtItsDepth) {

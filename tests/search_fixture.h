@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/state.h"
@@ -24,17 +24,18 @@ using testsupport::captureStdout;
 inline void setUpPosition(const char* fen) {
   ASSERT_TRUE(loadFen(board, fen)) << fen;
   commandQueue.clear();
-  PostMode = false;
-  Pondering = false;
-  PonderHit = false;
-  searchAborted = false;
+  searchThread.PostMode = false;
+  searchThread.Pondering = false;
+  searchThread.PonderHit = false;
+  searchThread.searchAborted = false;
   EngineActive = true;
   MoveNumber = 1;
-  searchLimits = SearchLimits{};
-  for (int p = 0; p < MaxPly; ++p) moveStart[p] = moveEnd[p] = 0;
-  ResetSearcher();
-  prepareDecision();
-  evaluateRoot();
+  searchThread.searchLimits = SearchLimits{};
+  for (int p = 0; p < MaxPly; ++p) searchThread.moveStart[p] = searchThread.moveEnd[p] = 0;
+  searchThread.ResetSearcher(board);
+  searchThread.prepareDecision();
+  searchThread.evaluateRoot(board);
+  copyBoard(searchThread.board, board);  // the root of calls made straight into the search
 }
 
 // The generated move of the position with this text ("e7e8n" picks the promotion).
@@ -47,7 +48,7 @@ constexpr int Unlimited = 1 << 30;
 
 inline SearchResult searchToDepth(int depth) {
   SearchResult result{};
-  ThinkToDepth(result, Unlimited, depth);
+  searchThread.ThinkToDepth(board, result, Unlimited, depth);
   return result;
 }
 

@@ -20,17 +20,17 @@ Move move(int from, int to, int promote = NoPromotion) {
 // A root PV of the generated moves of the line (e2e4 e7e5 g1f3 by default)
 // from the position on the board, the search's root, at depth 3.
 void setPv(int score, const std::vector<std::string>& line = {"e2e4", "e7e5", "g1f3"}) {
-  searcher.rootPosition = board;
-  searcher.pvLength[0] = static_cast<int>(line.size());
+  searchThread.searcher.rootPosition = board;
+  searchThread.searcher.pvLength[0] = static_cast<int>(line.size());
   for (size_t k = 0; k < line.size(); ++k) {
     const Move m = findMove(line[k]);
     UndoRecord undo;
     ASSERT_TRUE(makeMove(board, m, undo)) << line[k];
-    searcher.pv[0][k] = {m, k == 0 ? score : 0};
+    searchThread.searcher.pv[0][k] = {m, k == 0 ? score : 0};
   }
-  static_cast<Position&>(board) = searcher.rootPosition;
-  searcher.iterationDepth = 3;
-  stats.Nodes = 1234;
+  static_cast<Position&>(board) = searchThread.searcher.rootPosition;
+  searchThread.searcher.iterationDepth = 3;
+  searchThread.stats.Nodes = 1234;
 }
 
 SearchResult result(const std::string& text, int score) {
@@ -48,7 +48,7 @@ PollResult poll(int type) {
 }
 
 std::string thinking(bool force) {
-  return captureStdout([&] { PrintThinking(force); });
+  return captureStdout([&] { searchThread.PrintThinking(force); });
 }
 
 // What completing the engine's move with this move and score prints.
@@ -71,21 +71,21 @@ TEST(SearchOutput, ThinkingLinePrintsOnlyWhenThePvChanges) {
   EXPECT_NE(thinking(true), "");   // forced
   setPv(338, {"e2e4", "e7e5", "b1c3"});
   EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 b1c3 \n")));
-  searcher.pvLength[0] = 2;
+  searchThread.searcher.pvLength[0] = 2;
   EXPECT_TRUE(std::regex_match(thinking(false), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 \n")));
-  searcher.pvLength[0] = 0;
+  searchThread.searcher.pvLength[0] = 0;
   EXPECT_EQ(thinking(true), "");  // no PV, nothing to print
 
   // Mate in one for the engine shows as 10000; promotions carry their letter;
   // while pondering the line starts with the predicted move.
   setUpPosition("8/4P1k1/8/8/8/8/6K1/8 w - - 0 1");
   setPv(102400, {"e7e8n", "g7g6", "g2g3"});
-  Pondering = true;
-  searcher.ponderMove = move(51, 35);
+  searchThread.Pondering = true;
+  searchThread.searcher.ponderMove = move(51, 35);
   EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 d2d4 e7e8n g7g6 g2g3 \n")));
-  PonderHit = true;
+  searchThread.PonderHit = true;
   EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3 10000 [0-9]+ 1234 e7e8n g7g6 g2g3 \n")));
-  Pondering = PonderHit = false;
+  searchThread.Pondering = searchThread.PonderHit = false;
 }
 
 TEST(SearchOutput, PrintedPvStopsBeforeItsFirstUnplayableMove) {
@@ -96,68 +96,69 @@ TEST(SearchOutput, PrintedPvStopsBeforeItsFirstUnplayableMove) {
   const Move knight = findMove("g1f3");
   const Move pawn = findMove("e2e4");
   setPv(338, {"e2e4", "e7e5", "d2d4", "d7d5"});
-  searcher.pv[0][2].move = knight;  // from another line, still playable after e2e4 e7e5
-  searcher.pv[0][3].move = pawn;    // not a move of Black
+  searchThread.searcher.pv[0][2].move = knight;  // from another line, still playable after e2e4 e7e5
+  searchThread.searcher.pv[0][3].move = pawn;  // not a move of Black
   playGameMoves({"e2e4"});
   const Position inTree = board;
   EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3  33 [0-9]+ 1234 e2e4 e7e5 g1f3 \n")));
   EXPECT_TRUE(board == inTree);
-  EXPECT_EQ(searcher.pvLength[0], 4);
-  searcher.pv[0][1].move = pawn;  // unplayable at once after the first move
+  EXPECT_EQ(searchThread.searcher.pvLength[0], 4);
+  searchThread.searcher.pv[0][1].move = pawn;  // unplayable at once after the first move
   EXPECT_TRUE(std::regex_match(thinking(true), std::regex(" 3  33 [0-9]+ 1234 e2e4 \n")));
-  searcher.pv[0][0].move.bits ^= Capture;  // a root move the root does not have: nothing to print
+  searchThread.searcher.pv[0][0].move.bits ^= Capture;  // a root move the root does not have: nothing to print
   EXPECT_EQ(thinking(true), "");
 }
 
 TEST(SearchOutput, HintDuringASearchIsOnlyAMoveOfTheGamePosition) {
   setUpPosition(Start);  // the reset leaves no PV
-  searcher.rootPosition = board;
   EXPECT_EQ(HintMove().from, 255);
   PollResult r = PollResult::Abort;
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
   EXPECT_EQ(r, PollResult::Continue);
   // The engine's own search: its expected reply is a move of the other side,
-  // not of the game position at the root, wherever the board is in the tree.
+  // not of the game position at the root, wherever the search's board is in the tree.
   setPv(0);
   EXPECT_EQ(moveToText(HintMove()), "e7e5");
-  playGameMoves({"d2d4"});
+  UndoRecord undo;
+  ASSERT_TRUE(makeMove(searchThread.board, findMove("d2d4"), undo));
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
   EXPECT_EQ(r, PollResult::Continue);
   // Pondering: the predicted move, a move of the game position (the opponent
   // to move), with its promotion letter; once the opponent played it, nothing.
   setUpPosition("8/1P4k1/8/8/8/8/6K1/8 w - - 0 1");
   playGameMoves({"b7b8r"});
-  searcher.rootPosition = board;
-  Pondering = true;
-  searcher.ponderMove = move(9, 1, Rook);
+  searchThread.Pondering = true;
+  searchThread.searcher.ponderMove = move(9, 1, Rook);
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "Hint: b7b8r\n");
-  PonderHit = true;
+  searchThread.PonderHit = true;
   EXPECT_EQ(captureStdout([&] { r = poll(Hint); }), "");
-  Pondering = PonderHit = false;
+  searchThread.Pondering = searchThread.PonderHit = false;
 }
 
 TEST(SearchOutput, BoardWhilePonderingIsTheGamePosition) {
   // The ponder search's root holds the predicted reply, recorded (a capture
   // closes up the piece lists): "d" shows the game position before it, with a
-  // clean audit, and leaves the board in the tree as it was.
+  // clean audit, and leaves the game board and the search's board in the tree
+  // as they were.
   setUpPosition("rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2");
-  searcher.rootPosition = board;
   const std::string game = captureStdout([&] { poll(PrintBoard); });
   playGameMoves({"e4d5"});
-  searcher.rootPosition = board;
   const std::string root = captureStdout([&] { poll(PrintBoard); });
   EXPECT_NE(root, game);
-  Pondering = true;
+  searchThread.Pondering = true;
+  copyBoard(searchThread.board, board);
   UndoRecord undo;
-  ASSERT_TRUE(makeMove(board, findMove("d8d5"), undo));
-  const Position inTree = board;
+  ASSERT_TRUE(makeMove(searchThread.board, findMove("d8d5"), undo));
+  const Position inTree = searchThread.board;
+  const Position atRoot = board;
   const std::string shown = captureStdout([&] { poll(PrintBoard); });
   EXPECT_EQ(shown, game);
   EXPECT_NE(shown.find("Board Audit Result: clean"), std::string::npos) << shown;
-  EXPECT_TRUE(board == inTree);
-  PonderHit = true;  // the opponent played it: the root is the game position
+  EXPECT_TRUE(searchThread.board == inTree);
+  EXPECT_TRUE(board == atRoot);
+  searchThread.PonderHit = true;  // the opponent played it: the root is the game position
   EXPECT_EQ(captureStdout([&] { poll(PrintBoard); }), root);
-  Pondering = PonderHit = false;
+  searchThread.Pondering = searchThread.PonderHit = false;
 }
 
 TEST(SearchOutput, MoveLineCarriesThePromotionLetterAndCountsMoves) {
@@ -239,11 +240,11 @@ TEST(SearchOutput, GameEndsAreAnnounced) {
 
 TEST(SearchOutput, StatusLineShowsTimeNodesDepthAndRootMoves) {
   setUpPosition(Start);
-  searcher.startClock = elapsedMs();
-  stats.Nodes = 777;
-  searcher.iterationDepth = 5;
-  searcher.rootMovesLeft = 12;
-  searcher.rootMoveCount = 20;
+  searchThread.searcher.startClock = elapsedMs();
+  searchThread.stats.Nodes = 777;
+  searchThread.searcher.iterationDepth = 5;
+  searchThread.searcher.rootMovesLeft = 12;
+  searchThread.searcher.rootMoveCount = 20;
   EXPECT_TRUE(std::regex_match(captureStdout(PrintSearchStatus), std::regex("stat01: [0-9]+ 777 5 12 20\n")));
 }
 
@@ -251,21 +252,21 @@ TEST(SearchOutput, StatusLineShowsTimeNodesDepthAndRootMoves) {
 // each replaying the line on the board) leave the search exactly as it is
 // with them off: same nodes, score and move.
 TEST(SearchOutput, PrintingThinkingLinesChangesNoNodeCount) {
-  const int savedMask = heartbeatMask;
-  heartbeatMask = 63;
+  const int savedMask = searchThread.heartbeatMask;
+  searchThread.heartbeatMask = 63;
   for (const char* fen : {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
                           "8/8/4k3/3p4/3P4/4K3/8/R6r w - - 0 1", "8/1P4k1/8/8/8/8/6K1/1r6 w - - 0 1"}) {
     SearchResult quiet{}, posted{};
     setUpPosition(fen);
     quiet = searchToDepth(4);
-    const int64_t quietNodes = stats.Nodes;
+    const int64_t quietNodes = searchThread.stats.Nodes;
     setUpPosition(fen);
-    PostMode = true;
+    searchThread.PostMode = true;
     captureStdout([&posted] { posted = searchToDepth(4); });
-    PostMode = false;
-    EXPECT_EQ(stats.Nodes, quietNodes) << fen;
+    searchThread.PostMode = false;
+    EXPECT_EQ(searchThread.stats.Nodes, quietNodes) << fen;
     EXPECT_EQ(posted.score, quiet.score) << fen;
     EXPECT_TRUE(posted.move == quiet.move) << fen;
   }
-  heartbeatMask = savedMask;
+  searchThread.heartbeatMask = savedMask;
 }

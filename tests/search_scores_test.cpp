@@ -27,7 +27,7 @@ TEST(SearchScores, FindsMatesAndScoresThemByDistance) {
     setUpPosition(c.fen);
     const SearchResult r = searchToDepth(5);
     EXPECT_EQ(r.score, c.score) << c.fen;
-    EXPECT_EQ(searcher.pv[0][0].score, c.score) << c.fen;
+    EXPECT_EQ(searchThread.searcher.pv[0][0].score, c.score) << c.fen;
     if (c.bestMove) {
       EXPECT_EQ(moveToText(r.move), c.bestMove) << c.fen;
     }
@@ -39,7 +39,7 @@ TEST(SearchScores, MatedAndStalematedRootHaveNoMove) {
   SearchResult r = searchToDepth(3);
   EXPECT_EQ(r.move.from, 255);
   EXPECT_EQ(r.score, -101 * 1024);
-  EXPECT_EQ(searcher.pvLength[0], 0);
+  EXPECT_EQ(searchThread.searcher.pvLength[0], 0);
 
   setUpPosition("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
   r = searchToDepth(3);
@@ -51,13 +51,13 @@ TEST(SearchScores, MatedAndStalematedRootHaveNoMove) {
 // scores (p - 101) x 1024; beyond the horizon a stalemate keeps its static score.
 TEST(SearchScores, StalemateAndMateInsideTheTree) {
   setUpPosition("k7/2Q5/1K6/8/8/8/8/8 b - - 0 1");
-  EXPECT_EQ(AlphaBeta(1, 3, -1000, 1000, true), 0);
-  EXPECT_EQ(Quiesce(1, 1, -1000, 1000), evaluate(Complete));
-  EXPECT_LT(evaluate(Complete), -1000);
+  EXPECT_EQ(searchThread.AlphaBeta(1, 3, -1000, 1000, true), 0);
+  EXPECT_EQ(searchThread.Quiesce(1, 1, -1000, 1000), searchThread.evaluator.evaluate(board, Complete));
+  EXPECT_LT(searchThread.evaluator.evaluate(board, Complete), -1000);
 
   setUpPosition("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-  EXPECT_EQ(AlphaBeta(2, 4, -1000, 1000, true), (2 - 101) * 1024);
-  EXPECT_EQ(Quiesce(5, 3, -1000, 1000), (5 - 101) * 1024);
+  EXPECT_EQ(searchThread.AlphaBeta(2, 4, -1000, 1000, true), (2 - 101) * 1024);
+  EXPECT_EQ(searchThread.Quiesce(5, 3, -1000, 1000), (5 - 101) * 1024);
 }
 
 TEST(SearchScores, FiftyMoveCounterAtHundredScoresZero) {
@@ -68,7 +68,7 @@ TEST(SearchScores, FiftyMoveCounterAtHundredScoresZero) {
   // At depth 1 every reply can fail high by the quiescence probe: the root,
   // scored 0 by the counter, ends the iteration without a line, yet a move is played.
   setUpPosition("8/8/8/5k2/2N5/8/1N6/5K2 b - - 250 80");
-  searcher.lastScore = 0;  // the window of the last search, drawn by the counter
+  searchThread.searcher.lastScore = 0;  // the window of the last search, drawn by the counter
   const SearchResult shallow = searchToDepth(1);
   EXPECT_NE(shallow.move.from, 255);
   EXPECT_EQ(shallow.score, 0);
@@ -83,11 +83,11 @@ TEST(SearchScores, RepetitionOfAGamePositionScoresZero) {
   playGameMoves(cycle);
   playGameMoves({"a1b1"});
   ASSERT_EQ(board.sideToMove, Dark);
-  ResetSearcher();
+  searchThread.ResetSearcher(board);
   const SearchResult r = searchToDepth(4);
   EXPECT_EQ(moveToText(r.move), "h8g8");
   EXPECT_EQ(r.score, 0);
-  EXPECT_EQ(searcher.pvLength[0], 1);
+  EXPECT_EQ(searchThread.searcher.pvLength[0], 1);
 
   // Without the history the same position is lost for black.
   setUpPosition("7k/8/8/8/8/8/2QQ4/1K6 b - - 0 1");
@@ -112,9 +112,9 @@ TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
     for (const char* fen : {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
                             "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"}) {
       setUpPosition(fen);
-      ResetSearcher();
+      searchThread.ResetSearcher(board);
       SearchResult r{};
-      ThinkToDepth(r, 200, 4);
+      searchThread.ThinkToDepth(board, r, 200, 4);
       Move found;
       EXPECT_TRUE(::findMove(board, r.move.from, r.move.to, r.move.promote, found)) << fen << " high " << high;
     }

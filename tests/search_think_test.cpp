@@ -1,6 +1,8 @@
-// Iterative deepening: determinism, the bench signature, stopping, the PV kept
+// Iterative deepening: determinism, the bench signature, stopping, the line kept
 // after a stop, and the capacity guards.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "search/internal.h"
 #include "search_fixture.h"
@@ -11,20 +13,14 @@ namespace {
 
 const char* const MiddlegameFen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 1 8";
 
-bool samePv(const PvEntry* a, const PvEntry* b, int length) {
-  for (int k = 0; k < length; ++k)
-    if (!(a[k].move == b[k].move)) return false;
-  return true;
-}
-
 }  // namespace
 
 TEST(SearchThink, SameSearchGivesSameNodesAndPv) {
   SearchResult first{}, second{};
-  const int64_t n1 = benchSearch(MiddlegameFen, 4, first);
-  const std::string pv1 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
-  const int64_t n2 = benchSearch(MiddlegameFen, 4, second);
-  const std::string pv2 = moveToText(searcher.pv[0][0].move) + moveToText(searcher.pv[0][1].move);
+  const int64_t n1 = benchSearch(searchThread, MiddlegameFen, 4, first);
+  const std::string pv1 = moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
+  const int64_t n2 = benchSearch(searchThread, MiddlegameFen, 4, second);
+  const std::string pv2 = moveToText(searchThread.searcher.pv[0][0].move) + moveToText(searchThread.searcher.pv[0][1].move);
   EXPECT_EQ(n1, n2);
   EXPECT_EQ(pv1, pv2);
   EXPECT_EQ(first.score, second.score);
@@ -37,101 +33,150 @@ TEST(SearchThink, BenchSignature) {
   int64_t total = 0;
   for (int i = 0; i < 6; ++i) {
     SearchResult r{};
-    const int64_t nodes = benchSearch(benchPositions()[i].fen, 4, r);
+    const int64_t nodes = benchSearch(searchThread, benchPositions()[i].fen, 4, r);
     ASSERT_GT(nodes, 0) << benchPositions()[i].name;
     total += nodes;
   }
   EXPECT_EQ(total, 128630);
 }
 
-// A "?" at the first heartbeat stops the search wherever it is. The stopped root
-// still runs through its remaining moves (each returns at once), so it always ends
-// with fewer than half its moves left and the previous iteration's PV, with its
-// score, is what is played.
-TEST(SearchThink, StopPlaysThePreviousIterationsPv) {
-  int restored = 0;
+// What a stopped search showed and played: its thinking lines, the iteration
+// it stopped in and the root line at that moment. The poll hook passes on to
+// the engine's and stops the search itself from stopAtNodes on.
+struct StopWatch {
+  struct Line {
+    int depth;
+    int score;
+    int64_t nodes;
+    Move head;
+  };
+  static inline std::vector<Line> lines;
+  static inline int64_t stopAtNodes = 0;
+  static inline int stopDepth = 0;
+  static inline std::vector<PvEntry> lineAtStop;
+  static inline SearchHooks engineHooks;
+
+  StopWatch(int64_t stopAt) {
+    lines.clear();
+    lineAtStop.clear();
+    stopDepth = 0;
+    stopAtNodes = stopAt;
+    engineHooks = searchThread.searchHooks;
+    searchThread.searchHooks.thinking = [](const ThinkingLine& l) {
+      lines.push_back({l.depth, l.score, l.nodes, l.pv[0].move});
+    };
+    searchThread.searchHooks.pollCommands = [] {
+      PollResult r = engineHooks.pollCommands ? engineHooks.pollCommands() : PollResult::Continue;
+      if (stopAtNodes > 0 && searchThread.stats.Nodes >= stopAtNodes) r = PollResult::WrapUp;
+      if (r == PollResult::WrapUp && stopDepth == 0) {
+        stopDepth = searchThread.searcher.iterationDepth;
+        lineAtStop.assign(searchThread.searcher.pv[0], searchThread.searcher.pv[0] + searchThread.searcher.pvLength[0]);
+      }
+      return r;
+    };
+    searchThread.PostMode = true;
+  }
+  ~StopWatch() {
+    searchThread.searchHooks = engineHooks;
+    searchThread.PostMode = false;
+    searchThread.heartbeatMask = 1023;
+  }
+
+  // The move played is the last line shown, of the iteration that found it: the
+  // one stopped in when its root had a line then (or a move that failed high in
+  // it), else an earlier one; no line is shown for a deeper iteration.
+  static void expectPlayedAsShown(const SearchResult& r, const std::string& where) {
+    ASSERT_GT(stopDepth, 0) << where;
+    ASSERT_FALSE(lines.empty()) << where;
+    const Line& last = lines.back();
+    EXPECT_TRUE(r.move == last.head) << where;
+    EXPECT_EQ(r.score, last.score) << where;
+    for (const Line& l : lines) EXPECT_LE(l.depth, stopDepth) << where;
+    if (lineAtStop.empty()) return;
+    EXPECT_TRUE(r.move == lineAtStop[0].move) << where;
+    EXPECT_EQ(r.score, lineAtStop[0].score) << where;
+    EXPECT_EQ(last.depth, stopDepth) << where;
+  }
+};
+
+// A "?" at the first heartbeat stops the search wherever it is; it is consumed
+// and the move found so far is played.
+TEST(SearchThink, MoveNowPlaysTheLineFoundSoFar) {
+  int kept = 0;
   for (int bits = 6; bits <= 16; ++bits) {
     setUpPosition(MiddlegameFen);
-    heartbeatMask = (1 << bits) - 1;
+    StopWatch watch(0);
+    searchThread.heartbeatMask = (1 << bits) - 1;
     postMessage(new EngineMessage(MoveNow));
     const SearchResult r = searchToDepth(MaxIterationDepth);
-    EXPECT_TRUE(searcher.stopSearch);
-    EXPECT_EQ(commandQueue.pendingCount(), 0);  // "?" is consumed
-    EXPECT_FALSE(searchAborted);
-    if (searcher.prevPvLength <= 0) continue;  // stopped in the first iteration
-    EXPECT_EQ(searcher.pvLength[0], searcher.prevPvLength) << bits;
-    EXPECT_TRUE(samePv(searcher.pv[0], searcher.prevPv, searcher.prevPvLength)) << bits;
-    EXPECT_TRUE(r.move == searcher.prevPv[0].move);
-    EXPECT_EQ(r.score, searcher.prevPv[0].score);
-    EXPECT_EQ(searcher.pv[0][0].score, searcher.prevPv[0].score);
-    ++restored;
+    EXPECT_TRUE(searchThread.searcher.stopSearch);
+    EXPECT_EQ(commandQueue.pendingCount(), 0);
+    EXPECT_FALSE(searchThread.searchAborted);
+    if (StopWatch::stopDepth < 2) continue;  // stopped in the first iteration
+    StopWatch::expectPlayedAsShown(r, "mask bits " + std::to_string(bits));
+    if (!StopWatch::lineAtStop.empty()) ++kept;
   }
-  EXPECT_GT(restored, 5);
-  heartbeatMask = 1023;
+  EXPECT_GT(kept, 3);
 }
 
-// The rule itself: the interrupted PV stands while at least half of the root moves
-// are left and it has a move; otherwise the previous PV, if any, comes back.
-TEST(SearchThink, PvRestoreRule) {
-  struct Case {
-    int pvLength, movesLeft, moveCount, prevLength;
-    bool restored;
-  };
-  const Case cases[] = {
-      {2, 10, 20, 3, false}, {2, 9, 20, 3, true}, {2, 10, 21, 3, false}, {2, 9, 21, 3, true},
-      {0, 15, 20, 3, true},  {0, 15, 20, 0, false}, {2, 0, 20, -1, false}, {2, 0, 1, 3, false},
-  };
-  setUpPosition(MiddlegameFen);
-  Move current, previous;
-  current.from = 52, current.to = 36;
-  previous.from = 51, previous.to = 35;
-  for (const Case& c : cases) {
-    searcher.stopSearch = true;
-    searcher.pvLength[0] = c.pvLength;
-    searcher.pv[0][0] = {current, 11};
-    searcher.rootMovesLeft = c.movesLeft;
-    searcher.rootMoveCount = c.moveCount;
-    searcher.prevPvLength = c.prevLength;
-    for (int k = 0; k < 3; ++k) searcher.prevPv[k] = {previous, 22};
-    restorePvAfterStop();
-    EXPECT_EQ(searcher.pv[0][0].move == previous, c.restored) << c.movesLeft << "/" << c.moveCount;
-    EXPECT_EQ(searcher.pvLength[0], c.restored ? c.prevLength : c.pvLength);
+// Stops anywhere in a search, among them the last nodes of an iteration (its
+// last root moves, after the best one was found) and the first of the next (an
+// iteration that searched nothing).
+TEST(SearchThink, StopAnywhereKeepsTheInterruptedIterationsLine) {
+  std::vector<int64_t> ends;
+  for (int depth = 1; depth <= 5; ++depth) {
+    setUpPosition(MiddlegameFen);
+    searchToDepth(depth);
+    ends.push_back(searchThread.stats.Nodes);
   }
-  searcher.stopSearch = false;
-  searcher.pvLength[0] = 0;
+  std::vector<int64_t> stops;
+  for (size_t d = 1; d + 1 < ends.size(); ++d)
+    for (int64_t at : {ends[d] - 1, ends[d] + 1}) stops.push_back(at);
+  for (int k = 1; k < 24; ++k) stops.push_back(ends.back() * k / 24);
+  int kept = 0;
+  for (int64_t at : stops) {
+    setUpPosition(MiddlegameFen);
+    StopWatch watch(at);
+    searchThread.heartbeatMask = 0;
+    const SearchResult r = searchToDepth(MaxIterationDepth);
+    if (StopWatch::stopDepth < 2) continue;
+    StopWatch::expectPlayedAsShown(r, "stop at node " + std::to_string(at));
+    if (!StopWatch::lineAtStop.empty()) ++kept;
+  }
+  EXPECT_GT(kept, 10);
 }
 
 TEST(SearchThink, AbortingMessageStaysQueued) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 255;
+  searchThread.heartbeatMask = 255;
   postMessage(new EngineMessage(Force));
   searchToDepth(MaxIterationDepth);
-  EXPECT_TRUE(searchAborted);
+  EXPECT_TRUE(searchThread.searchAborted);
   ASSERT_EQ(commandQueue.pendingCount(), 1);
   EngineMessage* m = commandQueue.takeMessage();
   EXPECT_EQ(m->type, Force);
   delete m;
-  heartbeatMask = 1023;
+  searchThread.heartbeatMask = 1023;
 }
 
 // With little time the search stops on the clock once the root has a move.
 TEST(SearchThink, ZeroBudgetStillPlaysAMove) {
   setUpPosition(MiddlegameFen);
-  heartbeatMask = 63;
+  searchThread.heartbeatMask = 63;
   SearchResult r{};
-  Think(r, 0);
+  searchThread.Think(board, r, 0);
   EXPECT_NE(r.move.from, 255);
-  EXPECT_LE(searcher.iterationDepth, 2);
-  heartbeatMask = 1023;
+  EXPECT_LE(searchThread.searcher.iterationDepth, 2);
+  searchThread.heartbeatMask = 1023;
 }
 
 // Lowered limits stand in for positions that would run past the ply table or the
 // move stack: the nodes at the limit score statically and nothing is written past it.
 TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   setUpPosition(MiddlegameFen);
-  searchLimits.plyLimit = 4;
+  searchThread.searchLimits.plyLimit = 4;
   SearchResult r = searchToDepth(6);
-  EXPECT_EQ(searcher.maxPlyReached, 4);
+  EXPECT_EQ(searchThread.searcher.maxPlyReached, 4);
   EXPECT_NE(r.move.from, 255);
 
   // Room for the root list only: every reply node scores statically, so the root
@@ -144,14 +189,14 @@ TEST(SearchThink, CapacityGuardsStopTheSearchAtTheLimits) {
   for (int i = 0; i < count; ++i) {
     UndoRecord undo;
     if (!makeMove(board, list[i].move, undo)) continue;
-    bestStatic = std::max(bestStatic, -evaluate(Complete));
+    bestStatic = std::max(bestStatic, -searchThread.evaluator.evaluate(board, Complete));
     takeBack(board, list[i].move, undo);
   }
-  searchLimits.stackLimit = MaxMovesPerPosition + 10;
+  searchThread.searchLimits.stackLimit = MaxMovesPerPosition + 10;
   r = searchToDepth(6);
-  EXPECT_EQ(searcher.maxPlyReached, 1);
+  EXPECT_EQ(searchThread.searcher.maxPlyReached, 1);
   EXPECT_EQ(r.score, bestStatic);
-  searchLimits = SearchLimits{};
+  searchThread.searchLimits = SearchLimits{};
 }
 
 // A fail-high re-search that returns its bound exactly leaves the iteration
@@ -171,10 +216,10 @@ TEST(SearchThink, IterationWithoutALineKeepsTheMoveToPlay) {
       "a4a5", "b6b8", "e2e4", "b8e8", "a6b7", "e8e4", "d4e4", "a8b8", "a5a6", "b8d8", "e4d4",
       "c7c5", "b5c6", "d7c7", "d4a7", "g7g8", "a7d4", "c7a5", "e1a1", "a5c7", "d4e3", "f8e7",
       "a6a7", "g8g7", "a7a8q", "d8a8"});
-  searcher.lastScore = 0;
+  searchThread.searcher.lastScore = 0;
   const SearchResult result = searchToDepth(8);  // depth 8 re-searches to exactly 11293
-  EXPECT_EQ(searcher.prevPvLength, 0);
-  ASSERT_GT(searcher.pvLength[0], 0);
+  EXPECT_EQ(searchThread.searcher.prevPvLength, 0);
+  ASSERT_GT(searchThread.searcher.pvLength[0], 0);
   EXPECT_NE(result.move.from, 255);
   EXPECT_EQ(moveToText(result.move), "a1a8");
   EXPECT_EQ(result.score, 11293);

@@ -73,22 +73,22 @@ TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
   o->clockValue = 4321;
   EXPECT_EQ(poll(o), PollResult::Continue);
   EXPECT_EQ(OpponentClock, 4321);
-  PostMode = false;
+  searchThread.PostMode = false;
   EXPECT_EQ(poll(message(Post)), PollResult::Continue);
-  EXPECT_TRUE(PostMode);
+  EXPECT_TRUE(searchThread.PostMode);
   EXPECT_EQ(poll(message(NoPost)), PollResult::Continue);
-  EXPECT_FALSE(PostMode);
+  EXPECT_FALSE(searchThread.PostMode);
   // "?" before the root has any move: consumed, and the time runs out at once.
   EngineActive = false;
-  searcher.allocatedTime = 500;
-  searcher.prevPvLength = -1;
-  searcher.pvLength[0] = 0;
+  searchThread.searcher.allocatedTime = 500;
+  searchThread.searcher.prevPvLength = -1;
+  searchThread.searcher.pvLength[0] = 0;
   EXPECT_EQ(poll(message(MoveNow)), PollResult::Continue);
   EXPECT_TRUE(EngineActive);
-  EXPECT_EQ(searcher.allocatedTime, 0);
+  EXPECT_EQ(searchThread.searcher.allocatedTime, 0);
   // With a move to play it wraps the search up.
   EngineActive = false;
-  searcher.prevPvLength = 1;
+  searchThread.searcher.prevPvLength = 1;
   EXPECT_EQ(poll(message(MoveNow)), PollResult::WrapUp);
   EXPECT_TRUE(EngineActive);
   // Commands that leave the position and the turn alone are carried out.
@@ -101,28 +101,28 @@ TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
   PonderEnabled = false;
   // A draw offer is judged by the running search's last complete iteration:
   // declined, the search goes on; accepted, it ends and no move is played.
-  searcher.prevPvLength = 1;
-  searcher.lastScore = -5000;
-  searcher.stopSearch = searchAborted = false;
+  searchThread.searcher.prevPvLength = 1;
+  searchThread.searcher.lastScore = -5000;
+  searchThread.searcher.stopSearch = searchThread.searchAborted = false;
   EngineActive = true;
   std::string answer = captureStdout([&] { EXPECT_EQ(poll(message(DrawOffer)), PollResult::Continue); });
   EXPECT_EQ(answer, "offer draw\n");
-  EXPECT_TRUE(searcher.stopSearch && searchAborted);
+  EXPECT_TRUE(searchThread.searcher.stopSearch && searchThread.searchAborted);
   EXPECT_FALSE(EngineActive);
-  searcher.lastScore = -3000;
-  searcher.stopSearch = searchAborted = false;
+  searchThread.searcher.lastScore = -3000;
+  searchThread.searcher.stopSearch = searchThread.searchAborted = false;
   EngineActive = true;
   answer = captureStdout([&] { EXPECT_EQ(poll(message(DrawOffer)), PollResult::Continue); });
   EXPECT_EQ(answer, "");
-  EXPECT_FALSE(searcher.stopSearch || searchAborted);
+  EXPECT_FALSE(searchThread.searcher.stopSearch || searchThread.searchAborted);
   // Those that change the game end the search and wait for the engine loop.
   for (int type : {NewGame, Quit, Force, Go, Undo, Remove, Analyze, ExitAnalysis, EnterEdit, SetBoard,
                    SetWhite, SetBlack, XboardMode, FritzMode, PonderMove, Result})
     EXPECT_EQ(poll(message(type)), PollResult::Abort) << type;
   // "easy" ends a ponder search.
-  Pondering = true;
+  searchThread.Pondering = true;
   EXPECT_EQ(poll(message(PonderOff)), PollResult::Abort);
-  Pondering = false;
+  searchThread.Pondering = false;
   // A move while the engine thinks on its own turn ends that search unplayed.
   EngineMessage* u = message(UserMove);
   u->fromSquare = 52;
@@ -135,29 +135,29 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   // The engine (white) ponders on black's predicted reply e2e1n, already made.
   setUpPosition("8/6k1/8/8/8/8/6K1/4n3 w - - 0 1");
   SearchResult unused{};
-  ThinkToDepth(unused, Unlimited, 1);  // the root side of the ponder search is white
-  Pondering = true;
-  PonderHit = false;
-  searcher.ponderMove.from = 52;
-  searcher.ponderMove.to = 60;
-  searcher.ponderMove.promote = Knight;
-  searcher.ponderMove.bits = PawnMove | Promotion;
+  searchThread.ThinkToDepth(board, unused, Unlimited, 1);  // the root side of the ponder search is white
+  searchThread.Pondering = true;
+  searchThread.PonderHit = false;
+  searchThread.searcher.ponderMove.from = 52;
+  searchThread.searcher.ponderMove.to = 60;
+  searchThread.searcher.ponderMove.promote = Knight;
+  searchThread.searcher.ponderMove.bits = PawnMove | Promotion;
   stopKeepingConsoleClocks();
   EngineClock = 6000;
   OpponentClock = 6000;
   MoveNumber = 30;
-  SearchStartClock = elapsedMs();
-  searcher.allocatedTime = 3600000;
+  searchThread.SearchStartClock = elapsedMs();
+  searchThread.searcher.allocatedTime = 3600000;
 
   EngineMessage* queen = message(UserMove);
   queen->fromSquare = 52;
   queen->toSquare = 60;
   queen->promote = Queen;
   EXPECT_EQ(poll(queen), PollResult::Abort);  // another promotion piece is a miss
-  EXPECT_FALSE(PonderHit);
+  EXPECT_FALSE(searchThread.PonderHit);
 
   // Hint while pondering offers the pondered move with its promotion letter.
-  searcher.rootPosition = board;
+  searchThread.searcher.rootPosition = board;
   PollResult r = PollResult::Abort;
   EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "Hint: e2e1n\n");
   EXPECT_EQ(r, PollResult::Continue);
@@ -167,11 +167,11 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   knight->toSquare = 60;
   knight->promote = Knight;
   EXPECT_EQ(poll(knight), PollResult::Continue);
-  EXPECT_TRUE(PonderHit);
+  EXPECT_TRUE(searchThread.PonderHit);
   EXPECT_EQ(MoveNumber, 31);  // black's move completed move 30
   // 6000 / (60 - 31 / 2) = 133, counted from the start of pondering.
-  EXPECT_GE(searcher.allocatedTime, 133);
-  EXPECT_LT(searcher.allocatedTime, 133 + 100);
+  EXPECT_GE(searchThread.searcher.allocatedTime, 133);
+  EXPECT_LT(searchThread.searcher.allocatedTime, 133 + 100);
 
   // Once played, the predicted move is no hint: the engine is to move.
   EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "");
@@ -180,7 +180,7 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   PonderEnabled = true;
   EXPECT_EQ(poll(message(PonderOff)), PollResult::Continue);
   EXPECT_FALSE(PonderEnabled);
-  EXPECT_FALSE(searcher.stopSearch || searchAborted);
+  EXPECT_FALSE(searchThread.searcher.stopSearch || searchThread.searchAborted);
   // The same move again is out of turn now: no second hit.
   EngineMessage* again = message(UserMove);
   again->fromSquare = 52;
@@ -188,8 +188,8 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   again->promote = Knight;
   EXPECT_EQ(poll(again), PollResult::Abort);
   EXPECT_EQ(MoveNumber, 31);
-  searcher.stopSearch = searchAborted = false;
-  Pondering = PonderHit = false;
+  searchThread.searcher.stopSearch = searchThread.searchAborted = false;
+  searchThread.Pondering = searchThread.PonderHit = false;
   EngineClock = OpponentClock = 0;
   MoveNumber = 1;
 }

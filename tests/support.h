@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "eval/eval.h"  // the board the tests play on
+#include "engine/state.h"  // the game board and the engine's search
 #include "kelvo_process.h"
 #include "protocol/uci.h"
 #include "search/benchsearch.h"
@@ -182,6 +182,27 @@ TEST(UciMode, GoDepthEndsAtThatDepthWithItsLine) {
     EXPECT_TRUE(legalIn(Middlegame, {}, w[1]));
     EXPECT_EQ(s.quit(), 0);
   }
+}
+
+// A node limit stops the seventh iteration (the sixth ends at 457,553 nodes, the
+// seventh at 2,535,871): the move is the last line shown, that iteration's line
+// so far (or the sixth's), and no line claims the depth 8 never asked for.
+TEST(UciMode, GoDepthStoppedInItsLastIterationShowsNoDeeperLine) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  const size_t from = s.k.output().size();
+  const std::string best =
+      s.bestMoveAfter({"position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8",
+                       "go depth 7 nodes 1200000"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  const std::string out = s.since(from);
+  const std::string last = lastLine(out, "info depth");
+  EXPECT_TRUE(field(last, "depth") == "7" || field(last, "depth") == "6") << out;
+  EXPECT_EQ(lastLine(out, "info depth 8"), "") << out;
+  const std::vector<std::string> pv = pvOf(last);
+  ASSERT_FALSE(pv.empty()) << last;
+  EXPECT_EQ(wordsOf(best)[1], pv[0]) << out;
+  EXPECT_EQ(s.quit(), 0);
 }
 
 TEST(UciMode, InfiniteAnswersIsreadyAndWaitsForStop) {
@@ -413,11 +434,11 @@ TEST(CommandLine, PerftCountsPerRootMoveAndTotal) {
 
 TEST(CommandLine, BenchTotalIsTheBenchSignature) {
   constexpr int Adjust = -3;
-  heartbeatMask = 16383;
+  searchThread.heartbeatMask = 16383;
   int64_t expected = 0;
   for (const BenchPosition& bp : benchPositions()) {
     SearchResult result{};
-    expected += benchSearch(bp.fen, std::max(bp.depth + Adjust, 1), result);
+    expected += benchSearch(searchThread, bp.fen, std::max(bp.depth + Adjust, 1), result);
   }
   const CommandLine bench = runKelvo("bench " + std::to_string(Adjust));
   EXPECT_EQ(bench.exitCode, 0);

@@ -395,6 +395,10 @@ def scan_log(out):
         for line in fh:
             if " Kelvo" not in line:
                 continue
+            # pychess shows no dialog for a refusal of the empty board it sends
+            # to stop an analysis, when the text names that board.
+            if "tellusererror" in line and "8/8/8/8/8/8/8/8" in line:
+                continue
             if any(k in line for k in keys):
                 text = line.split(" ", 3)[-1].strip()[:160]
                 seen[text] = seen.get(text, 0) + 1

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ini.h"
+#include "base/score.h"
 #include "base/output.h"
 
 Settings settings;
@@ -19,7 +20,7 @@ constexpr int MinShift = 0;
 constexpr int MaxShift = 31;
 constexpr int MaxPlyDepth = 128;       // search plies
 constexpr int MaxNominalDepth = 32;    // iteration depths
-constexpr int MaxMargin = 128 * 1024;  // 128 pawns
+constexpr int MaxMargin = 128 * PawnScore;
 constexpr int HomeSquares = 16;
 constexpr int MaxMaterialCount = 128;  // x1024: more than any side's piece material
 constexpr int MinHash = 1;             // MB

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "board/listkey.h"
-#include "board/record.h"
 
 const int Mailbox120[120] = {
     -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
@@ -108,6 +107,19 @@ void rebuildBoardSummaries(Board& board) {
   }
 }
 
+int castlingRightsInPlace(const Board& board) {
+  struct Home {
+    int bit, colour, king, rook;
+  };
+  static constexpr Home Homes[4] = {{1, Light, 60, 63}, {2, Light, 60, 56}, {4, Dark, 4, 7}, {8, Dark, 4, 0}};
+  int rights = 0;
+  for (const Home& h : Homes)
+    if (board.piece[h.king] == King && board.color[h.king] == h.colour && board.piece[h.rook] == Rook &&
+        board.color[h.rook] == h.colour)
+      rights |= h.bit;
+  return rights;
+}
+
 void resetBoard(Board& board) {
   for (int sq = 0; sq <= OffBoard; ++sq) setSquare(board, sq, Empty, Empty, -1);
   for (int f = 0; f < 8; ++f) {
@@ -125,12 +137,8 @@ void resetBoard(Board& board) {
   board.castleRights = 15;
   board.enPassantSquare = -1;
   board.fiftyCounter = 0;
-  board.gameRecordCount = 0;
-  board.repeatListCount = 0;
-  board.gameMoveText.clear();
   rebuildBoardSummaries(board);
-
-  recordPosition(board, Move{0, 0, NoPromotion, 0}, false);
+  startGameRecord(board);
 }
 
 void copyBoard(Board& to, const Board& from) {

@@ -29,13 +29,20 @@ enum MoveBits : uint8_t {
 };
 constexpr uint8_t IrreversibleBits = Capture | EnPassant | DoublePush | PawnMove | Promotion;  // 61
 constexpr uint8_t NoPromotion = 255;
+// The from-square of "no move".
+constexpr uint8_t NoMoveSquare = 255;
 
-// A move is four bytes, lowest first: from, to, promote (kind 1..4 or 255), bits.
+// A move is four bytes, lowest first: from, to, promote (kind 1..4 or
+// NoPromotion), bits.
 struct Move {
   uint8_t from = 0;
   uint8_t to = 0;
   uint8_t promote = 0;
   uint8_t bits = 0;
+
+  // No move: from-square NoMoveSquare, the other bytes 0.
+  static constexpr Move none() { return Move{NoMoveSquare, 0, 0, 0}; }
+  constexpr bool isNone() const { return from == NoMoveSquare; }
 
   uint32_t raw() const {
     uint32_t v;
@@ -109,12 +116,20 @@ static_assert(sizeof(Position) ==
                   sizeof(PositionScalars) + (65 + 65 + 32 + 65 + 2 + 2) * sizeof(int) + 11 * sizeof(uint64_t),
               "Position has no padding");
 
-// Snapshot of a position kept in the game record and the repetition list.
+// Snapshot of a position kept in the game record and the repetition list:
+// the lists and scalars to restore it, and what makes two positions the same
+// one for a repetition (the pieces by square, whatever their list order; the
+// castling rights that can still be used; an en passant square only where a
+// pawn can capture onto it).
 struct PositionRecord : PositionScalars {
   int moveBits;
   int squares[32];
   int kinds[32];
+  uint64_t occupied[2];
+  uint64_t kindSquares[6];
+  int enPassantTarget;
 };
+
 
 // Plies a game may hold: far beyond any game played under the fifty-move
 // rule. A position can enter the repetition list at most once per ply.
@@ -158,6 +173,9 @@ inline int stepFrom(int sq, int offset) { return Mailbox120[SquareTo120[sq] + of
 
 // Position.
 void resetBoard(Board& board);
+// The castling right bits (1, 2, 4, 8) whose King and Rook stand on their home
+// squares: the only ones that can ever be used.
+int castlingRightsInPlace(const Board& board);
 // Sets the occupancy and kind bits from the square arrays, and the list key
 // and list material from the lists.
 void rebuildBoardSummaries(Board& board);
@@ -241,6 +259,9 @@ void rebuildPieceAr(Board& board);
 // Game record and repetition. A full record takes no more moves: the callers
 // ask gameRecordFull before making a game move and refuse it when full.
 bool gameRecordFull(const Board& board);
+// Starts the record afresh with the position on the board as its only entry
+// (the initial, a set-up or an edited position); the move text is emptied.
+void startGameRecord(Board& board);
 void recordGameMove(Board& board, Move move);
 void popGameMove(Board& board);
 // Sets the board's position to a recorded one; the record itself is left as it is.

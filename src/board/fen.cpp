@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "board/board.h"
-#include "board/record.h"
 #include "base/output.h"
 
 namespace {
@@ -99,20 +98,6 @@ bool plausible(const FenPosition& pos) {
          pieces[Dark] <= MaxPiecesPerColour;
 }
 
-// Keeps only the rights whose King and Rook stand on their home squares.
-int possibleRights(const FenPosition& pos) {
-  struct Need {
-    int bit, colour, king, rook;
-  };
-  static constexpr Need Needs[4] = {{1, Light, 60, 63}, {2, Light, 60, 56}, {4, Dark, 4, 7}, {8, Dark, 4, 0}};
-  int rights = 0;
-  for (const Need& n : Needs)
-    if ((pos.castle & n.bit) && pos.kind[n.king] == King && pos.colour[n.king] == n.colour &&
-        pos.kind[n.rook] == Rook && pos.colour[n.rook] == n.colour)
-      rights |= n.bit;
-  return rights;
-}
-
 void setUp(Board& board, const FenPosition& pos) {
   board.lightBegin = 0;
   board.darkBegin = 16;
@@ -121,7 +106,7 @@ void setUp(Board& board, const FenPosition& pos) {
   for (int sq = 0; sq < 64; ++sq)
     if (pos.kind[sq] != Empty) putPiece(board, pos.kind[sq], sq, pos.colour[sq]);
   board.sideToMove = pos.side;
-  board.castleRights = possibleRights(pos);
+  board.castleRights = pos.castle & castlingRightsInPlace(board);
   board.enPassantSquare = pos.enPassant;
   board.fiftyCounter = pos.fifty;
 }
@@ -141,10 +126,7 @@ bool loadFen(Board& board, const std::string& fen, int* fullMoveNumber) {
     DebugLog("Edit", "Illegal position (side not to move in check): " + fen, "\n");
     return false;
   }
-  board.gameRecordCount = 0;
-  board.repeatListCount = 0;
-  recordPosition(board, Move{0, 0, NoPromotion, 0}, false);
-  board.gameMoveText.clear();
+  startGameRecord(board);
   if (fullMoveNumber != nullptr) *fullMoveNumber = pos.fullMove;
   return true;
 }

@@ -288,7 +288,8 @@ CheckAnswers checkAnswers(const Board& board) {
   const int king = board.PieceAr[mover == Light ? board.lightBegin : board.darkBegin];
   CheckAnswers none;
   none.king = king;
-  if (static_cast<unsigned>(mover) > Dark || !board.roundTripsExact || !board.allListed[Light] || !board.allListed[Dark])
+  if (static_cast<unsigned>(mover) > Dark || !board.roundTripsExact || !board.allListed[Light] ||
+      !board.allListed[Dark])
     return none;
   if (king < 0 || king >= OffBoard) return none;
   const int enemy = mover ^ 1;

@@ -28,7 +28,9 @@ inline bool beforeLastRank(int side, int sq) { return side == Light ? sq <= 15 :
 constexpr HistoryTable NoHistory = {};
 
 // A capture scores by victim, then attacker.
-inline int captureScore(const Board& board, int to, int moverKind) { return CaptureBase + VictimWeight * board.piece[to] - moverKind; }
+inline int captureScore(const Board& board, int to, int moverKind) {
+  return CaptureBase + VictimWeight * board.piece[to] - moverKind;
+}
 
 // A move without promotion and its score.
 inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, int& count) {
@@ -37,7 +39,8 @@ inline void addEntry(int from, int to, int bits, int score, ScoredMove* list, in
   e.score = score;
 }
 
-void addMove(const Board& board, int from, int to, int bits, ScoredMove* list, int& count, const HistoryTable& history) {
+void addMove(const Board& board, int from, int to, int bits, ScoredMove* list, int& count,
+             const HistoryTable& history) {
   if ((bits & PawnMove) && onLastRank(board.sideToMove, to)) {
     for (int i = 0; i < 4; ++i) {
       ScoredMove& e = list[count++];
@@ -47,7 +50,8 @@ void addMove(const Board& board, int from, int to, int bits, ScoredMove* list, i
     }
     return;
   }
-  addEntry(from, to, bits, (bits & Capture) ? captureScore(board, to, board.piece[from]) : history[from][to], list, count);
+  addEntry(from, to, bits, (bits & Capture) ? captureScore(board, to, board.piece[from]) : history[from][to], list,
+           count);
 }
 
 // Both captures of a pawn, towards file a first: the lower square for
@@ -80,7 +84,8 @@ inline void stepCaptures(const Board& board, int from, uint64_t targets, int mov
 
 // Steps of a knight or king. Their square steps rise in the order of the
 // kind's mailbox steps, so the targets in rising bit order are that order.
-void stepMoves(const Board& board, int s, int kind, uint64_t targets, ScoredMove* list, int& count, const HistoryTable& history) {
+void stepMoves(const Board& board, int s, int kind, uint64_t targets, ScoredMove* list, int& count,
+               const HistoryTable& history) {
   const int side = board.sideToMove;
   const uint64_t enemy = board.occupied[side ^ 1];
   targets &= ~board.occupied[side];
@@ -240,7 +245,8 @@ inline void keepCapture(const Board& board, int from, uint64_t target, int mover
 // The lines of a slider with Half of them on each side of its square: the
 // nearest piece of each, kept when it is an enemy.
 template <int Half>
-inline void lineCaptures(const Board& board, int s, int kind, uint64_t occupancy, uint64_t enemy, ScoredMove* list, int& count) {
+inline void lineCaptures(const Board& board, int s, int kind, uint64_t occupancy, uint64_t enemy, ScoredMove* list,
+                         int& count) {
   const uint64_t* lines = CaptureMasks.lines[kind - Bishop][s];
   uint64_t nearest[2 * Half];
   uint64_t any = 0;
@@ -257,8 +263,8 @@ inline void lineCaptures(const Board& board, int s, int kind, uint64_t occupancy
 
 // The captures of one piece whose reach holds an enemy (or of a pawn about
 // to promote).
-inline void pieceCaptures(const Board& board, int s, int kind, uint64_t reach, int side, uint64_t occupancy, uint64_t enemy,
-                          ScoredMove* list, int& count) {
+inline void pieceCaptures(const Board& board, int s, int kind, uint64_t reach, int side, uint64_t occupancy,
+                          uint64_t enemy, ScoredMove* list, int& count) {
   if (kind == Queen) {
     lineCaptures<4>(board, s, kind, occupancy, enemy, list, count);
   } else if (kind == Bishop || kind == Rook) {

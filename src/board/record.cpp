@@ -1,5 +1,5 @@
 // Game record, repetition list and the close-up of the piece lists.
-#include "board/record.h"
+#include "board/board.h"
 
 #include "base/output.h"
 
@@ -7,12 +7,29 @@ namespace {
 
 constexpr int MoveTextLength = 4;
 
+// The en passant square when a pawn of the side to move can capture onto it
+// (the generator's en passant move), else -1: only then does it tell two
+// positions apart. A double step beside no enemy pawn leaves none.
+int enPassantTarget(const Board& board) {
+  if (board.enPassantSquare < 0) return -1;
+  ScoredMove captures[MaxMovesPerPosition + 1];
+  int count = 0;
+  generateCaptures(board, captures, count);
+  for (int i = 0; i < count; ++i)
+    if (captures[i].move.bits & EnPassant) return board.enPassantSquare;
+  return -1;
+}
+
 void snapshot(const Board& board, PositionRecord& r) {
   for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
     r.squares[p] = board.PieceAr[p];
     r.kinds[p] = board.piece[board.PieceAr[p]];
   }
   static_cast<PositionScalars&>(r) = board;
+  r.occupied[Light] = board.occupied[Light];
+  r.occupied[Dark] = board.occupied[Dark];
+  for (int k = Pawn; k <= King; ++k) r.kindSquares[k] = board.kindSquares[k];
+  r.enPassantTarget = enPassantTarget(board);
 }
 
 // Drops the list slots of captured pieces, keeping the order of the others.
@@ -59,8 +76,8 @@ void restoreRange(Board& board, const PositionRecord& r, int begin, int end, int
   }
 }
 
-}  // namespace
-
+// Records the position now on the board as a new game-record entry reached by
+// the move; appendText adds the move's text to the game's move text.
 void recordPosition(Board& board, Move move, bool appendText) {
   if (gameRecordFull(board)) {
     DebugLog("Board", "Error - game record full, move not recorded", "\n");
@@ -77,18 +94,32 @@ void recordPosition(Board& board, Move move, bool appendText) {
   if (appendText) board.gameMoveText += moveToText(move);
 }
 
+}  // namespace
+
 bool gameRecordFull(const Board& board) { return board.gameRecordCount >= GameRecordSize; }
+
+void startGameRecord(Board& board) {
+  board.gameRecordCount = 0;
+  board.repeatListCount = 0;
+  board.gameMoveText.clear();
+  recordPosition(board, Move{0, 0, NoPromotion, 0}, false);
+}
 
 void recordGameMove(Board& board, Move move) { recordPosition(board, move, true); }
 
+// The same side to move, the same pieces on the same squares (in whatever list
+// order), the same castling rights and the same en passant capture, if any. A
+// right whose King or Rook has left its home square (edited boards keep such
+// bits) can never be used, so it makes no difference; with the same pieces the
+// same rights are in place in both.
 bool samePosition(const Board& board, const PositionRecord& r) {
-  if (board.sideToMove != r.sideToMove || board.darkBegin != r.darkBegin || board.rangeEnd != r.rangeEnd)
+  if (board.sideToMove != r.sideToMove || board.occupied[Light] != r.occupied[Light] ||
+      board.occupied[Dark] != r.occupied[Dark])
     return false;
-  for (int p = board.lightBegin; p < board.rangeEnd; ++p) {
-    const int s = board.PieceAr[p];
-    if (s != r.squares[p] || board.piece[s] != r.kinds[p]) return false;
-  }
-  return true;
+  for (int k = Pawn; k <= King; ++k)
+    if (board.kindSquares[k] != r.kindSquares[k]) return false;
+  return ((board.castleRights ^ r.castleRights) & castlingRightsInPlace(board)) == 0 &&
+         enPassantTarget(board) == r.enPassantTarget;
 }
 
 bool inRepeatList(const Board& board) {

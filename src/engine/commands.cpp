@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int DrawAcceptScore = -4000;  // accept a draw offer only below this
-constexpr uint8_t NoMoveSquare = 255;   // from-square of "no move"
 constexpr int LevelScale = 95;          // seconds to centiseconds, keeping a 5 % reserve
 // Sane ranges of interface input: a level's moves and seconds, a full-move number.
 constexpr int MaxLevelMoves = 10000;
@@ -75,14 +74,13 @@ HandleOutcome drawOffer(const EngineMessage&) { return answerDraw(SearchedScoreK
 
 // During a search: the score of its latest complete iteration, else the last move's.
 HandleOutcome drawOfferWhileThinking(const EngineMessage&) {
-  if (searcher.prevPvLength > 0) return answerDraw(true, searcher.lastScore);
+  if (searchThread.searcher.prevPvLength > 0) return answerDraw(true, searchThread.searcher.lastScore);
   return drawOffer(EngineMessage(DrawOffer));
 }
 
 // The book line's next move, while the game follows it.
 Move bookHint() {
-  Move none;
-  none.from = NoMoveSquare;
+  const Move none = Move::none();
   const std::string& line = book.currentLine;
   const std::string& played = board.gameMoveText;
   if (!book.inBook || line.size() < played.size() + 4 || line.compare(0, played.size(), played) != 0)
@@ -98,17 +96,17 @@ Move bookHint() {
 HandleOutcome hintMove(const EngineMessage&) {
   Move m = HintMove();
   if (!isLegalMove(board, m)) m = bookHint();
-  if (m.from == NoMoveSquare) return reply("");
+  if (m.isNone()) return reply("");
   return reply(report().hint(m));
 }
 
-// The game position in view while a search has the board at one of its nodes.
+// Runs body on the game board (the search runs on its own copy) and puts the
+// game position back afterwards: body may set up another position to show it.
 template <typename Body>
-void atSearchRoot(Body body) {
-  const Position node = board;
-  static_cast<Position&>(board) = searcher.rootPosition;
+void keepingGamePosition(Body body) {
+  const Position game = board;
   body();
-  static_cast<Position&>(board) = node;
+  static_cast<Position&>(board) = game;
 }
 
 // During a search: the pondered move while pondering (a move of the game
@@ -117,9 +115,9 @@ void atSearchRoot(Body body) {
 // own search or analysis is not.
 HandleOutcome hintWhileThinking(const EngineMessage&) {
   const Move m = HintMove();
-  const bool awaitingReply = Pondering && !PonderHit;
-  bool legal = awaitingReply && m.from != NoMoveSquare;
-  if (!awaitingReply) atSearchRoot([&] { legal = isLegalMove(board, m); });
+  const bool awaitingReply = searchThread.Pondering && !searchThread.PonderHit;
+  bool legal = awaitingReply && !m.isNone();
+  if (!awaitingReply) legal = isLegalMove(board, m);
   if (!legal) return reply("");
   return reply(report().hint(m));
 }
@@ -141,6 +139,20 @@ bool placeable(int kind, int square, int colour) {
     if (board.piece[sq] == King) ++kings;
   }
   return pieces < MaxPiecesPerColour && !(kind == King && kings > 0);
+}
+
+// Checks the position on the board, after edit mode or a change of the side to
+// move: an impossible one is refused (nothing is played or searched on it); a
+// possible one whose record is empty, as edit mode leaves it, becomes the
+// record's first entry, so that take-backs return to it and it counts for
+// repetitions. A record already kept takes the side to move into its last entry.
+bool checkPosition() {
+  PositionRefused = !positionIsPossible();
+  if (board.gameRecordCount > 0)
+    board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
+  else if (!PositionRefused)
+    startGameRecord(board);
+  return !PositionRefused;
 }
 
 HandleOutcome enterEdit(const EngineMessage&) {
@@ -173,8 +185,7 @@ HandleOutcome editCommand(const EngineMessage& m) {
       EditMode = false;
       AnalysisDone = false;
       consoleTurnStarts();
-      PositionRefused = !positionIsPossible();
-      if (PositionRefused) {
+      if (!checkPosition()) {
         DebugLog("Edit", "Illegal position left by edit mode", "\n");
         return reply(report().illegalPosition());
       }
@@ -195,9 +206,17 @@ HandleOutcome editCommand(const EngineMessage& m) {
   }
 }
 
+// The FEN's placement holds no piece at all.
+bool placesNoPiece(const std::string& fen) {
+  const std::string placement = fen.substr(0, fen.find(' '));
+  return !placement.empty() && placement.find_first_not_of("12345678/") == std::string::npos;
+}
+
+// A refused FEN leaves the position as it was.
 HandleOutcome setBoard(const EngineMessage& m) {
   int fullMove = 1;
-  if (!loadFen(board, m.fenText, &fullMove)) return reply(report().illegalPosition());
+  if (!loadFen(board, m.fenText, &fullMove))
+    return reply(placesNoPiece(m.fenText) ? report().emptyBoardRefused(m.fenText) : report().illegalPosition());
   MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
   AnalysisDone = false;
   PositionRefused = false;
@@ -217,8 +236,8 @@ HandleOutcome printBoard(const EngineMessage&) {
 // fits once a capture has closed up the piece lists).
 HandleOutcome printBoardWhileThinking(const EngineMessage& m) {
   HandleOutcome out;
-  atSearchRoot([&] {
-    if (Pondering && !PonderHit && board.gameRecordCount >= 2)
+  keepingGamePosition([&] {
+    if (searchThread.Pondering && !searchThread.PonderHit && board.gameRecordCount >= 2)
       loadRecordedPosition(board, board.GameRecord[board.gameRecordCount - 2]);
     out = printBoard(m);
   });
@@ -251,29 +270,24 @@ HandleOutcome forceMode(const EngineMessage&) {
   return reply("Force set");
 }
 
-// The side to move set by "white" or "black" is the current record entry's too,
-// so that a take-back to this position restores it.
-void recordSideToMove() {
-  if (board.gameRecordCount > 0) board.GameRecord[board.gameRecordCount - 1].sideToMove = board.sideToMove;
-}
-
-HandleOutcome setWhite(const EngineMessage&) {
-  board.sideToMove = Light;
-  recordSideToMove();
-  EngineSide = Dark;
+// "white" and "black" set the side to move and the engine's side. Outside edit
+// mode the position is checked again: the side not to move may now be in check,
+// or no longer be.
+HandleOutcome setSide(int side, const char* done) {
+  board.sideToMove = side;
+  EngineSide = 1 - side;
   AnalysisDone = false;
   consoleTurnStarts();
-  return reply("White set to move - Engine playing black");
+  if (!EditMode && !checkPosition()) {
+    DebugLog("Edit", "Illegal position after the side to move changed", "\n");
+    return reply(report().illegalPosition());
+  }
+  return reply(done);
 }
 
-HandleOutcome setBlack(const EngineMessage&) {
-  board.sideToMove = Dark;
-  recordSideToMove();
-  EngineSide = Light;
-  AnalysisDone = false;
-  consoleTurnStarts();
-  return reply("BLACK set to move - Engine playing white");
-}
+HandleOutcome setWhite(const EngineMessage&) { return setSide(Light, "White set to move - Engine playing black"); }
+
+HandleOutcome setBlack(const EngineMessage&) { return setSide(Dark, "BLACK set to move - Engine playing white"); }
 
 HandleOutcome setLevel(const EngineMessage& m) {
   const int moves = std::clamp(m.levelMoves, 0, MaxLevelMoves);
@@ -361,12 +375,12 @@ HandleOutcome ponderMove(const EngineMessage& m) {
 }
 
 HandleOutcome postOn(const EngineMessage&) {
-  PostMode = true;
+  searchThread.PostMode = true;
   return reply("Thinking out loud from now on");
 }
 
 HandleOutcome noPost(const EngineMessage&) {
-  PostMode = false;
+  searchThread.PostMode = false;
   return reply("Thinking quietly from now on");
 }
 
@@ -374,7 +388,7 @@ HandleOutcome enterAnalysis(const EngineMessage&) {
   if (!AnalysisMode) SideBeforeAnalysis = EngineSide;
   EngineActive = false;
   AnalysisMode = true;
-  PostMode = true;
+  searchThread.PostMode = true;
   return reply("Analysis mode entered");
 }
 
@@ -404,13 +418,13 @@ HandleOutcome ping(const EngineMessage& m) { return reply(report().pong(m.comman
 
 HandleOutcome timePerMove(const EngineMessage& m) {
   TimePerMove = std::max(m.commandValue, 0);
-  searchLimit.exactTime = TimePerMove > 0;
+  searchThread.searchLimit.exactTime = TimePerMove > 0;
   return reply(format("Engine: time per move %d", TimePerMove));
 }
 
 HandleOutcome depthLimit(const EngineMessage& m) {
-  searchLimit.depth = std::max(m.commandValue, 0);
-  return reply(format("Engine: depth limit %d", searchLimit.depth));
+  searchThread.searchLimit.depth = std::max(m.commandValue, 0);
+  return reply(format("Engine: depth limit %d", searchThread.searchLimit.depth));
 }
 
 HandleOutcome notHandled(const EngineMessage& m) {
@@ -493,30 +507,30 @@ const CommandRow& commandRow(int type) {
   return UnknownCommand;
 }
 
-int sinceSearchStart() { return static_cast<int>((elapsedMs() - SearchStartClock) / 10); }
+int sinceSearchStart() { return static_cast<int>((elapsedMs() - searchThread.SearchStartClock) / 10); }
 
 bool isPonderHit(const EngineMessage& message) {
-  const Move& p = searcher.ponderMove;
+  const Move& p = searchThread.searcher.ponderMove;
   return message.fromSquare == p.from && message.toSquare == p.to &&
          message.promote == static_cast<int8_t>(p.promote);
 }
 
 PollResult ponderCheck(const EngineMessage& message) {
   // After a hit the search is the engine's own: a move now is out of turn.
-  if (!Pondering || PonderHit) return PollResult::Abort;
+  if (!searchThread.Pondering || searchThread.PonderHit) return PollResult::Abort;
   if (!isPonderHit(message)) {
     DebugLog("Engine", "Oops - ponder move WRONG!", "\n");
     return PollResult::Abort;
   }
-  consoleMoveMade(1 - rootSideToMove, MoveNumber);
-  if (rootSideToMove == Light) ++MoveNumber;
+  consoleMoveMade(1 - searchThread.rootSideToMove, MoveNumber);
+  if (searchThread.rootSideToMove == Light) ++MoveNumber;
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int a = moveBudget();
   DebugLog("Engine", format("and we'll spend a total of %d", a + sinceSearchStart()), "\n");
-  searcher.allocatedTime = a + sinceSearchStart();
-  PonderHit = true;
-  if (PostMode) PrintThinking(true);
+  searchThread.searcher.allocatedTime = a + sinceSearchStart();
+  searchThread.PonderHit = true;
+  if (searchThread.PostMode) searchThread.PrintThinking(true);
   return PollResult::Continue;
 }
 
@@ -526,7 +540,7 @@ PollResult ponderCheck(const EngineMessage& message) {
 bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
   switch (message.type) {
     case PonderOff:
-      if (Pondering && !PonderHit) return false;
+      if (searchThread.Pondering && !searchThread.PonderHit) return false;
       break;
     case PrintBoard:
       printBoardWhileThinking(message);
@@ -537,8 +551,8 @@ bool carryWhileThinking(const CommandRow& row, const EngineMessage& message) {
     case DrawOffer:
       if (!drawOfferWhileThinking(message).replyText.empty()) {
         // Accepted: the game is over, no move is played.
-        searcher.stopSearch = true;
-        searchAborted = true;
+        searchThread.searcher.stopSearch = true;
+        searchThread.searchAborted = true;
       }
       return true;
     default:
@@ -565,10 +579,10 @@ PollResult HandleMessageWhileThinking(EngineMessage* message) {
         moveNowWhileThinking(*message);
       else
         row.handle(*message);
-      if (rootHasMove()) return PollResult::WrapUp;
+      if (searchThread.rootHasMove()) return PollResult::WrapUp;
       // Nothing to play yet: spend no more time, so the next heartbeat stops
       // the search with the best root move so far (or the first legal one).
-      searcher.allocatedTime = 0;
+      searchThread.searcher.allocatedTime = 0;
       return PollResult::Continue;
     case DuringSearch::PonderCheck:
       return ponderCheck(*message);
@@ -608,15 +622,14 @@ int moveBudget() {
 }
 
 Move HintMove() {
-  if (Pondering) return searcher.ponderMove;
-  if (searcher.pvLength[0] > 1) return searcher.pv[0][1].move;
-  Move none;
-  none.from = NoMoveSquare;
-  return none;
+  if (searchThread.Pondering) return searchThread.searcher.ponderMove;
+  if (searchThread.searcher.pvLength[0] > 1) return searchThread.searcher.pv[0][1].move;
+  return Move::none();
 }
 
 void PrintSearchStatus() {
-  const SearchStatus status{thinkElapsed(), stats.Nodes, searcher.iterationDepth, searcher.rootMovesLeft,
-                            searcher.rootMoveCount};
+  const Searcher& searcher = searchThread.searcher;
+  const SearchStatus status{searchThread.thinkElapsed(), searchThread.stats.Nodes, searcher.iterationDepth,
+                            searcher.rootMovesLeft, searcher.rootMoveCount};
   DebugLog("Stats", report().status(status), "");
 }

@@ -2,6 +2,7 @@
 // the statistics of the decision.
 #include "base/output.h"
 #include "base/platform.h"
+#include "base/score.h"
 #include "board/board.h"
 #include "engine/engine.h"
 #include "engine/reporter.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int ResignThreshold = -16000;
 constexpr int ResignAfter = 4;
-constexpr int MateInOneScore = 102400;
-constexpr uint8_t NoMoveSquare = 255;
 
 void announce(const std::string& text) { DebugLog("Engine", text, ""); }
 
@@ -34,7 +33,9 @@ void countTowardsResignation(int score) {
 }
 
 void printStatistics(int score) {
-  const DecisionStatistics figures{score, evalCounters.Evals, stats.Nodes, elapsedMs() - SearchStartClock};
+  const SearchStats& stats = searchThread.stats;
+  const EvalCounters& evalCounters = searchThread.evaluator.evalCounters;
+  const DecisionStatistics figures{score, evalCounters.Evals, stats.Nodes, elapsedMs() - searchThread.SearchStartClock};
   announce(report().statistics(figures));
   DebugLog("Engine",
            format("Evaluations Complete/Medium/Fast: %lld/%lld/%lld/ \n",
@@ -82,7 +83,7 @@ void playMove(Move m, int score) {
 void completeEngineMove(const SearchResult& result) {
   const Move m = result.move;
   const int s = result.score;
-  if (m.from == NoMoveSquare) {
+  if (m.isNone()) {
     // No legal move: mate when in check, whatever the score (a fifty-move
     // counter past 100 holds a mated root at 0), else stalemate.
     if (inCheck(board, board.sideToMove))

@@ -37,7 +37,7 @@ TimeControl timeControl();
 // when one is set, else the allocation from the level and the clocks.
 int moveBudget();
 // The expected reply of the latest search (the pondered move while pondering);
-// from-square 255 when there is none.
+// Move::none() when there is none.
 Move HintMove();
 // The "stat01" line of the running or latest search.
 void PrintSearchStatus();

@@ -27,16 +27,16 @@ bool drainQueue() {
 
 // The score of a finished search of the engine's own move judges draw offers.
 void keepSearchedScore(const SearchResult& result) {
-  if (searchAborted || result.move.from == 255) return;
+  if (searchThread.searchAborted || result.move.isNone()) return;
   SearchedScoreKnown = true;
   SearchedScore = result.score;
 }
 
 void analyse() {
   EngineSide = board.sideToMove;
-  evaluateRoot();  // prepared as the engine's own move is: the game stage
+  searchThread.evaluateRoot(board);  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  ThinkInStyle(unused, ThinkForeverBudget);
+  ThinkInStyle(searchThread, board, unused, ThinkForeverBudget);
   AnalysisDone = true;
 }
 
@@ -46,7 +46,7 @@ void playOwnMove() {
     EngineActive = false;
     return;
   }
-  evaluateRoot();
+  searchThread.evaluateRoot(board);
   SearchResult result{};
   int from = 0, to = 0;
   bool fromBook = false;
@@ -54,10 +54,10 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    ThinkInStyle(result, moveBudget());
+    ThinkInStyle(searchThread, board, result, moveBudget());
     keepSearchedScore(result);
   }
-  if (searchAborted)
+  if (searchThread.searchAborted)
     EngineActive = false;
   else
     completeEngineMove(result);
@@ -65,29 +65,29 @@ void playOwnMove() {
 
 // Ponders on the expected reply; false when there is none to make in this position.
 bool ponder() {
-  if (searcher.pvLength[0] < 2) return false;
+  if (searchThread.searcher.pvLength[0] < 2) return false;
   // The expected reply must be poppable (an entry before it: none right after
   // edit mode), and the record must have room for it and the answer.
   if (board.gameRecordCount < 1 || board.gameRecordCount + 2 > GameRecordSize) return false;
-  const Move expected = searcher.pv[0][1].move;
+  const Move expected = searchThread.searcher.pv[0][1].move;
   Move reply;
   // The line may belong to another position (take-backs, side changes, edits).
   if (!findMove(board, expected.from, expected.to, expected.promote, reply)) return false;
   if (!(reply == expected)) return false;
-  if (!makeMove(board, reply, searcher.ponderUndo)) return false;
-  searcher.ponderMove = reply;
+  if (!makeMove(board, reply, searchThread.searcher.ponderUndo)) return false;
+  searchThread.searcher.ponderMove = reply;
   recordGameMove(board, reply);
   DebugLog("Thinker", "START PONDERING", "\n");
 
-  Pondering = true;
-  PonderHit = false;
+  searchThread.Pondering = true;
+  searchThread.PonderHit = false;
   SearchResult result{};
-  ThinkInStyle(result, ThinkForeverBudget);
-  const bool hit = PonderHit;
+  ThinkInStyle(searchThread, board, result, ThinkForeverBudget);
+  const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
-  Pondering = false;
-  PonderHit = false;
-  if (hit && !searchAborted) {
+  searchThread.Pondering = false;
+  searchThread.PonderHit = false;
+  if (hit && !searchThread.searchAborted) {
     completeEngineMove(result);
   } else if (hit) {
     // The opponent's move was consumed by the hit and stands; the search that
@@ -126,8 +126,8 @@ void thinkingThroughReporter(const ThinkingLine& line) { report().thinking(line)
 }  // namespace
 
 void installSearchHooks() {
-  searchHooks.pollCommands = pollCommands;
-  searchHooks.thinking = thinkingThroughReporter;
+  searchThread.searchHooks.pollCommands = pollCommands;
+  searchThread.searchHooks.thinking = thinkingThroughReporter;
 }
 
 void engineLoop() {
@@ -138,7 +138,7 @@ void engineLoop() {
   for (;;) {
     // Quit ends the thread before any new search, which nothing could stop.
     if (drainQueue()) return;
-    prepareDecision();
+    searchThread.prepareDecision();
     if (!decide()) commandQueue.waitForMessage();
   }
 }

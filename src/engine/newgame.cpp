@@ -30,14 +30,14 @@ constexpr int MinimumMask = 31;    // the smallest mask the timing run can give
 // last multiple of 64 reached in this pass.
 bool timingPass(int64_t start, int& count, int& samples) {
   bool finished = false;
-  moveStart[0] = 0;
-  moveEnd[0] = 0;
-  generateMoves(board, moveStack, moveEnd[0]);
-  for (int i = moveStart[0]; i < moveEnd[0]; ++i) {
-    const Move m = moveStack[i].move;
+  searchThread.moveStart[0] = 0;
+  searchThread.moveEnd[0] = 0;
+  generateMoves(board, searchThread.moveStack, searchThread.moveEnd[0]);
+  for (int i = searchThread.moveStart[0]; i < searchThread.moveEnd[0]; ++i) {
+    const Move m = searchThread.moveStack[i].move;
     UndoRecord undo;
     if (!makeMove(board, m, undo)) continue;
-    evaluate(i - moveStart[0] < CompleteEvalMoves ? Complete : Fast);
+    searchThread.evaluator.evaluate(board, i - searchThread.moveStart[0] < CompleteEvalMoves ? Complete : Fast);
     ++count;
     takeBack(board, m, undo);
     if (count % SampleBlock == 0 && (elapsedMs() - start) / 10 >= CalibrationCentiseconds) {
@@ -45,8 +45,8 @@ bool timingPass(int64_t start, int& count, int& samples) {
       samples = count;
     }
   }
-  moveStart[0] = 0;
-  moveEnd[0] = 0;
+  searchThread.moveStart[0] = 0;
+  searchThread.moveEnd[0] = 0;
   return finished;
 }
 
@@ -64,18 +64,18 @@ void calibrateHeartbeat() {
   // Keep the interval of real search nodes well below TargetPollMs.
   const int64_t limit = static_cast<int64_t>(samples) * TargetPollMs / (CalibrationMs * NodeCostFactor);
   while (mask > MinimumMask && mask + 1 > limit) mask /= 2;
-  heartbeatMask = mask;
-  DebugLog("Engine", format("Heartbeat is %d", heartbeatMask), "\n");
+  searchThread.heartbeatMask = mask;
+  DebugLog("Engine", format("Heartbeat is %d", searchThread.heartbeatMask), "\n");
 }
 
 void newGameReset() {
   EngineSide = Dark;
   EngineActive = true;
   PonderEnabled = false;
-  Pondering = false;
-  PonderHit = false;
+  searchThread.Pondering = false;
+  searchThread.PonderHit = false;
   PonderBlocked = false;
-  PostMode = true;
+  searchThread.PostMode = true;
   EditMode = false;
   AnalysisDone = false;
   LevelMoves = 0;
@@ -90,17 +90,17 @@ void newGameReset() {
   MoveNumber = 1;
   // A new game drops "st" and "sd" as it drops the level.
   TimePerMove = 0;
-  searchLimit.exactTime = false;
-  searchLimit.depth = 0;
+  searchThread.searchLimit.exactTime = false;
+  searchThread.searchLimit.depth = 0;
 
-  ResetSearcher();
+  searchThread.ResetSearcher(board);
   modernSearch().clearTable();
   resetBoard(board);
-  resetEvalState();
+  searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {
-    moveStart[p] = 0;
-    moveEnd[p] = 0;
+    searchThread.moveStart[p] = 0;
+    searchThread.moveEnd[p] = 0;
   }
   calibrateHeartbeat();
   SearchedScoreKnown = false;

@@ -50,6 +50,9 @@ class Reporter {
   virtual std::string editCommandOutsideEdit(int /*messageType*/) { return {}; }
   virtual std::string illegalPlacement() { return {}; }
   virtual std::string illegalPosition() { return {}; }
+  // A setboard of a board without pieces, the FEN as sent: interfaces send one
+  // to stop an analysis.
+  virtual std::string emptyBoardRefused(const std::string& /*fen*/) { return illegalPosition(); }
 
   virtual std::string engineMove(int /*moveNumber*/, Move) { return {}; }
   virtual std::string gameEnd(GameEnd) { return {}; }
@@ -63,8 +66,8 @@ class Reporter {
   virtual std::string status(const SearchStatus&) { return {}; }
 
   // UCI only (the xboard texts have no such lines): ready after the commands
-  // before, the move of a "go" with the expected reply (from-square 255: none;
-  // a best move without from-square: no legal move), a refused command.
+  // before, the move of a "go" with the expected reply (Move::none(): none;
+  // a best move Move::none(): no legal move), a refused command.
   virtual std::string ready() { return {}; }
   virtual std::string bestMove(Move /*move*/, Move /*ponder*/, bool /*fromBook*/) { return {}; }
   virtual std::string refused(Refusal /*what*/, const std::string& /*detail*/) { return {}; }

@@ -3,6 +3,19 @@
 
 #include "board/board.h"
 
+namespace {
+
+Board initialBoard() {
+  Board b;
+  resetBoard(b);
+  return b;
+}
+
+}  // namespace
+
+Board board = initialBoard();
+SearchThread searchThread;
+
 bool EngineActive = true;
 int EngineSide = Dark;
 int MoveNumber = 1;

@@ -1,9 +1,17 @@
 // Engine state variables: written and read on the engine thread only. The
-// switches the search reads too (PostMode, Pondering, ...) are the search's.
+// switches the search reads too (PostMode, Pondering, ...) are the SearchThread's.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "board/board.h"
+#include "search/search.h"
+
+// The game's board: the position the game has reached, with its record.
+extern Board board;
+// The engine's search, run on the engine thread; it searches a copy of the board.
+extern SearchThread searchThread;
 
 extern bool EngineActive;
 extern int EngineSide;

@@ -42,30 +42,23 @@ bool setUpPosition = false;  // the position came from a FEN: no book line fits 
 
 HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
 
-constexpr uint8_t NoMoveSquare = 255;
-
-Move noMove() {
-  Move m;
-  m.from = NoMoveSquare;
-  return m;
-}
 
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
-  if (searcher.pvLength[0] < 2 || !(searcher.pv[0][0].move == best)) return noMove();
-  const Move reply = searcher.pv[0][1].move;
+  if (searchThread.searcher.pvLength[0] < 2 || !(searchThread.searcher.pv[0][0].move == best)) return Move::none();
+  const Move reply = searchThread.searcher.pv[0][1].move;
   UndoRecord undo;
-  if (!makeMove(board, best, undo)) return noMove();
+  if (!makeMove(board, best, undo)) return Move::none();
   const bool legal = isLegalMove(board, reply);
   takeBack(board, best, undo);
-  return legal ? reply : noMove();
+  return legal ? reply : Move::none();
 }
 
 void sayBestMove(SearchResult result, Move ponder, bool fromBook) {
   Move best = result.move;
   if (!isLegalMove(board, best)) {
-    ponder = noMove();
-    if (!firstLegalMove(board, best)) best = noMove();
+    ponder = Move::none();
+    if (!firstLegalMove(board, best)) best = Move::none();
   }
   DebugLog("Engine", report().bestMove(best, ponder, fromBook), "");
 }
@@ -92,7 +85,7 @@ void setClocks(const UciGoMessage& go) {
 // The budget of a search on the engine's own time, in centiseconds.
 int ownBudget(const UciGoMessage& go, int side) {
   if (go.moveTime >= 0) {
-    searchLimit.exactTime = true;
+    searchThread.searchLimit.exactTime = true;
     return static_cast<int>(go.moveTime / MsPerCentisecond);
   }
   const int64_t own = side == Light ? go.whiteTime : go.blackTime;
@@ -103,7 +96,8 @@ int ownBudget(const UciGoMessage& go, int side) {
 bool tryBook(Move& move) {
   if (!UciOwnBook || !book.inBook) return false;
   int from = 0, to = 0;
-  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) && isLegalMove(board, move);
+  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) &&
+         isLegalMove(board, move);
 }
 
 std::string lower(std::string text) {
@@ -233,29 +227,29 @@ bool uciSearchPending() { return uci.pending; }
 void uciThink() {
   uci.pending = false;
   const UciGoMessage go = uci.go;
-  evaluateRoot();
-  PostMode = true;
+  searchThread.evaluateRoot(board);
+  searchThread.PostMode = true;
   EngineSide = board.sideToMove;
 
   SearchResult result{};
   if (!go.ponder && !go.infinite && tryBook(result.move)) {
-    sayBestMove(result, noMove(), true);
+    sayBestMove(result, Move::none(), true);
     return;
   }
   setClocks(go);
-  searchLimit = SearchLimit{};
-  searchLimit.depth = std::max(go.depth, 0);
-  searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
+  searchThread.searchLimit = SearchLimit{};
+  searchThread.searchLimit.depth = std::max(go.depth, 0);
+  searchThread.searchLimit.nodes = std::max<int64_t>(go.nodes, 0);
   const int budget = go.ponder || go.infinite ? ThinkForeverBudget : ownBudget(go, board.sideToMove);
   uci.pondering = go.ponder;
   uci.stopRequested = false;
   uci.searching = true;
-  ThinkInStyle(result, budget);
+  ThinkInStyle(searchThread, board, result, budget);
   uci.searching = false;
-  searchLimit = SearchLimit{};
+  searchThread.searchLimit = SearchLimit{};
 
   const Move ponder = ponderAfter(result.move);
-  const bool owed = !searchAborted && !uci.stopRequested && (go.infinite || uci.pondering);
+  const bool owed = !searchThread.searchAborted && !uci.stopRequested && (go.infinite || uci.pondering);
   uci.pondering = false;
   if (owed) {
     uci.holding = true;
@@ -274,7 +268,7 @@ HandleOutcome uciMode(const EngineMessage& m) {
   EngineActive = false;
   PonderEnabled = false;
   AnalysisMode = false;
-  PostMode = true;
+  searchThread.PostMode = true;
   report().protocolModeEntered();
   return reply("UCI mode");
 }
@@ -348,10 +342,10 @@ HandleOutcome uciStop(const EngineMessage&) {
 HandleOutcome uciPonderHit(const EngineMessage&) {
   if (uci.searching && uci.pondering) {
     uci.pondering = false;
-    const int spent = thinkElapsed();
-    const int budget = ownBudget(uci.go, rootSideToMove);
-    searcher.allocatedTime = budget >= ThinkForeverBudget ? budget : budget + spent;
-    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, searcher.allocatedTime), "\n");
+    const int spent = searchThread.thinkElapsed();
+    const int budget = ownBudget(uci.go, searchThread.rootSideToMove);
+    searchThread.searcher.allocatedTime = budget >= ThinkForeverBudget ? budget : budget + spent;
+    DebugLog("Engine", format("Ponder hit after %d, a total of %d", spent, searchThread.searcher.allocatedTime), "\n");
     return reply("Ponder hit");
   }
   releaseHeld();

@@ -7,8 +7,6 @@
 #include "eval/attacks.h"
 #include "eval/eval.h"
 
-AttackMaps attackMaps;
-
 namespace {
 
 using namespace attackterms;
@@ -45,7 +43,7 @@ int nearKingFactor(int king, int square) {
   return d == 1 ? 4 : d == 2 ? 2 : 1;
 }
 
-void countPawnAttacks(int square, int side) {
+void countPawnAttacks(AttackMaps& attackMaps, int square, int side) {
   int* map = attackMaps.count[side];
   int ahead = side == Light ? -8 : 8;
   int file = fileOf(square);
@@ -55,7 +53,7 @@ void countPawnAttacks(int square, int side) {
   if (file < 7 && onBoard(right)) ++map[right];
 }
 
-void countKingAttacks(int square, int side) {
+void countKingAttacks(AttackMaps& attackMaps, int square, int side) {
   int* map = attackMaps.count[side];
   for (int i = 0; i < StepCount[King]; ++i) {
     int to = stepFrom(square, StepOffsets[King][i]);
@@ -63,7 +61,7 @@ void countKingAttacks(int square, int side) {
   }
 }
 
-int countKnightAttacks(int square, int side) {
+int countKnightAttacks(const Board& board, AttackMaps& attackMaps, int square, int side) {
   int* map = attackMaps.count[side];
   int mobility = 0;
   for (int i = 0; i < StepCount[Knight]; ++i) {
@@ -75,7 +73,7 @@ int countKnightAttacks(int square, int side) {
   return mobility;
 }
 
-int countSliderAttacks(int square, int kind, int side, int step) {
+int countSliderAttacks(const Board& board, AttackMaps& attackMaps, int square, int kind, int side, int step) {
   int* map = attackMaps.count[side];
   int mobility = 0;
   for (int i = 0; i < StepCount[kind]; ++i) {
@@ -94,7 +92,7 @@ int countSliderAttacks(int square, int kind, int side, int step) {
 
 }  // namespace
 
-ReferenceMobility buildReferenceAttackMaps(int queenStep) {
+ReferenceMobility Evaluator::buildReferenceAttackMaps(const Board& board, int queenStep) {
   std::memset(&attackMaps, 0, sizeof attackMaps);
   ReferenceMobility m{};
   const int bound[3] = {board.lightBegin, board.darkBegin, board.rangeEnd};
@@ -104,12 +102,14 @@ ReferenceMobility buildReferenceAttackMaps(int queenStep) {
     for (int p = begin; p < end; ++p) {
       const int sq = board.PieceAr[p];
       switch (board.piece[sq]) {
-        case Pawn: countPawnAttacks(sq, side); break;
-        case Knight: m.knight[side] += countKnightAttacks(sq, side); break;
-        case Bishop: m.bishop[side] += countSliderAttacks(sq, Bishop, side, BishopMobilityStep); break;
-        case Rook: m.rook[side] += countSliderAttacks(sq, Rook, side, RookMobilityStep); break;
-        case Queen: m.queen[side] += countSliderAttacks(sq, Queen, side, queenStep); break;
-        case King: countKingAttacks(sq, side); break;
+        case Pawn: countPawnAttacks(attackMaps, sq, side); break;
+        case Knight: m.knight[side] += countKnightAttacks(board, attackMaps, sq, side); break;
+        case Bishop:
+          m.bishop[side] += countSliderAttacks(board, attackMaps, sq, Bishop, side, BishopMobilityStep);
+          break;
+        case Rook: m.rook[side] += countSliderAttacks(board, attackMaps, sq, Rook, side, RookMobilityStep); break;
+        case Queen: m.queen[side] += countSliderAttacks(board, attackMaps, sq, Queen, side, queenStep); break;
+        case King: countKingAttacks(attackMaps, sq, side); break;
         default: break;
       }
     }
@@ -117,7 +117,7 @@ ReferenceMobility buildReferenceAttackMaps(int queenStep) {
   return m;
 }
 
-int kingAttackValue(int square, int side) {
+int Evaluator::kingAttackValue(const Board& board, int square, int side) const {
   if (!onBoard(square)) return 0;
   const int* own = attackMaps.count[side];
   const int* enemy = attackMaps.count[side ^ 1];
@@ -139,9 +139,9 @@ int kingAttackValue(int square, int side) {
   return value;
 }
 
-int hotSpotValue() {
-  const int lightKing = kingSquareOf(Light);
-  const int darkKing = kingSquareOf(Dark);
+int Evaluator::hotSpotValue(const Board& board) const {
+  const int lightKing = kingSquareOf(board, Light);
+  const int darkKing = kingSquareOf(board, Dark);
   const int* white = attackMaps.count[Light];
   const int* black = attackMaps.count[Dark];
   int value = 0;

@@ -8,15 +8,11 @@
 #include "board/rays.h"
 #include "eval/eval.h"
 
-AttackerSquares attackers;
-
 namespace {
 
 using namespace attackterms;
 
-// A count reaches at most the pieces of a side's list range (16 slots; six
-// planes would hold 63).
-constexpr int Planes = 6;
+constexpr int Planes = AttackPlanes;
 // Attack sets per side: the pawns' two, then one per other listed piece.
 constexpr int MaxSets = 34;
 
@@ -29,17 +25,6 @@ struct Tally {
 };
 
 inline int popcount(uint64_t x) { return __builtin_popcountll(x); }
-
-// The counters of a finished build.
-struct Counters {
-  uint64_t any[2];          // count at least 1
-  uint64_t ahead[2];        // the colour's count above the other's
-  uint64_t margin[Planes];  // |white count - black count|, bit-sliced
-  uint64_t plane[2][Planes];
-  uint64_t pieces[2][7];    // squares by colour and kind on the board
-};
-
-Counters counters;
 
 // Hot-spot rings around a king: distance one and distance two. Entry 64
 // serves a missing king as a square on row 8, file a, below the board.
@@ -160,7 +145,8 @@ struct Mobility {
 };
 
 // One side's attack sets from its listed pieces, summed into its planes.
-inline Mobility buildSide(int side, int queenStep) {
+inline Mobility buildSide(const Board& board, const AttackerSquares& attackers, AttackCounters& counters, int side,
+                          int queenStep) {
   const uint64_t* listed = attackers.pieces[side];
   const uint64_t own = board.occupied[side];
   const uint64_t all = own | board.occupied[side ^ 1];
@@ -208,8 +194,10 @@ inline Mobility buildSide(int side, int queenStep) {
 
 // Edited boards whose lists miss pieces of the squares: the square walk, its
 // counts cut into planes.
-void buildByWalk(EvalTerms& t, int queenStep) {
-  const ReferenceMobility m = buildReferenceAttackMaps(queenStep);
+void buildByWalk(Evaluator& evaluator, const Board& board, EvalTerms& t, int queenStep) {
+  const ReferenceMobility m = evaluator.buildReferenceAttackMaps(board, queenStep);
+  const AttackMaps& attackMaps = evaluator.attackMaps;
+  AttackCounters& counters = evaluator.counters;
   for (int side = Light; side <= Dark; ++side) {
     t.knightMobility[side] = m.knight[side];
     t.bishopMobility[side] = m.bishop[side];
@@ -225,7 +213,7 @@ void buildByWalk(EvalTerms& t, int queenStep) {
 
 }  // namespace
 
-int kingSquareOf(int side) {
+int kingSquareOf(const Board& board, int side) {
   const int begin = side == Light ? board.lightBegin : board.darkBegin;
   const int end = side == Light ? board.darkBegin : board.rangeEnd;
   if (begin < 0 || begin >= end || begin >= 32) return OffBoard;
@@ -235,9 +223,10 @@ int kingSquareOf(int side) {
 
 namespace {
 
-void buildFromLists(EvalTerms& t, int queenStep) {
+void buildFromLists(const Board& board, const AttackerSquares& attackers, AttackCounters& counters, EvalTerms& t,
+                    int queenStep) {
   for (int side = Light; side <= Dark; ++side) {
-    const Mobility m = buildSide(side, queenStep);
+    const Mobility m = buildSide(board, attackers, counters, side, queenStep);
     t.knightMobility[side] = m.knight;
     t.bishopMobility[side] = m.bishop;
     t.rookMobility[side] = m.rook;
@@ -248,12 +237,12 @@ void buildFromLists(EvalTerms& t, int queenStep) {
 
 }  // namespace
 
-void finishAttackMaps(EvalTerms& t, int queenStep) {
+void Evaluator::finishAttackMaps(const Board& board, EvalTerms& t, int queenStep) {
   if (board.allListed[Light] && board.allListed[Dark]) {
     // The lists hold exactly the pieces of the squares.
-    buildFromLists(t, queenStep);
+    buildFromLists(board, attackers, counters, t, queenStep);
   } else {
-    buildByWalk(t, queenStep);
+    buildByWalk(*this, board, t, queenStep);
     for (int side = Light; side <= Dark; ++side) {
       uint64_t* pieces = counters.pieces[side];
       for (int kind = Pawn; kind <= Empty; ++kind) pieces[kind] = 0;
@@ -295,7 +284,7 @@ void finishAttackMaps(EvalTerms& t, int queenStep) {
 
 namespace {
 
-inline int kingAttack(int square, int side) {
+inline int kingAttack(const Board& board, const AttackCounters& counters, int square, int side) {
   const uint64_t near = Rays.kingMask[square];
   // Squares where the enemy outnumbers the side, by how much.
   const uint64_t behind = near & counters.ahead[side ^ 1];
@@ -313,7 +302,7 @@ inline int kingAttack(int square, int side) {
 // One side's hot spots: the squares it controls, by margin up to 4 and
 // doubled next to the enemy king (twice) and at distance two (once), and the
 // enemy pieces on them.
-inline int hotSpotsOf(int side, int enemyKing) {
+inline int hotSpotsOf(const AttackCounters& counters, int side, int enemyKing) {
   const uint64_t controlled = counters.ahead[side];
   const uint64_t* margin = counters.margin;
   const uint64_t four = controlled & (margin[2] | margin[3] | margin[4] | margin[5]);
@@ -342,20 +331,20 @@ inline int hotSpotsOf(int side, int enemyKing) {
 
 }  // namespace
 
-int kingAttackTerm(int square, int side) {
+int Evaluator::kingAttackTerm(const Board& board, int square, int side) const {
   if (square < 0 || square >= OffBoard) return 0;
   // Only a square the enemy holds by more costs anything.
   if ((Rays.kingMask[square] & counters.ahead[side ^ 1]) == 0) return 0;
-  return kingAttack(square, side);
+  return kingAttack(board, counters, square, side);
 }
 
-int hotSpotTerm() {
-  const int white = counters.ahead[Light] != 0 ? hotSpotsOf(Light, kingSquareOf(Dark)) : 0;
-  const int black = counters.ahead[Dark] != 0 ? hotSpotsOf(Dark, kingSquareOf(Light)) : 0;
+int Evaluator::hotSpotTerm(const Board& board) const {
+  const int white = counters.ahead[Light] != 0 ? hotSpotsOf(counters, Light, kingSquareOf(board, Dark)) : 0;
+  const int black = counters.ahead[Dark] != 0 ? hotSpotsOf(counters, Dark, kingSquareOf(board, Light)) : 0;
   return white - black;
 }
 
-void fillAttackCounts() {
+void Evaluator::fillAttackCounts() {
   for (int side = Light; side <= Dark; ++side) {
     for (int q = 0; q < 64; ++q) {
       int n = 0;

@@ -55,7 +55,7 @@ constexpr TrapRule TrapRules[4] = {
     {55, Dark, 46, 53, 62},    // h2: g3, f2, g1
 };
 
-int castleScore(int side) {
+int castleScore(const Board& board, int gameStage, int side) {
   int rights = board.castleRights;
   if (rights & CastledBit[side]) {
     return (gameStage >= Opening && gameStage <= LateEnding) ? CastledBonus[gameStage] : 0;
@@ -66,13 +66,15 @@ int castleScore(int side) {
 
 }  // namespace
 
-int castlingValue() { return castleScore(Light) - castleScore(Dark); }
+int Evaluator::castlingValue(const Board& board) const {
+  return castleScore(board, gameStage, Light) - castleScore(board, gameStage, Dark);
+}
 
 int materialRatioValue(int whiteTotal, int blackTotal) {
   return TradeTable.value[bucketOf(whiteTotal)][bucketOf(blackTotal)];
 }
 
-int bishopTrapValue(int square, int side) {
+int Evaluator::bishopTrapValue(const Board& board, int square, int side) const {
   for (const TrapRule& rule : TrapRules) {
     if (rule.bishop != square || rule.side != side) continue;
     const int enemy = side ^ 1;

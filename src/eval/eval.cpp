@@ -5,7 +5,6 @@
 #include "board/board.h"
 #include "eval/attacks.h"
 #include "eval/eval.h"
-#include "eval/terms.h"
 #include "base/settings.h"
 
 // The initial position's piece material, the game-stage rule's value before
@@ -22,15 +21,7 @@ EvalTerms initialTerms() {
 
 }  // namespace
 
-Board board;
-namespace {
-const bool boardReady = (resetBoard(board), true);
-}  // namespace
-
-EvalTerms evalTerms = initialTerms();
-EvalCounters evalCounters;
-EvalDriverValues evalDriverValues;
-int gameStage = Opening;
+Evaluator::Evaluator() : evalTerms(initialTerms()) {}
 
 namespace {
 
@@ -50,7 +41,7 @@ inline int64_t weighDiff(const int (&term)[2], int weight) {
 }
 
 // Initial-position squares of the side still holding their first occupant.
-int unchangedHomeSquares(int side) {
+int unchangedHomeSquares(const Board& board, int side) {
   const int backRank = side == Light ? 56 : 0;
   const int pawnRank = side == Light ? 48 : 8;
   int count = 0;
@@ -65,9 +56,9 @@ int unchangedHomeSquares(int side) {
 
 }  // namespace
 
-int64_t evaluateSum(int stage) {
+int64_t Evaluator::evaluateSum(const Board& board, int stage) {
   if (stage != Complete && stage != Medium) stage = Fast;
-  runTermPass(stage);
+  runTermPass(board, stage);
 
   EvalTerms& t = evalTerms;
   for (int side = Light; side <= Dark; ++side) {
@@ -83,7 +74,7 @@ int64_t evaluateSum(int stage) {
     sum += weighDiff(t.rookMobility, w.RookMobFactorS);
     sum += weighDiff(t.queenMobility, w.QueenMobFactorS);
     sum += weighDiff(t.kingAttack, w.KingAttackFactorS);
-    evalDriverValues.hotSpots = hotSpotTerm();
+    evalDriverValues.hotSpots = hotSpotTerm(board);
     sum += weigh(evalDriverValues.hotSpots, w.HotSpotFactorS);
   }
   if (stage != Fast) {
@@ -100,7 +91,7 @@ int64_t evaluateSum(int stage) {
   sum += weighDiff(t.bishopSquares, w.PosBishopFactorS);
   sum += weighDiff(t.knightSquares, w.PosKnightFactorS);
   sum += weighDiff(t.rookPair, w.RookPairFactorS);
-  evalDriverValues.castling = castlingValue();
+  evalDriverValues.castling = castlingValue(board);
   sum += weigh(evalDriverValues.castling, w.CastlesFactorS);
   evalDriverValues.ratio = materialRatioValue(t.totalMaterial[Light], t.totalMaterial[Dark]);
   sum += weigh(evalDriverValues.ratio, w.RatioFactorS);
@@ -111,24 +102,24 @@ int64_t evaluateSum(int stage) {
   return sum;
 }
 
-int evaluate(int stage) {
+int Evaluator::evaluate(const Board& board, int stage) {
   // Arithmetic shift: rounds towards minus infinity. Black's score negates
   // the shifted value.
-  int64_t score = evaluateSum(stage) >> shiftCount(settings.NormalizeS);
+  int64_t score = evaluateSum(board, stage) >> shiftCount(settings.NormalizeS);
   if (score > INT32_MAX) score = INT32_MAX;
   if (score < -INT32_MAX) score = -INT32_MAX;
   return board.sideToMove == Dark ? -static_cast<int>(score) : static_cast<int>(score);
 }
 
-int evaluate(int stage, EvalRecord& record) {
-  record.value = evaluate(stage);
+int Evaluator::evaluate(const Board& board, int stage, EvalRecord& record) {
+  record.value = evaluate(board, stage);
   record.stage = stage;
   record.known = true;
   for (int side = Light; side <= Dark; ++side) record.pieceMaterial[side] = evalTerms.lastPieceMaterial[side];
   return record.value;
 }
 
-int repeatEvaluation(const EvalRecord& record) {
+int Evaluator::repeatEvaluation(const EvalRecord& record) {
   ++evalCounters.Evals;
   if (record.stage == Complete) ++evalCounters.Complete;
   else if (record.stage == Medium) ++evalCounters.Medium;
@@ -139,11 +130,11 @@ int repeatEvaluation(const EvalRecord& record) {
   return record.value;
 }
 
-void resetEvalState() {
+void Evaluator::resetEvalState() {
   for (int side = Light; side <= Dark; ++side) evalTerms.lastPieceMaterial[side] = InitialPieceMaterial;
 }
 
-void computeGameStage() {
+void Evaluator::computeGameStage(const Board& board) {
   startEvaluationGeneration();
   const int side = board.sideToMove;
   if (side != Light && side != Dark) return;
@@ -154,6 +145,6 @@ void computeGameStage() {
   } else if (material < settings.EarlyEndingCount) {
     gameStage = EarlyEnding;
   } else {
-    gameStage = unchangedHomeSquares(opponent) >= HomeSquares - settings.OpeningCount ? Opening : Middlegame;
+    gameStage = unchangedHomeSquares(board, opponent) >= HomeSquares - settings.OpeningCount ? Opening : Middlegame;
   }
 }

@@ -10,15 +10,8 @@
 
 namespace {
 
-constexpr int CacheBits = 17;  // 131072 entries of 16 bytes: 2 MB
-constexpr uint64_t CacheMask = (uint64_t{1} << CacheBits) - 1;
-
-struct CacheEntry {
-  uint64_t key;
-  int32_t value;
-};
-
-CacheEntry cache[uint64_t{1} << CacheBits];
+// 131072 entries of 16 bytes: 2 MB.
+constexpr uint64_t CacheMask = (uint64_t{1} << EvalCacheBits) - 1;
 
 constexpr uint64_t mix64(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
@@ -29,18 +22,17 @@ constexpr uint64_t mix64(uint64_t x) {
 
 // The weights the evaluation reads (the settings' contiguous run of them,
 // NormalizeS to SoloQueenFactorS); a change starts a new generation.
-constexpr int WeightCount = 23;
-static_assert(offsetof(Settings, SoloQueenFactorS) - offsetof(Settings, NormalizeS) == (WeightCount - 1) * sizeof(int));
-int weightsSeen[WeightCount];
-uint64_t generation = 1;
-uint64_t generationSalt = 0;  // of the generation, mixed into every key
+static_assert(offsetof(Settings, SoloQueenFactorS) - offsetof(Settings, NormalizeS) ==
+              (EvalWeightCount - 1) * sizeof(int));
 
-void newGeneration() {
+}  // namespace
+
+void Evaluator::newGeneration() {
   ++generation;
   generationSalt = (generation << 56) ^ mix64(generation);
 }
 
-void checkWeights() {
+void Evaluator::checkWeights() {
   const unsigned char* weights = reinterpret_cast<const unsigned char*>(&settings) + offsetof(Settings, NormalizeS);
   if (std::memcmp(weights, weightsSeen, sizeof weightsSeen) != 0) {
     std::memcpy(weightsSeen, weights, sizeof weightsSeen);
@@ -51,7 +43,7 @@ void checkWeights() {
 // The key of the position for the stage, from the board's list key. False
 // when the list ranges are out of order (an edited board), which the table
 // does not serve.
-bool positionKey(int stage, uint64_t& key) {
+bool Evaluator::positionKey(const Board& board, int stage, uint64_t& key) const {
   const int begin = board.lightBegin;
   const int middle = board.darkBegin;
   const int end = board.rangeEnd;
@@ -68,7 +60,7 @@ bool positionKey(int stage, uint64_t& key) {
 
 // Counted as an evaluation of its stage, leaving the piece material of the
 // lists (what the evaluation leaves behind).
-void countRepeat(int stage) {
+void Evaluator::countRepeat(const Board& board, int stage) {
   ++evalCounters.Evals;
   if (stage == Complete) ++evalCounters.Complete;
   else if (stage == Medium) ++evalCounters.Medium;
@@ -76,42 +68,42 @@ void countRepeat(int stage) {
   for (int side = Light; side <= Dark; ++side) evalTerms.lastPieceMaterial[side] = board.listMaterial[side];
 }
 
-}  // namespace
+void Evaluator::startEvaluationGeneration() { newGeneration(); }
 
-void startEvaluationGeneration() { newGeneration(); }
-
-EvalProbe prefetchEvaluation(int stage) {
+EvalProbe Evaluator::prefetchEvaluation(const Board& board, int stage) {
   if (stage != Complete && stage != Medium) stage = Fast;
   checkWeights();
   EvalProbe probe;
   probe.stage = stage;
   // A Fast evaluation costs less than a look-up that misses the cache.
-  probe.usable = stage != Fast && positionKey(stage, probe.key);
+  probe.usable = stage != Fast && positionKey(board, stage, probe.key);
   if (probe.usable) __builtin_prefetch(&cache[probe.key & CacheMask]);
   return probe;
 }
 
-int evaluateInSearch(const EvalProbe& probe) {
+int Evaluator::evaluateInSearch(const Board& board, const EvalProbe& probe) {
   // A capture that a take-back cannot undo may leave pieces off the lists,
   // which the key does not see.
-  if (!probe.usable || !makeTakeBackRestores(board)) return evaluate(probe.stage);
-  CacheEntry& e = cache[probe.key & CacheMask];
+  if (!probe.usable || !makeTakeBackRestores(board)) return evaluate(board, probe.stage);
+  EvalCacheEntry& e = cache[probe.key & CacheMask];
   if (e.key == probe.key) {
-    countRepeat(probe.stage);
+    countRepeat(board, probe.stage);
     return e.value;
   }
-  const int value = evaluate(probe.stage);
+  const int value = evaluate(board, probe.stage);
   e.key = probe.key;
   e.value = value;
   return value;
 }
 
-int evaluateInSearch(const EvalProbe& probe, EvalRecord& record) {
-  record.value = evaluateInSearch(probe);
+int Evaluator::evaluateInSearch(const Board& board, const EvalProbe& probe, EvalRecord& record) {
+  record.value = evaluateInSearch(board, probe);
   record.stage = probe.stage;
   record.known = true;
   for (int side = Light; side <= Dark; ++side) record.pieceMaterial[side] = evalTerms.lastPieceMaterial[side];
   return record.value;
 }
 
-int evaluateInSearch(int stage) { return evaluateInSearch(prefetchEvaluation(stage)); }
+int Evaluator::evaluateInSearch(const Board& board, int stage) {
+  return evaluateInSearch(board, prefetchEvaluation(board, stage));
+}

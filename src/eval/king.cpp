@@ -38,7 +38,7 @@ inline int advanceOf(int row, int side) { return side == Light ? 6 - row : row -
 inline int stormProgress(int enemyRow, int kingSide) { return kingSide == Light ? enemyRow : 7 - enemyRow; }
 
 // One file of the shelter in front of a king on the a-c or f-h files.
-int shelterFile(int file, bool far, int side) {
+int shelterFile(const PawnFileTables& pawnFiles, int file, bool far, int side) {
   const int enemy = side ^ 1;
   const int index = file + 1;
   int value = 0;
@@ -66,26 +66,28 @@ int shelterFile(int file, bool far, int side) {
   return value;
 }
 
-inline bool fileWithoutPawns(int file) {
+inline bool fileWithoutPawns(const PawnFileTables& pawnFiles, int file) {
   return pawnFiles.count[Light][file + 1] == 0 && pawnFiles.count[Dark][file + 1] == 0;
 }
 
 }  // namespace
 
-int kingPositionValue(int square, int side) {
+int Evaluator::kingPositionValue(int square, int side) const {
   if (square < 0 || square >= OffBoard) return 0;
   const int* table = gameStage == LateEnding ? LateKingTable : KingTable;
   int value = table[side == Light ? square : square ^ 56];
   int file = fileOf(square);
   if (file <= 2) {
-    value += shelterFile(0, false, side) + shelterFile(1, false, side) + shelterFile(2, true, side);
+    value += shelterFile(pawnFiles, 0, false, side) + shelterFile(pawnFiles, 1, false, side) +
+             shelterFile(pawnFiles, 2, true, side);
   } else if (file >= 5) {
-    value += shelterFile(7, false, side) + shelterFile(6, false, side) + shelterFile(5, true, side);
+    value += shelterFile(pawnFiles, 7, false, side) + shelterFile(pawnFiles, 6, false, side) +
+             shelterFile(pawnFiles, 5, true, side);
   } else {
     // d-file king looks at c and d, e-file king at d and e.
     int first = file - 1;
-    if (fileWithoutPawns(first)) value -= OpenCentreFilePenalty;
-    if (fileWithoutPawns(first + 1)) value -= OpenCentreFilePenalty;
+    if (fileWithoutPawns(pawnFiles, first)) value -= OpenCentreFilePenalty;
+    if (fileWithoutPawns(pawnFiles, first + 1)) value -= OpenCentreFilePenalty;
   }
   int scale = evalTerms.pieceMaterial[side ^ 1] / KingScaleUnit;
   if (scale < 1) scale = 1;

@@ -1,14 +1,10 @@
 // Piece and pawn terms: material, square tables, pawn structure, outposts,
 // rook files and pairs, two bishops, solo queen and development; in the
 // Complete stage the pass hands every piece to the attack-map build.
-#include "eval/terms.h"
-
 #include "board/board.h"
 #include "board/rays.h"
 #include "eval/attacks.h"
 #include "eval/eval.h"
-
-PawnFileTables pawnFiles;
 
 namespace {
 
@@ -96,7 +92,7 @@ inline int tableSquare(int square, int side) { return side == Light ? square : s
 constexpr int ListSize = 32;
 inline int listBound(int p) { return p < 0 ? 0 : p > ListSize ? ListSize : p; }
 
-void clearPawnFiles() {
+void clearPawnFiles(PawnFileTables& pawnFiles) {
   for (int i = 0; i < 10; ++i) {
     pawnFiles.count[Light][i] = 0;
     pawnFiles.count[Dark][i] = 0;
@@ -105,8 +101,8 @@ void clearPawnFiles() {
   }
 }
 
-void rebuildPawnFiles() {
-  clearPawnFiles();
+void rebuildPawnFiles(const Board& board, PawnFileTables& pawnFiles) {
+  clearPawnFiles(pawnFiles);
   for (int p = listBound(board.lightBegin); p < listBound(board.rangeEnd); ++p) {
     int sq = board.PieceAr[p];
     if (board.piece[sq] != Pawn) continue;
@@ -122,8 +118,8 @@ void rebuildPawnFiles() {
 constexpr uint64_t RowBits = 0xFFull;  // row 0 (rank 8)
 
 // The same tables from the pawn squares of each colour.
-void rebuildPawnFilesFromSquares(const uint64_t (&pawns)[2]) {
-  clearPawnFiles();
+void rebuildPawnFilesFromSquares(PawnFileTables& pawnFiles, const uint64_t (&pawns)[2]) {
+  clearPawnFiles(pawnFiles);
   for (int file = 0; file < 8; ++file) {
     const uint64_t light = pawns[Light] & (FileASquares << file);
     const uint64_t dark = pawns[Dark] & (FileASquares << file);
@@ -134,7 +130,7 @@ void rebuildPawnFilesFromSquares(const uint64_t (&pawns)[2]) {
   }
 }
 
-int pawnStructureValue(int sq, int side) {
+int pawnStructureValue(const PawnFileTables& pawnFiles, int gameStage, int sq, int side) {
   const int enemy = side ^ 1;
   const int f = fileOf(sq) + 1;  // table index
   const int rel = relRow(rowOf(sq), side);
@@ -157,7 +153,7 @@ int pawnStructureValue(int sq, int side) {
 
 // Knight or bishop on ranks 3..8 from its side, guarded by an own pawn
 // diagonally behind it, and out of reach of enemy pawns on the files beside.
-int outpostValue(int sq, int side, int near, int far) {
+int outpostValue(const Board& board, const PawnFileTables& pawnFiles, int sq, int side, int near, int far) {
   const int rel = relRow(rowOf(sq), side);
   if (rel < 2) return 0;
   const int file = fileOf(sq);
@@ -171,7 +167,7 @@ int outpostValue(int sq, int side, int near, int far) {
   return (rel == 4 || rel == 5) ? near : far;
 }
 
-int rookFileValue(int sq, int side) {
+int rookFileValue(const PawnFileTables& pawnFiles, int sq, int side) {
   const int f = fileOf(sq) + 1;
   int value;
   if (pawnFiles.count[side][f] > 0) value = RookOwnPawnFile;
@@ -207,7 +203,7 @@ int rookPairValue(const LinePieces& lines) {
 
 // The same from the squares of the side's rooks and of its rooks and queens:
 // the first rook is the one in the lowest list slot.
-int rookPairValue(uint64_t rooks, uint64_t lines) {
+int rookPairValue(const Board& board, uint64_t rooks, uint64_t lines) {
   if (__builtin_popcountll(rooks) < 2) return 0;
   int first = -1;
   for (uint64_t r = rooks; r != 0; r &= r - 1) {
@@ -249,8 +245,11 @@ void resetTerms(EvalTerms& t, int side, bool structure, bool full) {
   }
 }
 
-// What the stage asks of the pass.
+// What the stage asks of the pass, and what it reads and writes.
 struct PassStage {
+  const Board& board;
+  Evaluator& evaluator;
+  PawnEntry* pawnEntries;
   bool full;       // attack maps, mobility and king attack
   bool structure;  // pawn structure, outposts, rook files, king position, development
   bool developing;
@@ -261,14 +260,15 @@ struct PassStage {
 // is a sum over the pieces (the rook pair, which is not, is scored apart).
 inline void pawnTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
   t.pawnMaterial[side] += PawnValue;
-  if (s.structure) t.pawnStructure[side] += pawnStructureValue(sq, side);
+  if (s.structure) t.pawnStructure[side] += pawnStructureValue(s.evaluator.pawnFiles, s.evaluator.gameStage, sq, side);
 }
 
 inline void knightTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
   t.pieceMaterial[side] += KnightValue;
   t.knightSquares[side] += KnightTable[tableSquare(sq, side)];
   if (s.structure) {
-    t.knightOutposts[side] += outpostValue(sq, side, KnightOutpostNear, KnightOutpostFar);
+    t.knightOutposts[side] +=
+        outpostValue(s.board, s.evaluator.pawnFiles, sq, side, KnightOutpostNear, KnightOutpostFar);
     if (s.developing && rowOf(sq) != (side == Light ? 7 : 0)) t.development[side] += DevelopedPiece;
   }
 }
@@ -277,15 +277,16 @@ inline void bishopTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
   t.pieceMaterial[side] += BishopValue;
   t.bishopSquares[side] += BishopTable[tableSquare(sq, side)];
   if (s.structure) {
-    t.bishopTrap[side] += bishopTrapValue(sq, side);
-    t.bishopOutposts[side] += outpostValue(sq, side, BishopOutpostNear, BishopOutpostFar);
+    t.bishopTrap[side] += s.evaluator.bishopTrapValue(s.board, sq, side);
+    t.bishopOutposts[side] +=
+        outpostValue(s.board, s.evaluator.pawnFiles, sq, side, BishopOutpostNear, BishopOutpostFar);
     if (s.developing && rowOf(sq) != (side == Light ? 7 : 0)) t.development[side] += DevelopedPiece;
   }
 }
 
 inline void rookTerms(EvalTerms& t, const PassStage& s, int sq, int side) {
   t.pieceMaterial[side] += RookValue;
-  if (s.structure) t.rookFiles[side] += rookFileValue(sq, side);
+  if (s.structure) t.rookFiles[side] += rookFileValue(s.evaluator.pawnFiles, sq, side);
 }
 
 inline void queenTerms(EvalTerms& t, int side) { t.pieceMaterial[side] += QueenValue; }
@@ -297,14 +298,15 @@ struct PieceCounts {
 
 // The pass over each side's list range, for any board.
 void passByList(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
-  if (s.structure) rebuildPawnFiles();
+  const Board& board = s.board;
+  if (s.structure) rebuildPawnFiles(board, s.evaluator.pawnFiles);
   const int begins[3] = {listBound(board.lightBegin), listBound(board.darkBegin), listBound(board.rangeEnd)};
   for (int side = Light; side <= Dark; ++side) {
     LinePieces lines;
     for (int p = begins[side]; p < begins[side + 1]; ++p) {
       const int sq = board.PieceAr[p];
       const int kind = board.piece[sq];  // an OffBoard entry reads Empty
-      if (s.full && kind != Empty) addAttacker(sq, kind, side);
+      if (s.full && kind != Empty) s.evaluator.addAttacker(sq, kind, side);
       switch (kind) {
         case Pawn: pawnTerms(t, s, sq, side); break;
         case Knight: knightTerms(t, s, sq, side); break;
@@ -333,35 +335,28 @@ void passByList(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
 // The squares of each colour's pieces are exactly its listed pieces: every
 // piece of each side's range is its colour's, none elsewhere, the lists in
 // order, and make and take back restore them.
-bool listsMatchSquares() {
+bool listsMatchSquares(const Board& board) {
   return board.allListed[Light] && board.allListed[Dark] && makeTakeBackRestores(board);
 }
 
-// Pawn structure values by the pawns of both colours and the late-ending
-// flag (the only other thing they read), looked up by the pawn squares
-// themselves: 4096 entries of 24 bytes, 96 KB.
-struct PawnEntry {
-  uint64_t pawns[2] = {~uint64_t{0}, ~uint64_t{0}};  // no position has these
-  int32_t value[2] = {0, 0};
-  bool late = false;
-};
-
-constexpr int PawnTableBits = 12;
-PawnEntry pawnEntries[1 << PawnTableBits];
-
+// The pawn table is looked up by the pawn squares themselves.
 inline int pawnSlot(const uint64_t (&pawns)[2], bool late) {
   const uint64_t h = (pawns[Light] * 0x9E3779B97F4A7C15ull) ^ (pawns[Dark] * 0xC2B2AE3D27D4EB4Full) ^ late;
   return static_cast<int>(h >> (64 - PawnTableBits));
 }
 
 // The pawn structure term of both sides, from the table or summed over the pawns.
-void addPawnStructure(EvalTerms& t, const uint64_t (&pawns)[2]) {
+void addPawnStructure(EvalTerms& t, const PassStage& s, const uint64_t (&pawns)[2]) {
+  const PawnFileTables& pawnFiles = s.evaluator.pawnFiles;
+  const int gameStage = s.evaluator.gameStage;
+  PawnEntry* pawnEntries = s.pawnEntries;
   const bool late = gameStage == LateEnding;
   PawnEntry& e = pawnEntries[pawnSlot(pawns, late)];
   if (e.pawns[Light] != pawns[Light] || e.pawns[Dark] != pawns[Dark] || e.late != late) {
     for (int side = Light; side <= Dark; ++side) {
       int value = 0;
-      for (uint64_t b = pawns[side]; b != 0; b &= b - 1) value += pawnStructureValue(__builtin_ctzll(b), side);
+      for (uint64_t b = pawns[side]; b != 0; b &= b - 1)
+        value += pawnStructureValue(pawnFiles, gameStage, __builtin_ctzll(b), side);
       e.value[side] = value;
       e.pawns[side] = pawns[side];
     }
@@ -373,11 +368,12 @@ void addPawnStructure(EvalTerms& t, const uint64_t (&pawns)[2]) {
 
 // The pass by kind over the squares, for boards whose lists match them.
 void passBySquares(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
+  const Board& board = s.board;
   const uint64_t* kinds = board.kindSquares;
   const uint64_t pawns[2] = {kinds[Pawn] & board.occupied[Light], kinds[Pawn] & board.occupied[Dark]};
   if (s.structure) {
-    rebuildPawnFilesFromSquares(pawns);
-    addPawnStructure(t, pawns);
+    rebuildPawnFilesFromSquares(s.evaluator.pawnFiles, pawns);
+    addPawnStructure(t, s, pawns);
   }
   for (int side = Light; side <= Dark; ++side) {
     const uint64_t own = board.occupied[side];
@@ -387,22 +383,25 @@ void passBySquares(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
     for (uint64_t b = kinds[Rook] & own; b != 0; b &= b - 1) rookTerms(t, s, __builtin_ctzll(b), side);
     t.pieceMaterial[side] += QueenValue * __builtin_popcountll(kinds[Queen] & own);
     if (s.full)
-      for (int kind = Pawn; kind <= King; ++kind) attackers.pieces[side][kind] = kinds[kind] & own;
+      for (int kind = Pawn; kind <= King; ++kind) s.evaluator.attackers.pieces[side][kind] = kinds[kind] & own;
     counts.bishops[side] = __builtin_popcountll(kinds[Bishop] & own);
     counts.queens[side] = __builtin_popcountll(kinds[Queen] & own);
-    t.rookPair[side] = rookPairValue(kinds[Rook] & own, (kinds[Rook] | kinds[Queen]) & own);
+    t.rookPair[side] = rookPairValue(board, kinds[Rook] & own, (kinds[Rook] | kinds[Queen]) & own);
   }
 }
 
 }  // namespace
 
-void runTermPass(int stage) {
+void Evaluator::runTermPass(const Board& board, int stage) {
   EvalTerms& t = evalTerms;
-  PassStage s;
-  s.full = stage == Complete;
-  s.structure = stage == Complete || stage == Medium;
-  s.developing = s.structure && gameStage == Opening;
-  s.queenStep = (gameStage == EarlyEnding || gameStage == LateEnding) ? QueenMobilityEnding : QueenMobilityMiddle;
+  const bool structure = stage == Complete || stage == Medium;
+  const PassStage s{board,
+                    *this,
+                    pawnEntries,
+                    stage == Complete,
+                    structure,
+                    structure && gameStage == Opening,
+                    (gameStage == EarlyEnding || gameStage == LateEnding) ? QueenMobilityEnding : QueenMobilityMiddle};
   resetTerms(t, Light, s.structure, s.full);
   resetTerms(t, Dark, s.structure, s.full);
 
@@ -416,13 +415,13 @@ void runTermPass(int stage) {
   }
 
   PieceCounts counts;
-  if (listsMatchSquares()) passBySquares(t, s, counts);
+  if (listsMatchSquares(board)) passBySquares(t, s, counts);
   else passByList(t, s, counts);
 
-  if (s.full) finishAttackMaps(t, s.queenStep);
+  if (s.full) finishAttackMaps(board, t, s.queenStep);
   for (int side = Light; side <= Dark; ++side) {
-    const int king = kingSquareOf(side);
-    if (s.full) t.kingAttack[side] = kingAttackTerm(king, side);
+    const int king = kingSquareOf(board, side);
+    if (s.full) t.kingAttack[side] = kingAttackTerm(board, king, side);
     if (s.structure) t.kingPosition[side] = kingPositionValue(king, side);
     t.twoBishops[side] = counts.bishops[side] > 1 ? TwoBishopsBonus[gameStage & 3] : 0;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
+#include "engine/state.h"
 #include "frontend/reader.h"
 #include "protocol/xboard.h"
 #include "search/benchsearch.h"
@@ -49,8 +51,9 @@ int benchCommand(int argc, char** argv) {
     std::fprintf(stderr, "usage: kelvo bench [modern] [depth adjustment]\n");
     return ExitBadArguments;
   }
+  const auto thread = std::make_unique<SearchThread>();
   auto print = [](const std::string& line) { std::fputs(line.c_str(), stdout); };
-  const BenchTotals totals = modern ? runModernBench(adjust, print) : runBench(adjust, print);
+  const BenchTotals totals = modern ? runModernBench(*thread, adjust, print) : runBench(*thread, adjust, print);
   if (!totals.loaded) return ExitBadArguments;
   std::printf("\nNodes searched: %lld\n", static_cast<long long>(totals.nodes));
   std::printf("Nodes/second: %lld\n", static_cast<long long>(

@@ -1,22 +1,16 @@
 #include "protocol/uci.h"
 
 #include "base/output.h"
+#include "base/score.h"
 #include "base/settings.h"
 #include "engine/uci.h"
 #include "search/tt.h"
 #include "protocol/printing.h"
 
-namespace {
-
-constexpr double DisplayScale = 10.24;   // score units per centipawn
-constexpr uint8_t NoMoveSquare = 255;
-
-}  // namespace
-
 std::string uciScore(int score) {
   const int moves = movesToMate(score);
   if (moves != 0) return format("mate %d", moves);
-  return format("cp %.0f", score / DisplayScale);
+  return format("cp %.0f", scoreInCentipawns(score));
 }
 
 std::string UciReporter::protocolModeEntered() {
@@ -63,8 +57,8 @@ std::string UciReporter::ready() { return say("readyok\n"); }
 
 std::string UciReporter::bestMove(Move move, Move ponder, bool fromBook) {
   std::string text = fromBook ? "info string book move\n" : "";
-  text += "bestmove " + (move.from == NoMoveSquare ? std::string("0000") : moveToProtocolText(move));
-  if (move.from != NoMoveSquare && ponder.from != NoMoveSquare) text += " ponder " + moveToProtocolText(ponder);
+  text += "bestmove " + (move.isNone() ? std::string("0000") : moveToProtocolText(move));
+  if (!move.isNone() && !ponder.isNone()) text += " ponder " + moveToProtocolText(ponder);
   text += "\n";
   return say(text);
 }

@@ -19,7 +19,7 @@ class UciReporter : public Reporter {
 
 UciReporter& uciReporter();
 
-// The score as UCI words it: "cp N" (the engine's pawn is 1024) or "mate N"
+// The score as UCI words it: "cp N" (centipawns, base/score.h) or "mate N"
 // (moves; negative when the side to move is mated).
 std::string uciScore(int score);
 

@@ -5,14 +5,13 @@
 #include <cstdio>
 
 #include "base/output.h"
+#include "base/score.h"
 #include "engine/message.h"
 #include "protocol/printing.h"
 
 namespace {
 
 constexpr const char* ErrorText = "Error";
-constexpr double ScoreUnit = 1024.0;    // score units per pawn
-constexpr double DisplayScale = 10.24;  // score units per hundredth of a pawn
 constexpr int MateScoreBase = 100000;   // the protocol's mate in N: 100000 + N, mated: -(100000 + N)
 
 std::atomic<bool> inProtocolMode{false};
@@ -97,6 +96,13 @@ std::string XboardReporter::illegalPlacement() { return say("Error (Illegal piec
 
 std::string XboardReporter::illegalPosition() { return say("tellusererror Illegal position\n"); }
 
+// pychess sends this board after "exit" to stop an analysis and shows every
+// tellusererror as an error dialog, except one that names the empty board.
+std::string XboardReporter::emptyBoardRefused(const std::string& fen) {
+  if (!protocolMode()) return illegalPosition();
+  return say("tellusererror Illegal position: " + fen + "\n");
+}
+
 std::string XboardReporter::engineMove(int moveNumber, Move move) {
   if (protocolMode()) return say("move " + moveToProtocolText(move) + "\n");
   return say(format("%d. ... ", moveNumber) + moveToProtocolText(move) + "\n");
@@ -138,8 +144,8 @@ std::string XboardReporter::statistics(const DecisionStatistics& f) {
   const long long nodes = f.nodes;
   if (t != 0)
     return say(format("Score: %3.2f Evals/Nodes: %lld/%lld in %lld (%5.2f seconds) %6.2f Nodes/sec\n",
-                      f.score / ScoreUnit, evals, nodes, t, t / 1000.0, nodes / (t / 1000.0)));
-  return say(format("Score: %3.2f Evals/Nodes: %lld/%lld in %d (%5.2f seconds) \n", f.score / ScoreUnit, evals,
+                      scoreInPawns(f.score), evals, nodes, t, t / 1000.0, nodes / (t / 1000.0)));
+  return say(format("Score: %3.2f Evals/Nodes: %lld/%lld in %d (%5.2f seconds) \n", scoreInPawns(f.score), evals,
                     nodes, 0, 0.0));
 }
 
@@ -147,7 +153,7 @@ std::string XboardReporter::thinking(const ThinkingLine& line) {
   const int mateIn = protocolMode() ? movesToMate(line.score) : 0;
   const double shown = mateIn > 0   ? MateScoreBase + mateIn
                        : mateIn < 0 ? -(MateScoreBase - mateIn)
-                                    : line.score / DisplayScale;
+                                    : scoreInCentipawns(line.score);
   std::string text = format(" %d %3.0f %d %lld ", line.depth, shown, line.centiseconds,
                             static_cast<long long>(line.nodes));
   if (line.showPonderMove) text += moveToProtocolText(line.ponderMove) + " ";

@@ -19,6 +19,7 @@ class XboardReporter : public Reporter {
   std::string editCommandOutsideEdit(int messageType) override;
   std::string illegalPlacement() override;
   std::string illegalPosition() override;
+  std::string emptyBoardRefused(const std::string& fen) override;
   std::string engineMove(int moveNumber, Move move) override;
   std::string gameEnd(GameEnd end) override;
   std::string resignCount(int count) override;

@@ -2,25 +2,16 @@
 #include "board/board.h"
 #include "search/internal.h"
 
-void MakeNullMove(UndoRecord& undo) {
-  undo.enPassantSquare = board.enPassantSquare;
-  board.enPassantSquare = -1;
-  board.sideToMove ^= 1;
-}
+void SearchThread::MakeNullMove(UndoRecord& undo) { makeNullMove(board, undo); }
 
-void TakeBackNullMove(const UndoRecord& undo) {
-  board.sideToMove ^= 1;
-  board.enPassantSquare = undo.enPassantSquare;
-}
-
-namespace {
+void SearchThread::TakeBackNullMove(const UndoRecord& undo) { takeBackNullMove(board, undo); }
 
 // One quicksort partition of moveStack[lo..hi], descending by score:
 // afterwards [lo, left] scores at least as high as [right, hi], and the
 // entries between hold the pivot's score. Its swaps fix the order of equal
 // scores. Marks that go with the entries (flags[k] with moveStack[k]) are
 // swapped alike.
-inline void partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags) {
+inline void SearchThread::partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags) {
   const int pivot = moveStack[(lo + hi) / 2].score;
   int i = lo;
   int j = hi;
@@ -44,12 +35,7 @@ inline void partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags
   right = i;
 }
 
-}  // namespace
-
-uint8_t playableAt[MoveStackSize];
-
-// Quicksort, descending by score.
-void SortMoves(int lo, int hi) {
+void SearchThread::SortMoves(int lo, int hi) {
   int left;
   int right;
   partitionRange(lo, hi, left, right, nullptr);
@@ -57,7 +43,7 @@ void SortMoves(int lo, int hi) {
   if (right < hi) SortMoves(right, hi);
 }
 
-void SortPlayable(int lo, int hi) {
+void SearchThread::SortPlayable(int lo, int hi) {
   // Marked entries of distinct scores end in the order of their scores,
   // wherever the others go: they are sorted among their own places. Ties
   // among them take the partitions.
@@ -94,7 +80,7 @@ void SortPlayable(int lo, int hi) {
   if (right < hi) SortPlayable(right, hi);
 }
 
-int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
+int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   int best = alpha;
 
   ++stats.Nodes;
@@ -102,7 +88,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
   if ((stats.Nodes & heartbeatMask) == 0) Heartbeat(true);
   if (searcher.stopSearch) return 0;
-  if (atCapacity(ply)) return evaluate(stageForDepth(depthLimit - ply));
+  if (atCapacity(ply)) return evaluator.evaluate(board, stageForDepth(depthLimit - ply));
 
   const bool checked = inCheck(board, board.sideToMove);
   EvalRecord probeEval;  // the quiescence probe's entry evaluation, reused at the horizon
@@ -137,7 +123,7 @@ int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
     ++stats.NodesExpanded;
     if (ply == 0) searcher.rootMoveCount = last - first;
     followPrevPv(ply);
-    NodeMoves moves(first, last);
+    NodeMoves moves(*this, first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;
 
     UndoRecord undo;

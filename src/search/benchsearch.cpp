@@ -45,21 +45,22 @@ const std::vector<BenchPosition>& benchPositions() {
   return positions;
 }
 
-int64_t benchSearch(const std::string& fen, int depth, SearchResult& result) {
+int64_t benchSearch(SearchThread& thread, const std::string& fen, int depth, SearchResult& result) {
+  Board& board = thread.board;  // the root, set up in place
   if (!loadFen(board, fen)) return -1;
-  PostMode = false;
-  Pondering = false;
-  PonderHit = false;
-  for (int p = 0; p < MaxPly; ++p) moveStart[p] = moveEnd[p] = 0;
-  ResetSearcher();
-  prepareDecision();
-  evaluateRoot();
-  ThinkToDepth(result, UnlimitedBudget, depth);
-  return stats.Nodes;
+  thread.PostMode = false;
+  thread.Pondering = false;
+  thread.PonderHit = false;
+  for (int p = 0; p < MaxPly; ++p) thread.moveStart[p] = thread.moveEnd[p] = 0;
+  thread.ResetSearcher(board);
+  thread.prepareDecision();
+  thread.evaluateRoot(board);
+  thread.ThinkToDepth(board, result, UnlimitedBudget, depth);
+  return thread.stats.Nodes;
 }
 
-BenchTotals runBench(int depthAdjustment, void (*onPosition)(const std::string& line)) {
-  heartbeatMask = BenchHeartbeatMask;
+BenchTotals runBench(SearchThread& thread, int depthAdjustment, void (*onPosition)(const std::string& line)) {
+  thread.heartbeatMask = BenchHeartbeatMask;
   BenchTotals totals;
   const std::vector<BenchPosition>& positions = benchPositions();
   for (size_t i = 0; i < positions.size(); ++i) {
@@ -67,7 +68,7 @@ BenchTotals runBench(int depthAdjustment, void (*onPosition)(const std::string& 
     const int depth = bp.depth + depthAdjustment < 1 ? 1 : bp.depth + depthAdjustment;
     SearchResult result{};
     const int64_t start = elapsedMs();
-    const int64_t nodes = benchSearch(bp.fen, depth, result);
+    const int64_t nodes = benchSearch(thread, bp.fen, depth, result);
     const int64_t ms = elapsedMs() - start;
     if (nodes < 0) {
       totals.loaded = false;

@@ -16,12 +16,13 @@ struct BenchPosition {
 // The positions of bench/positions.epd, built into the program.
 const std::vector<BenchPosition>& benchPositions();
 
-// Sets the position up as a new game, prepares the decision as the engine loop
-// does before its own move and searches it to the given nominal depth with an
-// unlimited budget. Returns the node count, or -1 when the position does not load.
-int64_t benchSearch(const std::string& fen, int depth, SearchResult& result);
+// Sets the position up as a new game on the thread's board, prepares the
+// decision as the engine loop does before its own move and searches it to the
+// given nominal depth with an unlimited budget. Returns the node count, or -1
+// when the position does not load.
+int64_t benchSearch(SearchThread& thread, const std::string& fen, int depth, SearchResult& result);
 
-// One bench run: every position to its depth plus the adjustment (at least 1),
+// One bench run on the thread: every position to its depth plus the adjustment (at least 1),
 // with the poll interval of a typical calibration. onPosition (may be null)
 // gets each position's line ("1 start  depth 7  nodes ...") as it is done.
 struct BenchTotals {
@@ -29,4 +30,4 @@ struct BenchTotals {
   int64_t nodes = 0;
   int64_t milliseconds = 0;
 };
-BenchTotals runBench(int depthAdjustment, void (*onPosition)(const std::string& line));
+BenchTotals runBench(SearchThread& thread, int depthAdjustment, void (*onPosition)(const std::string& line));

@@ -13,34 +13,48 @@ constexpr int InitialBranchFactor = 12;
 constexpr int MaxBranchRatio = 12;
 constexpr int HashTableEntries = 3800000;  // fixed log field: there is no position table
 
-// The last complete iteration's line that holds a move. A re-search that returns
-// its bound exactly leaves an empty line, which must not cost the move to play.
-PvEntry playablePv[MaxPly];
-int playablePvLength = 0;
-
-void keepPlayablePv() {
-  if (searcher.pvLength[0] <= 0) return;
-  for (int k = 0; k < searcher.pvLength[0]; ++k) playablePv[k] = searcher.pv[0][k];
-  playablePvLength = searcher.pvLength[0];
-}
-
-void restorePlayablePv() {
-  if (searcher.pvLength[0] != 0 || playablePvLength <= 0) return;
-  for (int k = 0; k < playablePvLength; ++k) searcher.pv[0][k] = playablePv[k];
-  searcher.pvLength[0] = playablePvLength;
-}
-
 void logWindow(const char* what, int low, int centre, int high, int score) {
   DebugLog("AspWatch", format("%s Previous= %d/%d/%d, New= %d", what, low, centre, high, score), "\n");
 }
 
+}  // namespace
+
+void KeptLine::keep(const Searcher& searcher, int iteration) {
+  if (searcher.pvLength[0] <= 0) return;
+  for (int k = 0; k < searcher.pvLength[0]; ++k) moves[k] = searcher.pv[0][k];
+  length = searcher.pvLength[0];
+  depth = iteration;
+}
+
+bool KeptLine::restore(Searcher& searcher) const {
+  if (searcher.pvLength[0] != 0 || length <= 0) return false;
+  for (int k = 0; k < length; ++k) searcher.pv[0][k] = moves[k];
+  searcher.pvLength[0] = length;
+  return true;
+}
+
+void SearchThread::clearPvTables() {
+  const PvEntry filler{Move{}, -InfiniteScore};
+  for (int p = 0; p < MaxPly; ++p) {
+    searcher.pvLength[p] = 0;
+    for (int k = 0; k < MaxPly; ++k) searcher.pv[p][k] = filler;
+    searcher.printedPv[p] = filler;
+  }
+  searcher.pv[0][0].move = Move::none();
+  searcher.printedPvLength = 0;
+  playableLine.length = 0;
+  failHighLine.length = 0;
+}
+
 // One iteration: the aspiration search and at most one re-search.
-int searchIteration(int depth, bool nullAllowed) {
+int SearchThread::searchIteration(int depth, bool nullAllowed) {
   const int w = settings.AspirationWindow;
   const int l = searcher.lastScore;
+  failHighLine.length = 0;
   int score = AlphaBeta(0, depth, l - w, l + w, nullAllowed);
   if (score >= l + w) {
     logWindow("Failed high", l - w, l, l + w, score);
+    failHighLine.keep(searcher, depth);
     score = AlphaBeta(0, depth, l + w, InfiniteScore, nullAllowed);
     logWindow("Re-search", l + w, l, InfiniteScore, score);
   } else if (score <= l - w) {
@@ -56,41 +70,32 @@ int searchIteration(int depth, bool nullAllowed) {
 // No root move scored, after a stop or an iteration that ended without a line
 // (a root held at 0 by the fifty-move counter while every move failed low): the
 // first legal move, so that the engine still moves (none only when there is none).
-void fallBackToFirstLegalMove() {
+void SearchThread::fallBackToFirstLegalMove() {
   Move legal;
-  if (searcher.pv[0][0].move.from != NoSquare || !firstLegalMove(board, legal)) return;
+  if (!searcher.pv[0][0].move.isNone() || !firstLegalMove(board, legal)) return;
   searcher.pv[0][0] = PvEntry{legal, 0};
   searcher.pvLength[0] = 1;
 }
 
-}  // namespace
-
-void clearPvTables() {
-  const PvEntry filler{Move{}, -InfiniteScore};
-  for (int p = 0; p < MaxPly; ++p) {
-    searcher.pvLength[p] = 0;
-    for (int k = 0; k < MaxPly; ++k) searcher.pv[p][k] = filler;
-    searcher.printedPv[p] = filler;
-  }
-  searcher.pv[0][0].move.from = NoSquare;
-  searcher.printedPvLength = 0;
-  playablePvLength = 0;
+bool SearchThread::rootHasMove() const {
+  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playableLine.length > 0;
 }
 
-bool rootHasMove() {
-  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playablePvLength > 0;
+// The line to play once the iterations are over, and the depth of the iteration
+// that found it. Only root moves searched to the end change the root line (values
+// returned after a stop are never stored), and the previous line's move is searched
+// first, so an interrupted iteration's line is never worse than the one before:
+// it stands whenever it holds a move. Else, after a stop, a move that failed high
+// in the interrupted iteration, or the last line found by a complete one.
+int SearchThread::settleLine(int lastDepth) {
+  if (searcher.pvLength[0] > 0) return lastDepth;
+  if (searcher.stopSearch && failHighLine.restore(searcher)) return failHighLine.depth;
+  if (playableLine.restore(searcher)) return playableLine.depth;
+  return lastDepth;
 }
 
-// After a stop, an interrupted iteration that found no line, or that has fewer than
-// half of its root moves left, gives way to the previous complete one.
-void restorePvAfterStop() {
-  if (!searcher.stopSearch || searcher.prevPvLength <= 0) return;
-  if (searcher.pvLength[0] != 0 && searcher.rootMovesLeft >= searcher.rootMoveCount / 2) return;
-  for (int k = 0; k < searcher.prevPvLength; ++k) searcher.pv[0][k] = searcher.prevPv[k];
-  searcher.pvLength[0] = searcher.prevPvLength;
-}
-
-void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
+void SearchThread::ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
+  if (&root != &board) copyBoard(board, root);
   maxDepth = std::clamp(maxDepth, 1, MaxIterationDepth);
   searcher.branchFactor = InitialBranchFactor;
   clearPvTables();
@@ -105,22 +110,24 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   searcher.rootPosition = board;
 
   DebugLog("Think", "HashCleaned: 0", "\n");
-  computeGameStage();
-  DebugLog("Think", format("GameStage: %d", gameStage), "\n");
+  evaluator.computeGameStage(board);
+  DebugLog("Think", format("GameStage: %d", evaluator.gameStage), "\n");
   std::memset(historyTable, 0, sizeof historyTable);
 
   int score = -InfiniteScore;
   int elapsed = 0;
+  int lastDepth = 1;  // the deepest iteration that ran
   for (searcher.iterationDepth = 1; searcher.iterationDepth <= maxDepth; ++searcher.iterationDepth) {
     if (searcher.stopSearch) break;
+    lastDepth = searcher.iterationDepth;
     searcher.followPv = true;
-    score = searchIteration(searcher.iterationDepth, gameStage != LateEnding);
+    score = searchIteration(searcher.iterationDepth, evaluator.gameStage != LateEnding);
     searcher.lastScore = score;
     if (PostMode) PrintThinking(true);
     if (!searcher.stopSearch) {
       for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
       searcher.prevPvLength = searcher.pvLength[0];
-      keepPlayablePv();
+      playableLine.keep(searcher, searcher.iterationDepth);
     }
     elapsed = thinkElapsed();
     if (elapsed != 0 && searcher.prevIterationTime != 0) {
@@ -137,8 +144,8 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
     searcher.prevIterationTime = elapsed;
   }
 
-  restorePvAfterStop();
-  restorePlayablePv();
+  // From here on the iteration depth is that of the line played.
+  searcher.iterationDepth = settleLine(lastDepth);
   fallBackToFirstLegalMove();
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");
@@ -158,13 +165,13 @@ void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth) {
   }
 }
 
-void Think(SearchResult& result, int allocatedTime) {
+void SearchThread::Think(const Board& root, SearchResult& result, int allocatedTime) {
   const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxIterationDepth;
-  ThinkToDepth(result, allocatedTime, depth);
+  ThinkToDepth(root, result, allocatedTime, depth);
 }
 
-void ResetSearcher() {
-  searcher.lastScore = evaluate(Complete);
+void SearchThread::ResetSearcher(const Board& position) {
+  searcher.lastScore = evaluator.evaluate(position, Complete);
   searcher.stopSearch = false;
   clearPvTables();
 }

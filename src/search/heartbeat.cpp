@@ -4,9 +4,9 @@
 #include "base/platform.h"
 #include "search/internal.h"
 
-int thinkElapsed() { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }
+int SearchThread::thinkElapsed() const { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }
 
-void Heartbeat(bool fromAlphaBeta) {
+void SearchThread::Heartbeat(bool fromAlphaBeta) {
   if (fromAlphaBeta && PostMode) PrintThinking(false);
   const PollResult poll = searchHooks.pollCommands ? searchHooks.pollCommands() : PollResult::Continue;
   if (poll == PollResult::WrapUp) searcher.stopSearch = true;

@@ -2,27 +2,28 @@
 // and the capacity guard.
 #pragma once
 
+#include "base/score.h"
 #include "base/settings.h"
 #include "eval/eval.h"
 #include "search/search.h"
 
 constexpr int PvMoveScore = 9999999;   // ordering score of the previous PV's move
 constexpr int InfiniteScore = 1000000;  // full-window bound and empty PV filler
-constexpr int MatedAtPly0 = -101 * 1024;  // side to move mated at ply p: MatedAtPly0 + 1024 p
 constexpr int NullReduction = 3;
-constexpr int NullWindow = 1024;
+constexpr int NullWindow = PawnScore;
 constexpr int FiftyMoveLimit = 100;
-constexpr uint8_t NoSquare = 255;  // from-square of "no move"
 
-inline int matedScore(int ply) { return (ply - 101) * 1024; }
+// Passes the turn: the other side to move, no en passant square (kept in undo).
+inline void makeNullMove(Board& board, UndoRecord& undo) {
+  undo.enPassantSquare = board.enPassantSquare;
+  board.enPassantSquare = -1;
+  board.sideToMove ^= 1;
+}
 
-// Polls the command queue and the clock; prints a thinking line first when called
-// from an AlphaBeta node.
-[[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
-
-// Quiesce with the record of its entry evaluation: an unknown record is filled
-// in, a known one of the same position is repeated instead of evaluated again.
-int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval);
+inline void takeBackNullMove(Board& board, const UndoRecord& undo) {
+  board.sideToMove ^= 1;
+  board.enPassantSquare = undo.enPassantSquare;
+}
 
 // Stage of the static evaluation for a node with d plies left to the horizon.
 inline int stageForDepth(int d) {
@@ -33,14 +34,14 @@ inline int stageForDepth(int d) {
 
 // True when the node must not generate: its children would pass the last ply,
 // or the move stack could not hold another full move list.
-inline bool atCapacity(int ply) {
+inline bool SearchThread::atCapacity(int ply) const {
   return ply >= searchLimits.plyLimit ||
          searchLimits.stackLimit - moveEnd[ply] < MaxMovesPerPosition;
 }
 
 // Gives the previous iteration's PV move at this ply the top ordering score,
 // and ends PV following once the node lies beyond that PV.
-inline void followPrevPv(int ply) {
+inline void SearchThread::followPrevPv(int ply) {
   if (searcher.followPv && ply >= searcher.prevPvLength) searcher.followPv = false;
   if (!searcher.followPv) return;
   const Move target = searcher.prevPv[ply].move;
@@ -52,29 +53,23 @@ inline void followPrevPv(int ply) {
   }
 }
 
-// Entries of the move stack that may be legal (1) or are certainly not (0).
-extern uint8_t playableAt[MoveStackSize];
-// Puts the entries of the range in SortMoves' order as far as the order among
-// the marked ones goes: a range holding fewer than two of them is left as
-// it is, since where they stand among the others does not matter.
-void SortPlayable(int lo, int hi);
-
 // The moves of a node in the order SortMoves gives them. When one move alone
 // has the highest score it comes first in that order, so the sort waits until
 // a second move is wanted: a cutoff by the first move needs none.
 class NodeMoves {
  public:
-  NodeMoves(int first, int last) : first_(first), last_(last), lead_(soleBest(first, last)) {
+  NodeMoves(SearchThread& thread, int first, int last)
+      : thread_(thread), first_(first), last_(last), lead_(soleBest(thread.moveStack, first, last)) {
     if (lead_ < 0) sortAll();
   }
 
   Move at(int i) {
     if (!sorted_ && i > first_) sortAll();
-    return sorted_ ? moveStack[i].move : moveStack[lead_].move;
+    return sorted_ ? thread_.moveStack[i].move : thread_.moveStack[lead_].move;
   }
 
   // The index of the highest score when no other move has it, else -1.
-  static int soleBest(int first, int last) {
+  static int soleBest(const ScoredMove* moveStack, int first, int last) {
     int best = first;
     bool shared = false;
     for (int i = first + 1; i < last; ++i) {
@@ -90,10 +85,11 @@ class NodeMoves {
 
  private:
   void sortAll() {
-    SortMoves(first_, last_ - 1);
+    thread_.SortMoves(first_, last_ - 1);
     sorted_ = true;
   }
 
+  SearchThread& thread_;
   int first_;
   int last_;
   int lead_;
@@ -101,7 +97,7 @@ class NodeMoves {
 };
 
 // Makes m the best move of this ply with the line below it.
-inline void storePv(int ply, Move m, int score) {
+inline void SearchThread::storePv(int ply, Move m, int score) {
   PvEntry* row = searcher.pv[ply];
   row[ply].move = m;
   row[ply].score = score;
@@ -111,10 +107,3 @@ inline void storePv(int ply, Move m, int score) {
   searcher.pvLength[ply] = end;
   if (ply == 0 && searcher.followPv && !(m == searcher.prevPv[0].move)) searcher.followPv = false;
 }
-
-// Empties the PV tables and the printed line before a search.
-void clearPvTables();
-
-// After a stop: puts the previous iteration's PV back when the interrupted one
-// found none or had passed about half of the root moves.
-void restorePvAfterStop();

@@ -1,101 +1,28 @@
-// The modern search: iterative deepening with aspiration windows over a
-// principal-variation search and a capture search, one position table.
+// The modern search's driver: iterative deepening on the main worker, helper
+// threads searching the same root into the shared table, the options, the
+// choice of search and the modern bench.
 #include "search/modern.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "base/output.h"
 #include "base/platform.h"
 #include "base/settings.h"
-#include "board/see.h"
-#include "board/zobrist.h"
-#include "eval/endings.h"
-#include "search/benchsearch.h"
-#include "search/internal.h"
+#include "search/modernworker.h"
 
 namespace {
 
-constexpr int DrawScore = 0;
 constexpr int PawnValue = 1024;
 // A score that is no mate leaves the search within this bound, so that the
 // game's mate scale never mistakes it for one.
 constexpr int MaxGameEvaluation = 50 * PawnValue;
 constexpr int FirstGameMatePly = 101;
+constexpr int UnlimitedBudget = 1 << 30;  // centiseconds; never reached
 
-constexpr int matedIn(int ply) { return -ModernMate + ply; }
-constexpr int mateIn(int ply) { return ModernMate - ply; }
-constexpr bool isMateScore(int score) { return score > ModernMateBound || score < -ModernMateBound; }
-
-// Mates in the table count from the node, so that an entry reached at another
-// ply reads right.
-constexpr int toTable(int score, int ply) {
-  return score > ModernMateBound ? score + ply : score < -ModernMateBound ? score - ply : score;
-}
-constexpr int fromTable(int score, int ply) {
-  return score > ModernMateBound ? score - ply : score < -ModernMateBound ? score + ply : score;
-}
-
-// Ordering scores: the table move, then captures by victim and attacker,
-// then the quiet moves.
-constexpr int TableMoveOrder = 1 << 30;
-constexpr int CaptureOrder = 1 << 28;
-constexpr int LosingCaptureOrder = -(1 << 28);  // after the quiet moves
-constexpr int KillerOrder[2] = {(1 << 27) + 2, (1 << 27) + 1};
-constexpr int CounterOrder = 1 << 27;
-// History entries stay within +-HistoryLimit: a bonus moves an entry towards
-// the limit by its share of the distance left.
-constexpr int HistoryLimit = 16384;
-constexpr int MaxHistoryBonus = HistoryLimit / 4;
-constexpr int QuietsKept = 64;  // quiet moves of a node whose history a cutoff lowers
-
-bool isQuiet(Move m) { return !(m.bits & (Capture | EnPassant | Promotion)); }
-
-// Values of the ordering, by kind (pawn .. king, empty).
-constexpr int VictimValue[Empty + 1] = {1, 3, 3, 5, 9, 0, 0};
-
-// Null move: the reduction grows with the depth and the margin over beta.
-constexpr int NullMinDepth = 3;
-constexpr int NullBaseReduction = 3;
-constexpr int NullDepthDivisor = 4;
-constexpr int NullEvalCap = 3;
-
-// Near the horizon: a static evaluation far above beta stands (reverse
-// futility), quiet moves that cannot lift a static evaluation far below
-// alpha are skipped (futility), and late quiet moves are not tried at all
-// (late move pruning); the margins per ply in evaluation units.
-constexpr int ReverseFutilityDepth = 8;
-constexpr int ReverseFutilityMargin = 85 * PawnValue / 100;
-constexpr int FutilityDepth = 8;
-constexpr int FutilityBase = 90 * PawnValue / 100;
-constexpr int FutilityPerPly = 95 * PawnValue / 100;
-constexpr int LateMovePruningDepth = 8;
-
-// Static exchange: near the horizon moves that lose more than the margin per
-// ply are skipped; the capture search skips losing captures and captures
-// that cannot lift the evaluation to alpha with the margin.
-constexpr int SeePruningDepth = 7;
-constexpr int CaptureSeeMarginPerPly = ExchangeValue[Pawn];
-constexpr int QuietSeeMarginPerPly = 6 * ExchangeValue[Pawn] / 10;
-constexpr int DeltaMargin = 2 * PawnValue;
-
-// Late move reductions: by the logarithms of the depth and the move's number.
-constexpr int LmrMinDepth = 3;
-constexpr int LmrTableSize = 64;
-constexpr int LmrHistoryDivisor = 8192;  // history per ply less reduced
-
-struct ReductionTable {
-  int plies[LmrTableSize][LmrTableSize] = {};
-  ReductionTable() {
-    for (int d = 1; d < LmrTableSize; ++d)
-      for (int n = 1; n < LmrTableSize; ++n) plies[d][n] = static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
-  }
-};
-const ReductionTable Reductions;
-
-// Nodes between looks at the clock.
-constexpr int64_t ClockMask = 1023;
+bool isMateScore(int score) { return score > ModernMateBound || score < -ModernMateBound; }
 
 }  // namespace
 
@@ -105,469 +32,80 @@ int modernToGameScore(int score) {
   return std::clamp(score, -MaxGameEvaluation, MaxGameEvaluation);
 }
 
-int gameToModernScore(int score) {
-  const int moves = movesToMate(score);
-  if (moves > 0) return mateIn(2 * moves - 1);
-  if (moves < 0) return matedIn(-2 * moves);
-  return score;
-}
-
-class Worker;
-void checkupOf(Worker& worker);
-
-// One search thread's state: its board, the keys of the path and the game,
-// the ordering tables, the move lists and the principal variation.
-class Worker {
+// A helper: its own board, evaluator and worker, and a thread that waits for
+// a search, deepens on its copy of the root until told to stop, and waits again.
+class HelperThread {
  public:
-  explicit Worker(PositionTable& table) : table_(&table) {}
+  explicit HelperThread(int id) : id_(id), worker_(board_, evaluator_, nullptr), thread_([this] { run(); }) {}
 
-  void setTable(PositionTable& table) { table_ = &table; }
-  // Gets ready for a search of the board's position: the keys of the game
-  // since its last irreversible move, the root's key, empty ordering tables.
-  void prepare();
-  // One iteration at the root with the window; stopped() tells whether it ended early.
-  int searchRoot(int depth, int alpha, int beta);
+  ~HelperThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
 
-  bool stopped() const { return stopped_; }
-  void stop() { stopped_ = true; }
-  int64_t nodes() const { return nodes_; }
-  const Move* rootLine() const { return pv_[0]; }
-  int rootLineLength() const { return pvLength_[0]; }
-  int rootMoveCount() const { return rootMoveCount_; }
+  // Starts a search of root to maxDepth; the evaluator is prepared as the
+  // main one was before it (the root evaluations set the game stage).
+  void start(const Board& root, PositionTable& table, SharedSearch& shared, int maxDepth) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    copyBoard(board_, root);
+    evaluator_.evaluate(board_, Complete);
+    evaluator_.evaluate(board_, Medium);
+    evaluator_.evaluate(board_, Fast);
+    evaluator_.computeGameStage(board_);
+    worker_.prepare(table, shared);
+    maxDepth_ = maxDepth;
+    running_ = true;
+    wake_.notify_all();
+  }
+
+  // Waits until the search started last has ended (after the stop flag is set).
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !running_; });
+  }
 
  private:
-  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true);
-  int quiesce(int alpha, int beta, int ply, bool pvNode);
-  int evaluateNode();
-  bool isDraw(int ply) const;
-  void orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const;
-  int capturedValue(Move m) const {
-    return ExchangeValue[(m.bits & EnPassant) ? Pawn : board_.piece[m.to]];
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || running_; });
+      if (quit_) return;
+      lock.unlock();
+      // Odd helpers start a ply deeper, so that the threads spread over depths.
+      for (int depth = 1 + (id_ & 1); depth <= maxDepth_; ++depth) {
+        worker_.searchRoot(depth, -ModernInfinite, ModernInfinite);
+        if (worker_.stopped()) break;
+      }
+      lock.lock();
+      running_ = false;
+      done_.notify_all();
+    }
   }
-  int& historyOf(Move m) { return history_[board_.sideToMove][m.from][m.to]; }
-  // The history of move m of the side that just made it.
-  int historyAfterMove(Move m) const { return history_[board_.sideToMove ^ 1][m.from][m.to]; }
-  void rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount);
-  void updatePv(int ply, Move m);
-  bool enter(int ply);
-  void pushKey(int ply, uint64_t key, bool irreversible);
 
-  // The engine's board, which the evaluation reads: one search thread for now.
-  static constexpr Board& board_ = board;
-  PositionTable* table_;
-  int64_t nodes_ = 0;
-  bool stopped_ = false;
-  int rootMoveCount_ = 0;
-
-  // Keys of the game's positions since its last irreversible move, then the
-  // root's and the path's: the key of ply p is keys_[keyBase_ + p].
-  uint64_t keys_[GameRecordSize + MaxPly + 2] = {};
-  int keyBase_ = 0;
-  // The first index of keys_ a position at ply p may repeat (after the last
-  // irreversible move or null move before it).
-  int repetitionFloor_[MaxPly + 2] = {};
-  ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
-  // Ordering: two quiet moves per ply that cut off last, the answer to each
-  // move (by its squares) that cut off, and the quiet moves' history by side
-  // and squares.
-  Move killers_[MaxPly + 2][2] = {};
-  Move counters_[64][64] = {};
-  int history_[2][64][64] = {};
-  Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
-  int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
-  Move pv_[MaxPly + 1][MaxPly + 1];
-  int pvLength_[MaxPly + 1] = {};
-  std::unique_ptr<Board> scratch_ = std::make_unique<Board>();  // for the keys of recorded positions
-
-  friend void checkupOf(Worker& worker);
+  int id_;
+  Board board_;
+  Evaluator evaluator_;
+  Worker worker_;
+  int maxDepth_ = 1;
+  bool running_ = false;
+  bool quit_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::thread thread_;  // last: starts once the rest is built
 };
 
-namespace {
-
-// The key of a recorded game position, built on a scratch board.
-uint64_t recordedKey(Board& scratch, const PositionRecord& record) {
-  loadRecordedPosition(scratch, record);
-  return positionKey(scratch);
-}
-
-}  // namespace
-
-void Worker::prepare() {
-  nodes_ = 0;
-  stopped_ = false;
-  rootMoveCount_ = 0;
-  // The game's positions before the root, back to its last irreversible move;
-  // the record's last entry is the root itself when the game record is kept.
-  int last = board_.gameRecordCount - 1;
-  if (last >= 0 && samePosition(board_, board_.GameRecord[last])) --last;
-  int first = last + 1;
-  while (first > 0 && last - first + 1 < GameRecordSize) {
-    const PositionRecord& entry = board_.GameRecord[first - 1];
-    --first;
-    // Each entry holds the move that led to it: an irreversible one ends the run.
-    if (entry.moveBits & IrreversibleBits) break;
-  }
-  int count = 0;
-  for (int i = first; i <= last && count < GameRecordSize; ++i) keys_[count++] = recordedKey(*scratch_, board_.GameRecord[i]);
-  keyBase_ = count;
-  keys_[keyBase_] = positionKey(board_);
-  std::memset(killers_, 0, sizeof killers_);
-  std::memset(counters_, 0, sizeof counters_);
-  std::memset(history_, 0, sizeof history_);
-  repetitionFloor_[0] = board_.fiftyCounter == 0 ? keyBase_ : 0;
-}
-
-void Worker::pushKey(int ply, uint64_t key, bool irreversible) {
-  const int here = keyBase_ + ply;
-  keys_[here] = key;
-  repetitionFloor_[ply] = irreversible ? here : repetitionFloor_[ply - 1];
-}
-
-// A repetition since the last irreversible move (game or path), the fifty-move
-// count passed (unless the side to move is mated), or material that cannot mate.
-bool Worker::isDraw(int ply) const {
-  if (board_.fiftyCounter >= FiftyMoveLimit) {
-    if (!inCheck(board_, board_.sideToMove)) return true;
-    Move legal;
-    return firstLegalMove(board_, legal);
-  }
-  const int here = keyBase_ + ply;
-  const uint64_t key = keys_[here];
-  for (int k = here - 4; k >= repetitionFloor_[ply]; k -= 2)
-    if (keys_[k] == key) return true;
-  return deadByMaterial(board_);
-}
-
-int Worker::evaluateNode() {
-  return scaleForMaterial(board_, evaluateInSearch(Complete));
-}
-
-bool Worker::enter(int ply) {
-  pvLength_[ply] = ply;
-  ++nodes_;
-  checkupOf(*this);
-  return !stopped_;
-}
-
-void Worker::updatePv(int ply, Move m) {
-  pv_[ply][ply] = m;
-  const int end = pvLength_[ply + 1];
-  for (int k = ply + 1; k < end; ++k) pv_[ply][k] = pv_[ply + 1][k];
-  pvLength_[ply] = std::max(end, ply + 1);
-}
-
-void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const {
-  const Move previous = ply > 0 ? played_[ply - 1] : Move{};
-  const Move counter = counters_[previous.from][previous.to];
-  const auto& history = history_[board_.sideToMove];
-  for (int i = 0; i < count; ++i) {
-    const Move m = list[i].move;
-    int order;
-    if (samePackedMove(tableMove, m)) {
-      order = TableMoveOrder;
-    } else if (!isQuiet(m)) {
-      const int victim = (m.bits & EnPassant) ? VictimValue[Pawn] : VictimValue[board_.piece[m.to]];
-      const int promoted = (m.bits & Promotion) ? VictimValue[m.promote] : 0;
-      const int attacker = VictimValue[board_.piece[m.from]];
-      // Taking a piece worth at least the attacker never loses material.
-      const bool winning = victim >= attacker || seeAtLeast(board_, m, 0);
-      order = (winning ? CaptureOrder : LosingCaptureOrder) + (victim + promoted) * 16 - attacker;
-    } else if (m == killers_[ply][0]) {
-      order = KillerOrder[0];
-    } else if (m == killers_[ply][1]) {
-      order = KillerOrder[1];
-    } else if (ply > 0 && m == counter) {
-      order = CounterOrder;
-    } else {
-      order = history[m.from][m.to];
-    }
-    list[i].score = order;
-  }
-}
-
-namespace {
-
-void adjustHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bonus) / HistoryLimit; }
-
-}  // namespace
-
-// A quiet move that cut off: a killer of its ply, the answer to the move
-// before, its history raised and the history of the quiet moves tried before
-// it lowered.
-void Worker::rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount) {
-  const int bonus = std::min(depth * depth * 16, MaxHistoryBonus);
-  adjustHistory(historyOf(m), bonus);
-  for (int k = 0; k < triedCount; ++k)
-    if (!(tried[k] == m)) adjustHistory(historyOf(tried[k]), -bonus);
-  if (!(killers_[ply][0] == m)) {
-    killers_[ply][1] = killers_[ply][0];
-    killers_[ply][0] = m;
-  }
-  if (ply > 0) counters_[played_[ply - 1].from][played_[ply - 1].to] = m;
-}
-
-namespace {
-
-// The next move in order: the best of the rest, swapped into place.
-Move pickNext(ScoredMove* list, int i, int count) {
-  int best = i;
-  for (int k = i + 1; k < count; ++k)
-    if (list[k].score > list[best].score) best = k;
-  std::swap(list[i], list[best]);
-  return list[i].move;
-}
-
-// A node's best score and move so far, and the window they narrow.
-struct NodeBest {
-  NodeBest(int alphaIn, int betaIn, int bestIn) : alpha(alphaIn), beta(betaIn), alphaBefore(alphaIn), best(bestIn) {}
-  // True when the move's score raises alpha: the move is the node's best.
-  bool raise(Move m, int score) {
-    best = std::max(best, score);
-    if (score <= alpha) return false;
-    alpha = score;
-    move = m;
-    raised = true;
-    return true;
-  }
-  TableBound bound() const { return best >= beta ? LowerBound : raised ? ExactBound : UpperBound; }
-  uint16_t tableMove() const { return raised ? packMove(move) : uint16_t{0}; }
-
-  int alpha;
-  int beta;
-  int alphaBefore;
-  int best;
-  Move move{};
-  bool raised = false;
-};
-
-bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
-  return hit.bound == ExactBound || (hit.bound == LowerBound && score >= beta) ||
-         (hit.bound == UpperBound && score <= alpha);
-}
-
-}  // namespace
-
-int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
-
-int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed) {
-  if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
-  if (!enter(ply)) return DrawScore;
-  const bool root = ply == 0;
-  if (!root) {
-    if (isDraw(ply)) return DrawScore;
-    if (ply >= MaxPly - 1) return evaluateNode();
-    // Mate-distance pruning: no score here beats a mate found nearer the root.
-    alpha = std::max(alpha, matedIn(ply));
-    beta = std::min(beta, mateIn(ply + 1));
-    if (alpha >= beta) return alpha;
-  }
-
-  // 1. The position table.
-  const uint64_t key = keys_[keyBase_ + ply];
-  TableHit hit;
-  const bool found = table_->probe(key, hit);
-  const int tableScore = found ? fromTable(hit.score, ply) : 0;
-  if (found && !pvNode && hit.depth >= depth && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
-
-  const bool checked = inCheck(board_, board_.sideToMove);
-  const int staticEval = checked ? -ModernInfinite : evaluateNode();
-  staticEvals_[ply] = staticEval;
-  // Better than two plies before: pruning is less keen.
-  const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
-
-  // Reverse futility: far enough above beta near the horizon, it stands.
-  if (!pvNode && !checked && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
-      staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
-    return staticEval;
-
-  // 2. Null move: passing still holds beta, so a real move would too. Not in
-  // check, nor without pieces (zugzwang in pawn endings), nor twice running.
-  if (!pvNode && !checked && nullAllowed && depth >= NullMinDepth && staticEval >= beta && !isMateScore(beta) &&
-      board_.listMaterial[board_.sideToMove] > 0) {
-    const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((staticEval - beta) / PawnValue, NullEvalCap);
-    UndoRecord undo;
-    pushKey(ply + 1, keyAfterNullMove(board_, key), true);
-    played_[ply] = Move{};
-    MakeNullMove(undo);
-    const int score = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false, false);
-    TakeBackNullMove(undo);
-    if (stopped_) return DrawScore;
-    if (score >= beta) return isMateScore(score) ? beta : score;
-  }
-
-  // 3. The moves, the table move first, then captures by victim and attacker.
-  ScoredMove* list = lists_[ply];
-  int count = 0;
-  generateMoves(board_, list, count);
-  orderMoves(list, count, found ? hit.move : 0, ply);
-  if (root) rootMoveCount_ = 0;
-  killers_[ply + 1][0] = killers_[ply + 1][1] = Move{};
-
-  NodeBest node(alpha, beta, -ModernInfinite);
-  int legal = 0;
-  Move quiets[QuietsKept];
-  int quietCount = 0;
-  int quietsTried = 0;
-  bool skipQuiets = false;
-  const int lateMoveLimit = (3 + depth * depth) / (2 - improving);
-  for (int i = 0; i < count; ++i) {
-    const Move m = pickNext(list, i, count);
-    const bool quiet = isQuiet(m);
-    if (quiet && skipQuiets) continue;
-    // Pruning once a move holds off a mate.
-    if (!root && node.best > -ModernMateBound) {
-      if (quiet && ((depth <= LateMovePruningDepth && quietsTried >= lateMoveLimit) ||
-                    (!checked && depth <= FutilityDepth &&
-                     staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha))) {
-        skipQuiets = true;
-        continue;
-      }
-      const int seeMargin = (quiet ? QuietSeeMarginPerPly : CaptureSeeMarginPerPly) * depth;
-      if (depth <= SeePruningDepth && !seeAtLeast(board_, m, -seeMargin)) continue;
-    }
-    const uint64_t childKey = keyAfter(board_, m, key);
-    UndoRecord undo;
-    if (!makeMove(board_, m, undo, checked)) continue;
-    ++legal;
-    if (root) ++rootMoveCount_;
-    table_->prefetch(childKey);
-    pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
-    played_[ply] = m;
-    quietsTried += quiet;
-
-    // 4. Principal-variation search: the first move with the full window,
-    // the others with a null window, searched again when they beat alpha.
-    // Late quiet moves are searched shallower first (less so in PV nodes,
-    // for killers, checks and moves with a good history), and again at full
-    // depth when they beat alpha. A check is searched a ply deeper.
-    const bool givesCheck = inCheck(board_, board_.sideToMove);
-    const int newDepth = depth - 1 + givesCheck;
-    const int a = node.alpha;
-    int score;
-    if (legal == 1) {
-      score = -search(-beta, -a, newDepth, ply + 1, pvNode);
-    } else {
-      int r = 0;
-      if (quiet && depth >= LmrMinDepth && legal > (pvNode ? 3 : 1)) {
-        r = Reductions.plies[std::min(depth, LmrTableSize - 1)][std::min(legal, LmrTableSize - 1)];
-        if (pvNode) --r;
-        if (m == killers_[ply][0] || m == killers_[ply][1]) --r;
-        if (givesCheck) --r;
-        r -= historyAfterMove(m) / LmrHistoryDivisor;
-        r = std::clamp(r, 0, newDepth - 1);
-      }
-      score = -search(-a - 1, -a, newDepth - r, ply + 1, false);
-      if (r > 0 && score > a) score = -search(-a - 1, -a, newDepth, ply + 1, false);
-      if (pvNode && score > a && score < beta) score = -search(-beta, -a, newDepth, ply + 1, true);
-    }
-    takeBack(board_, m, undo);
-    if (stopped_) return DrawScore;
-    if (node.raise(m, score)) {
-      updatePv(ply, m);
-      if (score >= beta) {
-        if (quiet) rewardQuiet(ply, m, depth, quiets, quietCount);
-        break;
-      }
-    }
-    if (quiet && quietCount < QuietsKept) quiets[quietCount++] = m;
-  }
-  if (legal == 0) return checked ? matedIn(ply) : DrawScore;
-  table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
-  return node.best;
-}
-
-int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
-  if (!enter(ply)) return DrawScore;
-  if (isDraw(ply)) return DrawScore;
-  if (ply >= MaxPly - 1) return evaluateNode();
-
-  const uint64_t key = keys_[keyBase_ + ply];
-  TableHit hit;
-  const bool found = table_->probe(key, hit);
-  const int tableScore = found ? fromTable(hit.score, ply) : 0;
-  if (found && !pvNode && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
-
-  // Standing pat, unless in check: then every move is tried.
-  const bool checked = inCheck(board_, board_.sideToMove);
-  int standPat = matedIn(ply);
-  if (!checked) {
-    standPat = evaluateNode();
-    if (standPat >= beta) return standPat;
-  }
-  NodeBest node(std::max(alpha, standPat), beta, standPat);
-
-  ScoredMove* list = lists_[ply];
-  int count = 0;
-  if (checked)
-    generateMoves(board_, list, count);
-  else
-    generateCaptures(board_, list, count);
-  orderMoves(list, count, found ? hit.move : 0, ply);
-
-  for (int i = 0; i < count; ++i) {
-    const Move m = pickNext(list, i, count);
-    if (!checked) {
-      if (!(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha) continue;
-      if (list[i].score < 0) continue;  // loses material by exchange
-    }
-    const uint64_t childKey = keyAfter(board_, m, key);
-    UndoRecord undo;
-    if (!makeMove(board_, m, undo, checked)) continue;
-    pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
-    played_[ply] = m;
-    const int score = -quiesce(-beta, -node.alpha, ply + 1, pvNode);
-    takeBack(board_, m, undo);
-    if (stopped_) return DrawScore;
-    if (node.raise(m, score)) {
-      updatePv(ply, m);
-      if (score >= beta) break;
-    }
-  }
-  table_->store(key, node.tableMove(), toTable(node.best, ply), 0, node.bound());
-  return node.best;
-}
-
-// ---------------------------------------------------------------- the driver
-
-namespace {
-
-// The search running on the engine thread, for the checkup.
-struct RunningSearch {
-  int64_t nodeLimit = 0;
-  bool exactTime = false;
-  bool polls = true;  // the bench polls nothing and has no clock
-} running;
-
-void publishRootLine(const Worker& w, int gameScore) {
-  const int length = std::min(w.rootLineLength(), MaxPly);
-  for (int k = 0; k < length; ++k) searcher.pv[0][k] = PvEntry{w.rootLine()[k], gameScore};
-  searcher.pvLength[0] = length;
-}
-
-}  // namespace
-
-// Every node: every heartbeatMask + 1 nodes the commands, every ClockMask + 1
-// the clock and the node limit.
-void checkupOf(Worker& w) {
-  stats.Nodes = w.nodes_;
-  if (!running.polls) return;
-  if ((w.nodes_ & heartbeatMask) == 0 && searchHooks.pollCommands) {
-    const PollResult poll = searchHooks.pollCommands();
-    if (poll != PollResult::Continue) searcher.stopSearch = true;
-    if (poll == PollResult::Abort) searchAborted = true;
-  }
-  if ((w.nodes_ & ClockMask) == 0) {
-    const bool overNodes = running.nodeLimit > 0 && w.nodes_ >= running.nodeLimit;
-    if (thinkElapsed() >= searcher.allocatedTime || (overNodes && rootHasMove())) searcher.stopSearch = true;
-  }
-  if (searcher.stopSearch) w.stopped_ = true;
-}
-
-ModernSearch::ModernSearch() = default;
+ModernSearch::ModernSearch() : shared_(std::make_unique<SharedSearch>()) {}
 ModernSearch::~ModernSearch() = default;
 
 void ModernSearch::setHashMegabytes(int megabytes) {
-  hashMegabytes_ = std::clamp(megabytes, PositionTable::MinMegabytes, PositionTable::MaxMegabytes);
+  megabytes = std::clamp(megabytes, PositionTable::MinMegabytes, PositionTable::MaxMegabytes);
+  if (megabytes == hashMegabytes_) return;
+  hashMegabytes_ = megabytes;
   resizePending_ = true;
   applyPendingTableChanges();
 }
@@ -579,8 +117,6 @@ void ModernSearch::clearTable() {
 
 void ModernSearch::setThreads(int threads) { threads_ = std::max(threads, 1); }
 
-int ModernSearch::hashfull() const { return table_ ? table_->hashfull() : -1; }
-
 void ModernSearch::applyPendingTableChanges() {
   if (searching_) return;
   if (resizePending_ && table_) table_->resize(hashMegabytes_);
@@ -588,61 +124,91 @@ void ModernSearch::applyPendingTableChanges() {
   resizePending_ = clearPending_ = false;
 }
 
-void ModernSearch::think(SearchResult& result, int allocatedTime, int maxDepth) {
+void ModernSearch::fitHelpers(int count) {
+  while (static_cast<int>(helpers_.size()) > count) helpers_.pop_back();
+  while (static_cast<int>(helpers_.size()) < count)
+    helpers_.push_back(std::make_unique<HelperThread>(static_cast<int>(helpers_.size()) + 1));
+}
+
+namespace {
+
+void publishRootLine(SearchThread& t, const Worker& w, int gameScore) {
+  const int length = std::min(w.rootLineLength(), MaxPly);
+  for (int k = 0; k < length; ++k) t.searcher.pv[0][k] = PvEntry{w.rootLine()[k], gameScore};
+  t.searcher.pvLength[0] = length;
+}
+
+}  // namespace
+
+void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
+  if (&root != &t.board) copyBoard(t.board, root);
   maxDepth = std::clamp(maxDepth, 1, MaxPly - 2);
   if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
-  if (!main_) main_ = std::make_unique<Worker>(*table_);
+  if (!main_ || mainThread_ != &t) {
+    main_ = std::make_unique<Worker>(t.board, t.evaluator, &t);
+    mainThread_ = &t;
+  }
   searching_ = true;
   table_->newSearch();
 
-  clearPvTables();
-  searcher.maxPlyReached = 0;
-  searcher.stopSearch = false;
-  searcher.startClock = elapsedMs();
-  searcher.allocatedTime = allocatedTime;
-  searcher.prevPvLength = -1;
-  searcher.prevIterationTime = 0;
-  searcher.lastScore = 0;
-  rootSideToMove = board.sideToMove;
-  searcher.rootPosition = board;
-  computeGameStage();
-  running.nodeLimit = searchLimit.nodes;
-  running.exactTime = searchLimit.exactTime;
+  Searcher& s = t.searcher;
+  t.clearPvTables();
+  s.maxPlyReached = 0;
+  s.stopSearch = false;
+  s.startClock = elapsedMs();
+  s.allocatedTime = allocatedTime;
+  s.prevPvLength = -1;
+  s.prevIterationTime = 0;
+  s.lastScore = 0;
+  t.rootSideToMove = t.board.sideToMove;
+  s.rootPosition = t.board;
+  t.evaluator.computeGameStage(t.board);
 
+  SharedSearch& shared = *shared_;
+  shared.stop.store(false);
+  shared.helperNodes.store(0);
+  shared.nodeLimit = t.searchLimit.nodes;
+  shared.exactTime = t.searchLimit.exactTime;
   Worker& w = *main_;
-  w.setTable(*table_);
-  w.prepare();
+  w.prepare(*table_, shared);
+  fitHelpers(threads_ - 1);
+  for (auto& helper : helpers_) helper->start(t.board, *table_, shared, maxDepth);
 
-  int score = 0;
   for (int depth = 1; depth <= maxDepth; ++depth) {
-    searcher.iterationDepth = depth;
-    const int value = w.searchRoot(depth, -ModernInfinite, ModernInfinite);
-    searcher.rootMoveCount = w.rootMoveCount();
-    if (w.stopped() && depth > 1) break;
-    score = value;
-    if (w.rootLineLength() > 0) publishRootLine(w, modernToGameScore(score));
-    searcher.lastScore = modernToGameScore(score);
-    for (int k = 0; k < searcher.pvLength[0]; ++k) searcher.prevPv[k] = searcher.pv[0][k];
-    searcher.prevPvLength = searcher.pvLength[0];
-    searcher.rootMovesLeft = 0;
-    searcher.hashfull = table_->hashfull();
-    if (PostMode) PrintThinking(true);
+    s.iterationDepth = depth;
+    const int score = w.searchRoot(depth, -ModernInfinite, ModernInfinite);
+    s.rootMoveCount = w.rootMoveCount();
+    // An iteration ended early still counts when a root move was searched to its end.
+    if (w.stopped() && w.rootLineLength() == 0) {
+      s.iterationDepth = depth - 1;
+      break;
+    }
+    const int gameScore = modernToGameScore(w.stopped() ? w.rootScore() : score);
+    publishRootLine(t, w, gameScore);
+    s.lastScore = gameScore;
+    for (int k = 0; k < s.pvLength[0]; ++k) s.prevPv[k] = s.pv[0][k];
+    s.prevPvLength = s.pvLength[0];
+    s.rootMovesLeft = 0;
+    s.hashfull = table_->hashfull();
+    if (t.PostMode) t.PrintThinking(true);
     if (w.stopped()) break;
     // A new iteration would rarely end in the half of the budget left.
-    if (!running.exactTime && 2 * thinkElapsed() > searcher.allocatedTime) break;
+    if (!shared.exactTime && 2 * t.thinkElapsed() > s.allocatedTime) break;
     if (isMateScore(score) && ModernMate - std::abs(score) < depth) break;
   }
-  stats.Nodes = w.nodes();
-  if (searcher.pvLength[0] == 0) {
+  shared.stop.store(true);
+  for (auto& helper : helpers_) helper->wait();
+  t.stats.Nodes = w.nodes() + shared.helperNodes.load();
+  if (s.pvLength[0] == 0) {
     Move legal;
-    if (firstLegalMove(board, legal)) {
-      searcher.pv[0][0] = PvEntry{legal, 0};
-      searcher.pvLength[0] = 1;
+    if (firstLegalMove(t.board, legal)) {
+      s.pv[0][0] = PvEntry{legal, 0};
+      s.pvLength[0] = 1;
     }
   }
-  result.move = searcher.pv[0][0].move;
-  result.score = searcher.pv[0][0].score;
-  searcher.hashfull = -1;
+  result.move = s.pv[0][0].move;
+  result.score = s.pv[0][0].score;
+  s.hashfull = -1;
   searching_ = false;
   applyPendingTableChanges();
 }
@@ -652,48 +218,47 @@ ModernSearch& modernSearch() {
   return search;
 }
 
-void ThinkInStyle(SearchResult& result, int allocatedTime) {
+void ThinkInStyle(SearchThread& thread, const Board& root, SearchResult& result, int allocatedTime) {
   if (settings.style != SearchStyle::Modern) {
-    Think(result, allocatedTime);
+    thread.Think(root, result, allocatedTime);
     return;
   }
   ModernSearch& search = modernSearch();
-  if (search.hashMegabytes() != settings.Hash) search.setHashMegabytes(settings.Hash);
+  search.setHashMegabytes(settings.Hash);
   search.setThreads(settings.Threads);
-  const int depth = searchLimit.depth > 0 ? searchLimit.depth : MaxPly - 2;
-  running.polls = true;
-  search.think(result, allocatedTime, depth);
+  const int depth = thread.searchLimit.depth > 0 ? thread.searchLimit.depth : MaxPly - 2;
+  search.think(thread, root, result, allocatedTime, depth);
 }
 
-BenchTotals runModernBench(int depthAdjustment, void (*onPosition)(const std::string& line)) {
+BenchTotals runModernBench(SearchThread& thread, int depthAdjustment, void (*onPosition)(const std::string& line)) {
   BenchTotals totals;
-  ModernSearch& search = modernSearch();
+  ModernSearch search;
   search.setHashMegabytes(ModernSearch::DefaultHashMegabytes);
   const std::vector<BenchPosition>& positions = benchPositions();
-  running.polls = false;
   for (size_t i = 0; i < positions.size(); ++i) {
     const BenchPosition& bp = positions[i];
     const int depth = std::max(bp.depth + ModernBenchExtraDepth + depthAdjustment, 1);
-    if (!loadFen(board, bp.fen)) {
+    if (!loadFen(thread.board, bp.fen)) {
       totals.loaded = false;
       if (onPosition) onPosition(format("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str()));
       break;
     }
-    PostMode = false;
-    prepareDecision();
-    evaluateRoot();
+    thread.PostMode = false;
+    thread.searchHooks = SearchHooks{};
+    thread.searchLimit = SearchLimit{};
+    thread.prepareDecision();
+    thread.evaluateRoot(thread.board);
     search.clearTable();
     SearchResult result{};
     const int64_t start = elapsedMs();
-    search.think(result, 1 << 30, depth);
+    search.think(thread, thread.board, result, UnlimitedBudget, depth);
     const int64_t ms = elapsedMs() - start;
-    totals.nodes += stats.Nodes;
+    totals.nodes += thread.stats.Nodes;
     totals.milliseconds += ms;
     if (onPosition)
       onPosition(format("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d  %s\n", i + 1, bp.name.c_str(),
-                        depth, static_cast<long long>(stats.Nodes), static_cast<long long>(ms), result.score,
+                        depth, static_cast<long long>(thread.stats.Nodes), static_cast<long long>(ms), result.score,
                         moveToProtocolText(result.move).c_str()));
   }
-  running.polls = true;
   return totals;
 }

@@ -1,15 +1,18 @@
 // The modern search: a principal-variation search with a position table,
 // move ordering by the table move, killers, counter moves and history,
-// reductions and pruning, and a capture search pruned by static exchange.
-// Chosen by the setting Style = Modern; the classic search stays the default.
-// It fills the searcher's result fields as Think does (pv[0], lastScore,
-// iterationDepth, stats.Nodes), polls through the same hooks and prints
-// through PrintThinking.
+// reductions and pruning, and a capture search pruned by static exchange, on
+// one or more threads sharing the table (lazy SMP). Chosen by the setting
+// Style = Modern; the classic search stays the default. It fills the search
+// thread's result fields as Think does (pv[0], lastScore, iterationDepth,
+// stats.Nodes), polls through the same hooks and prints through PrintThinking.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "search/benchsearch.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -20,13 +23,15 @@ constexpr int ModernMate = 500000;
 constexpr int ModernMateBound = ModernMate - 2 * MaxPly;  // beyond it a score is a mate
 constexpr int ModernInfinite = ModernMate + 1;
 
-// The game's score of a modern root score, and back.
+// The game's score of a modern root score.
 int modernToGameScore(int score);
-int gameToModernScore(int score);
 
 class Worker;
+class HelperThread;
+struct SharedSearch;
 
-// Owns the position table shared by the workers and the workers themselves.
+// Owns the position table shared by the workers and the helper threads,
+// which wait between searches.
 class ModernSearch {
  public:
   static constexpr int DefaultHashMegabytes = 64;
@@ -34,25 +39,30 @@ class ModernSearch {
   ModernSearch();
   ~ModernSearch();
 
-  // Searches the engine's board as Think does, on the given budget.
-  void think(SearchResult& result, int allocatedTime, int maxDepth);
+  // Searches root as thread.Think does, on the given budget (centiseconds)
+  // and to at most maxDepth, thread's own board and evaluator serving the
+  // main worker.
+  void think(SearchThread& thread, const Board& root, SearchResult& result, int allocatedTime, int maxDepth);
 
-  // The table's size in MB and its contents. Asked during a search (from a
-  // command handled by the poll), both wait for its end.
+  // The table's size in MB (allocated at the next search) and its contents;
+  // asked during a search, both wait for its end.
   void setHashMegabytes(int megabytes);
   void clearTable();
   int hashMegabytes() const { return hashMegabytes_; }
+  // Threads of the next search (helpers are started or ended then).
   void setThreads(int threads);
   int threads() const { return threads_; }
   bool searching() const { return searching_; }
-  // Entries of the running search per thousand, -1 when no table is there.
-  int hashfull() const;
 
  private:
   void applyPendingTableChanges();
+  void fitHelpers(int count);
 
-  std::unique_ptr<PositionTable> table_;  // allocated at the first search
+  std::unique_ptr<PositionTable> table_;
+  std::unique_ptr<SharedSearch> shared_;
   std::unique_ptr<Worker> main_;
+  SearchThread* mainThread_ = nullptr;  // the thread main_ serves
+  std::vector<std::unique_ptr<HelperThread>> helpers_;
   int hashMegabytes_ = DefaultHashMegabytes;
   int threads_ = 1;
   bool searching_ = false;
@@ -63,12 +73,11 @@ class ModernSearch {
 // The one modern search of the engine.
 ModernSearch& modernSearch();
 
-// The search of the engine's own move, analysis and pondering: classic or
-// modern by the setting Style.
-void ThinkInStyle(SearchResult& result, int allocatedTime);
+// The search of the engine's own move, analysis and pondering: thread.Think
+// or the modern search by the setting Style.
+void ThinkInStyle(SearchThread& thread, const Board& root, SearchResult& result, int allocatedTime);
 
 // The modern bench: every bench position to its depth plus the adjustment
 // plus ModernBenchExtraDepth, one thread, a cleared table of the default size.
-constexpr int ModernBenchExtraDepth = 1;
-struct BenchTotals;
-BenchTotals runModernBench(int depthAdjustment, void (*onPosition)(const std::string& line));
+constexpr int ModernBenchExtraDepth = 7;
+BenchTotals runModernBench(SearchThread& thread, int depthAdjustment, void (*onPosition)(const std::string& line));

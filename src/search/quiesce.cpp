@@ -2,20 +2,24 @@
 #include "board/board.h"
 #include "search/internal.h"
 
-int Quiesce(int ply, int depthLimit, int alpha, int beta) { return Quiesce(ply, depthLimit, alpha, beta, nullptr); }
+int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta) {
+  return Quiesce(ply, depthLimit, alpha, beta, nullptr);
+}
 
 namespace {
 
 // The record holds an evaluation of this very position in this stage (so it
 // was not in check either), made by the caller's probe or at this node's entry,
 // and no make since has failed to restore its position.
-bool repeatsRecord(int stage, const EvalRecord* record) {
+bool repeatsRecord(const Board& board, int stage, const EvalRecord* record) {
   return record != nullptr && record->known && record->stage == stage && makeTakeBackRestores(board);
 }
 
+}  // namespace
+
 // Makes m when legal and searches it, raising best and legalFound; true on a cutoff.
-[[gnu::always_inline]] inline bool tryMove(Move m, bool moverInCheck, int ply, int depthLimit, int beta, int& best,
-                                           bool& legalFound, UndoRecord& undo) {
+[[gnu::always_inline]] inline bool SearchThread::tryMove(Move m, bool moverInCheck, int ply, int depthLimit, int beta,
+                                                         int& best, bool& legalFound, UndoRecord& undo) {
   if (!makeMove(board, m, undo, moverInCheck)) return false;
   const int score = -Quiesce(ply + 1, depthLimit, -beta, -best);
   takeBack(board, m, undo);
@@ -32,7 +36,7 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
 // the node's order; returns the best score from best on and sets legalFound
 // when a move was legal. Most are not: only the moves that may answer the
 // check are made, and only their order among themselves is worked out.
-[[gnu::noinline]] int searchEvasions(int ply, int depthLimit, int beta, int best, bool& legalFound) {
+[[gnu::noinline]] int SearchThread::searchEvasions(int ply, int depthLimit, int beta, int best, bool& legalFound) {
   const int first = moveStart[ply];
   const int last = moveEnd[ply];
   UndoRecord undo;
@@ -40,7 +44,7 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
   const CheckAnswers answers = checkAnswers(board);
   for (int i = first; i < last; ++i) playableAt[i] = answers.mayAnswer(moveStack[i].move) ? 1 : 0;
   // A sole best move comes first, sorted or not.
-  const int lead = NodeMoves::soleBest(first, last);
+  const int lead = NodeMoves::soleBest(moveStack, first, last);
   if (lead >= 0 && playableAt[lead] && play(moveStack[lead].move)) return best;
   if (lead >= 0) playableAt[lead] = 0;
   SortPlayable(first, last - 1);
@@ -49,9 +53,7 @@ bool repeatsRecord(int stage, const EvalRecord* record) {
   return best;
 }
 
-}  // namespace
-
-int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval) {
+int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval) {
   int best = alpha;
 
   ++stats.Nodes;
@@ -61,16 +63,16 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   if (searcher.stopSearch) return 0;
 
   const int stage = stageForDepth(depthLimit - ply);
-  if (atCapacity(ply)) return evaluate(stage);
-  const EvalProbe probe = prefetchEvaluation(stage);
+  if (atCapacity(ply)) return evaluator.evaluate(board, stage);
+  const EvalProbe probe = evaluator.prefetchEvaluation(board, stage);
 
   EvalRecord ownRecord;
   EvalRecord& record = entryEval != nullptr ? *entryEval : ownRecord;
-  const bool repeat = repeatsRecord(stage, &record);
+  const bool repeat = repeatsRecord(board, stage, &record);
   const bool checked = !repeat && inCheck(board, board.sideToMove);
   const int first = moveStart[ply];
   if (!checked) {
-    const int e = repeat ? repeatEvaluation(record) : evaluateInSearch(probe, record);
+    const int e = repeat ? evaluator.repeatEvaluation(record) : evaluator.evaluateInSearch(board, probe, record);
     if (e > best) {
       best = e;
       if (e >= beta) return beta;
@@ -89,7 +91,7 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
     if (checked) {
       best = searchEvasions(ply, depthLimit, beta, best, legalFound);
     } else {
-      NodeMoves moves(first, last);
+      NodeMoves moves(*this, first, last);
       UndoRecord undo;
       for (int i = first; i < last; ++i)
         if (tryMove(moves.at(i), false, ply, depthLimit, beta, best, legalFound, undo)) break;
@@ -100,7 +102,8 @@ int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval)
   if (!legalFound) {
     if (checked) return matedScore(ply);
     // The position is the one evaluated at the entry once the captures are taken back.
-    best = repeatsRecord(stage, &record) ? repeatEvaluation(record) : evaluateInSearch(probe);
+    best = repeatsRecord(board, stage, &record) ? evaluator.repeatEvaluation(record)
+                                                : evaluator.evaluateInSearch(board, probe);
   }
   if (board.fiftyCounter >= FiftyMoveLimit) best = 0;
   return best;

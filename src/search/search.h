@@ -1,6 +1,9 @@
 // Search: alpha-beta, quiescence, iterative deepening, the heartbeat, the time
-// allocation and the thinking data. It knows nothing of the engine: the engine
-// installs the hooks through which it polls commands and writes thinking lines.
+// allocation and the thinking data. A search runs in a SearchThread, which holds
+// everything it reads and writes, its own copy of the root board included; two
+// of them can search at once on two threads. It knows nothing of the engine:
+// the engine installs the hooks through which it polls commands and writes
+// thinking lines.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,7 @@ struct PvEntry {
 };
 
 struct SearchResult {
-  Move move;  // from 255 when there is none
+  Move move;  // Move::none() when there is none
   int32_t score;
 };
 
@@ -62,21 +65,6 @@ struct SearchStats {
   int64_t Hits = 0;
 };
 
-extern Searcher searcher;
-extern SearchStats stats;
-extern ScoredMove moveStack[MoveStackSize];
-extern int moveStart[MaxPly];
-extern int moveEnd[MaxPly];
-extern HistoryTable historyTable;
-
-// Switches the engine sets and the search reads.
-extern bool PostMode;      // thinking lines on
-extern bool Pondering;     // the search runs on the opponent's time
-extern bool PonderHit;     // ...and the opponent has played the expected move
-extern bool searchAborted;  // a command ended the search: no move is played
-extern int64_t SearchStartClock;  // milliseconds, at the start of the decision
-extern int heartbeatMask;  // the search polls every heartbeatMask + 1 nodes
-
 // One thinking line: iteration depth, score, centiseconds, nodes and the line,
 // led by the pondered move while the opponent's reply is still open.
 struct ThinkingLine {
@@ -98,20 +86,6 @@ struct SearchHooks {
   PollResult (*pollCommands)() = nullptr;
   void (*thinking)(const ThinkingLine& line) = nullptr;
 };
-extern SearchHooks searchHooks;
-
-int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed);
-int Quiesce(int ply, int depthLimit, int alpha, int beta);
-void SortMoves(int first, int last);
-void Think(SearchResult& result, int allocatedTime);
-void ResetSearcher();
-
-// Resets the counters and the clock of a decision; the engine loop runs it
-// before each one.
-void prepareDecision();
-// The three root evaluations (Complete, Medium, Fast) before the engine's own
-// move: the piece material they leave sets the game stage of the search.
-void evaluateRoot();
 
 // The clocks and the level as the interface gave them. Clocks in centiseconds,
 // the level's base and increment in seconds x 95.
@@ -131,24 +105,9 @@ int AllocateTime(const TimeControl& clock);
 // leaves after AllocateTime's reserve.
 int FixedTimeBudget(int perMove, int engineClock);
 
-// The thinking line of the running search; force prints it even when the
-// line has not changed since the last one.
-void PrintThinking(bool force);
 // Moves to mate of a score from the side to move's point of view: N > 0 when it
 // mates in N moves, -N when it is mated in N, 0 for a score that is no mate.
 int movesToMate(int score);
-// Centiseconds since the running Think began.
-int thinkElapsed();
-// The search has a move to play: from a completed iteration or this one's root.
-bool rootHasMove();
-// Side to move at the root of the running search (the board's side changes at
-// every node while the search runs).
-extern int rootSideToMove;
-
-// Null move: passes the turn, clearing the en passant square (kept in undo).
-void MakeNullMove(UndoRecord& undo);
-void TakeBackNullMove(const UndoRecord& undo);
-
 // Limits a caller may set on top of the time budget (0: none). depth caps the
 // iterations; exactTime spends the whole budget (no iteration is skipped for
 // want of time, only the clock stops the search); nodes stops the search at
@@ -158,11 +117,6 @@ struct SearchLimit {
   bool exactTime = false;
   int64_t nodes = 0;
 };
-extern SearchLimit searchLimit;
-
-// Think with an iteration cap (Think searches to MaxIterationDepth); used by the bench.
-void ThinkToDepth(SearchResult& result, int allocatedTime, int maxDepth);
-
 
 // Capacity guards: a node at or beyond plyLimit, or with fewer than
 // MaxMovesPerPosition free move-stack entries below stackLimit, returns its static
@@ -171,4 +125,118 @@ struct SearchLimits {
   int plyLimit = MaxPly - 1;
   int stackLimit = MoveStackSize;
 };
-extern SearchLimits searchLimits;
+
+class NodeMoves;
+
+// A root line put aside, with the iteration that found it.
+struct KeptLine {
+  PvEntry moves[MaxPly];
+  int length = 0;
+  int depth = 0;
+
+  // Keeps the root line when it holds a move.
+  void keep(const Searcher& searcher, int iteration);
+  // Puts the kept line back in place of an empty root line; false when the
+  // root has a line or there is none kept.
+  bool restore(Searcher& searcher) const;
+};
+
+// One search and everything it reads and writes. The thread that runs it owns
+// it; its operations take no lock.
+class SearchThread {
+ public:
+  SearchThread();
+
+  // Think: iterative deepening from a copy of root within the budget
+  // (centiseconds), to MaxIterationDepth or the depth limit; ThinkToDepth caps
+  // the iterations (the bench).
+  void Think(const Board& root, SearchResult& result, int allocatedTime);
+  void ThinkToDepth(const Board& root, SearchResult& result, int allocatedTime, int maxDepth);
+  // The searcher's reset: the aspiration window's first centre from the
+  // evaluation of position, a clear PV.
+  void ResetSearcher(const Board& position);
+  // Resets the counters and the clock of a decision; the engine loop runs it
+  // before each one.
+  void prepareDecision();
+  // The three root evaluations (Complete, Medium, Fast) of root before the
+  // engine's own move: the piece material they leave sets the game stage of the search.
+  void evaluateRoot(const Board& root);
+
+  int AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed);
+  int Quiesce(int ply, int depthLimit, int alpha, int beta);
+  // Quiesce with the record of its entry evaluation: an unknown record is filled
+  // in, a known one of the same position is repeated instead of evaluated again.
+  int Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval);
+  // Quicksort of moveStack[first..last], descending by score.
+  void SortMoves(int first, int last);
+  // Puts the entries of the range in SortMoves' order as far as the order among
+  // the entries marked in playableAt goes: a range holding fewer than two of them
+  // is left as it is, since where they stand among the others does not matter.
+  void SortPlayable(int lo, int hi);
+  // Null move: passes the turn, clearing the en passant square (kept in undo).
+  void MakeNullMove(UndoRecord& undo);
+  void TakeBackNullMove(const UndoRecord& undo);
+
+  // Polls the commands and the clock; prints a thinking line first when called
+  // from an AlphaBeta node.
+  [[gnu::cold, gnu::noinline]] void Heartbeat(bool fromAlphaBeta);
+  // The thinking line of the running search; force prints it even when the
+  // line has not changed since the last one.
+  void PrintThinking(bool force);
+  // Centiseconds since the running Think began.
+  int thinkElapsed() const;
+  // The search has a move to play: from a completed iteration or this one's root.
+  bool rootHasMove() const;
+  // Empties the PV tables and the kept lines before a search.
+  void clearPvTables();
+
+  // The node's position: the root's copy, moved through the tree.
+  Board board;
+  Evaluator evaluator;
+  Searcher searcher{};
+  SearchStats stats;
+  ScoredMove moveStack[MoveStackSize]{};
+  int moveStart[MaxPly]{};
+  int moveEnd[MaxPly]{};
+  // Entries of the move stack that may be legal (1) or are certainly not (0).
+  uint8_t playableAt[MoveStackSize]{};
+  HistoryTable historyTable{};
+  SearchLimit searchLimit;
+  SearchLimits searchLimits;
+  SearchHooks searchHooks;
+  // Side to move at the root of the running search (the board's side changes at
+  // every node while the search runs).
+  int rootSideToMove = Light;
+
+  // Switches the caller sets and the search reads.
+  bool PostMode = true;  // thinking lines on
+  bool Pondering = false;  // the search runs on the opponent's time
+  bool PonderHit = false;  // ...and the opponent has played the expected move
+  bool searchAborted = false;  // a command ended the search: no move is played
+  int64_t SearchStartClock = 0;  // milliseconds, at the start of the decision
+  int heartbeatMask = 1023;  // the search polls every heartbeatMask + 1 nodes
+
+ private:
+  friend class NodeMoves;
+  bool atCapacity(int ply) const;
+  void followPrevPv(int ply);
+  void storePv(int ply, Move m, int score);
+  bool tryMove(Move m, bool moverInCheck, int ply, int depthLimit, int beta, int& best, bool& legalFound,
+               UndoRecord& undo);
+  int searchEvasions(int ply, int depthLimit, int beta, int best, bool& legalFound);
+  void partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags);
+  // The line to play once the iterations are over; returns the depth of the
+  // iteration that found it.
+  int settleLine(int lastDepth);
+  int searchIteration(int depth, bool nullAllowed);
+  void fallBackToFirstLegalMove();
+  bool rootPvChanged();
+  int playableLength(const PvEntry* line, int length);
+
+  // The last complete iteration's line that holds a move. A re-search that returns
+  // its bound exactly leaves an empty line, which must not cost the move to play.
+  KeptLine playableLine{};
+  // The move that failed high in the running iteration, while its re-search has
+  // stored nothing: it has proved better than the line before.
+  KeptLine failHighLine{};
+};

@@ -1,36 +1,24 @@
-// The searcher's storage, the switches the engine sets, and the preparation
-// of a decision.
+// The search thread's storage and the preparation of a decision.
 #include "base/platform.h"
 #include "eval/eval.h"
 #include "search/internal.h"
 
-Searcher searcher;
-SearchStats stats;
-ScoredMove moveStack[MoveStackSize];
-int moveStart[MaxPly];
-int moveEnd[MaxPly];
-HistoryTable historyTable;
-SearchLimits searchLimits;
-SearchHooks searchHooks;
-SearchLimit searchLimit;
-int rootSideToMove = Light;
+SearchThread::SearchThread() {
+  // Room for the longest game's move text, so that taking a root board in
+  // allocates nothing.
+  board.gameMoveText.reserve(static_cast<size_t>(GameRecordSize) * 4);
+  resetBoard(board);
+}
 
-bool PostMode = true;
-bool Pondering = false;
-bool PonderHit = false;
-bool searchAborted = false;
-int64_t SearchStartClock = 0;
-int heartbeatMask = 1023;
-
-void prepareDecision() {
+void SearchThread::prepareDecision() {
   stats = SearchStats{};  // NodesExpanded starts at 1
-  evalCounters = EvalCounters{};
+  evaluator.evalCounters = EvalCounters{};
   searchAborted = false;
   SearchStartClock = elapsedMs();
 }
 
-void evaluateRoot() {
-  evaluate(Complete);
-  evaluate(Medium);
-  evaluate(Fast);
+void SearchThread::evaluateRoot(const Board& root) {
+  evaluator.evaluate(root, Complete);
+  evaluator.evaluate(root, Medium);
+  evaluator.evaluate(root, Fast);
 }

@@ -2,9 +2,7 @@
 // handed to the caller's hook for wording.
 #include "search/internal.h"
 
-namespace {
-
-bool rootPvChanged() {
+bool SearchThread::rootPvChanged() {
   const int length = searcher.pvLength[0];
   if (searcher.printedPvLength != length && length != 0) {
     searcher.printedPvLength = length;
@@ -19,7 +17,7 @@ bool rootPvChanged() {
 // The PV table can keep moves of an earlier line at deeper plies; the printed
 // line stops before the first that does not fit. The board may stand inside
 // the search tree and is put back exactly as it was.
-int playableLength(const PvEntry* line, int length) {
+int SearchThread::playableLength(const PvEntry* line, int length) {
   const Position inTree = board;
   static_cast<Position&>(board) = searcher.rootPosition;
   int k = 0;
@@ -32,6 +30,8 @@ int playableLength(const PvEntry* line, int length) {
   return k;
 }
 
+namespace {
+
 // Mates found within this many plies are told as mates; beyond it a mate score
 // could not be told from a lopsided evaluation.
 constexpr int MateReportPlies = 40;
@@ -40,13 +40,13 @@ constexpr int MateReportPlies = 40;
 
 int movesToMate(int score) {
   const int magnitude = score < 0 ? -score : score;
-  const int ply = (magnitude + MatedAtPly0) / -1024;  // where the mated side has no move
+  const int ply = (MateAtPly0 - magnitude) / MatePlyStep;  // where the mated side has no move
   if (ply < 1 || ply > MateReportPlies || -matedScore(ply) != magnitude) return 0;
   const int moves = (ply + 1) / 2;
   return score > 0 ? moves : -moves;
 }
 
-void PrintThinking(bool force) {
+void SearchThread::PrintThinking(bool force) {
   // A search ended by a command is left unplayed; the command (a move, a new
   // position) comes next, so the interrupted line would describe a position
   // the interface has already left.
@@ -54,7 +54,7 @@ void PrintThinking(bool force) {
   if (rootPvChanged()) force = true;
   const int length = searcher.pvLength[0];
   const Move head = searcher.pv[0][0].move;
-  if (!force || length == 0 || head.from == NoSquare || head.raw() == 0) return;
+  if (!force || length == 0 || head.isNone() || head.raw() == 0) return;
 
   for (int k = 0; k < length; ++k) searcher.printedPv[k] = searcher.pv[0][k];
   const int playable = playableLength(searcher.pv[0], length);

@@ -8,15 +8,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/score.h"
 #include "board/board.h"
 
 enum TableBound : uint8_t { NoBound = 0, UpperBound = 1, LowerBound = 2, ExactBound = 3 };
 
-// Mate scores as the search counts them: the side to move mated at ply p
-// scores (p - 101) x 1024. A score within MaxTableMatePlies plies of mate is
-// a mate score for the table, which keeps it relative to the node.
-constexpr int MateAtPly0 = 101 * 1024;
-constexpr int MatePlyStep = 1024;
+// Mate scores as the search counts them (base/score.h). A score within
+// MaxTableMatePlies plies of mate is a mate score for the table, which keeps
+// it relative to the node.
 constexpr int MaxTableMatePlies = 64;
 constexpr int TableMateBound = MateAtPly0 - MaxTableMatePlies * MatePlyStep;
 
