@@ -57,15 +57,14 @@ constexpr int NullDepthDivisor = 4;
 constexpr int NullEvalCap = 3;
 
 // Near the horizon: a static evaluation far above beta stands (reverse
-// futility), quiet moves that cannot lift a static evaluation far below
-// alpha are skipped (futility), and late quiet moves are not tried at all
-// (late move pruning); the margins per ply in evaluation units.
+// futility), and quiet moves that cannot lift a static evaluation far below
+// alpha are skipped (futility); the margins per ply in evaluation units.
+// Skipping late quiet moves by their number alone lost games.
 constexpr int ReverseFutilityDepth = 8;
 constexpr int ReverseFutilityMargin = 85 * PawnValue / 100;
 constexpr int FutilityDepth = 8;
 constexpr int FutilityBase = 90 * PawnValue / 100;
 constexpr int FutilityPerPly = 95 * PawnValue / 100;
-constexpr int LateMovePruningDepth = 8;
 
 // Static exchange: near the horizon moves that lose more than the margin per
 // ply are skipped; the capture search skips losing captures and captures
@@ -348,18 +347,15 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   int legal = 0;
   Move quiets[QuietsKept];
   int quietCount = 0;
-  int quietsTried = 0;
   bool skipQuiets = false;
-  const int lateMoveLimit = (3 + depth * depth) / (2 - improving);
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
     const bool quiet = isQuiet(m);
     if (quiet && skipQuiets) continue;
     // Pruning once a move holds off a mate.
     if (!root && node.best > -ModernMateBound) {
-      if (quiet && ((depth <= LateMovePruningDepth && quietsTried >= lateMoveLimit) ||
-                    (!checked && depth <= FutilityDepth &&
-                     staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha))) {
+      if (quiet && !checked && depth <= FutilityDepth &&
+          staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) {
         skipQuiets = true;
         continue;
       }
@@ -374,7 +370,6 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     table_->prefetch(childKey);
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
-    quietsTried += quiet;
 
     // 4. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
