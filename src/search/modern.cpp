@@ -230,34 +230,40 @@ void ThinkInStyle(SearchThread& thread, const Board& root, SearchResult& result,
   search.think(thread, root, result, allocatedTime, depth);
 }
 
+int64_t modernBenchSearch(SearchThread& thread, ModernSearch& search, const std::string& fen, int depth,
+                          SearchResult& result) {
+  if (!loadFen(thread.board, fen)) return -1;
+  thread.PostMode = false;
+  thread.searchHooks = SearchHooks{};
+  thread.searchLimit = SearchLimit{};
+  thread.prepareDecision();
+  thread.evaluateRoot(thread.board);
+  search.clearTable();
+  search.think(thread, thread.board, result, UnlimitedBudget, depth);
+  return thread.stats.Nodes;
+}
+
 BenchTotals runModernBench(SearchThread& thread, int depthAdjustment, void (*onPosition)(const std::string& line)) {
   BenchTotals totals;
   ModernSearch search;
-  search.setHashMegabytes(ModernSearch::DefaultHashMegabytes);
   const std::vector<BenchPosition>& positions = benchPositions();
   for (size_t i = 0; i < positions.size(); ++i) {
     const BenchPosition& bp = positions[i];
     const int depth = std::max(bp.depth + ModernBenchExtraDepth + depthAdjustment, 1);
-    if (!loadFen(thread.board, bp.fen)) {
+    SearchResult result{};
+    const int64_t start = elapsedMs();
+    const int64_t nodes = modernBenchSearch(thread, search, bp.fen, depth, result);
+    const int64_t ms = elapsedMs() - start;
+    if (nodes < 0) {
       totals.loaded = false;
       if (onPosition) onPosition(format("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str()));
       break;
     }
-    thread.PostMode = false;
-    thread.searchHooks = SearchHooks{};
-    thread.searchLimit = SearchLimit{};
-    thread.prepareDecision();
-    thread.evaluateRoot(thread.board);
-    search.clearTable();
-    SearchResult result{};
-    const int64_t start = elapsedMs();
-    search.think(thread, thread.board, result, UnlimitedBudget, depth);
-    const int64_t ms = elapsedMs() - start;
-    totals.nodes += thread.stats.Nodes;
+    totals.nodes += nodes;
     totals.milliseconds += ms;
     if (onPosition)
       onPosition(format("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d  %s\n", i + 1, bp.name.c_str(),
-                        depth, static_cast<long long>(thread.stats.Nodes), static_cast<long long>(ms), result.score,
+                        depth, static_cast<long long>(nodes), static_cast<long long>(ms), result.score,
                         moveToProtocolText(result.move).c_str()));
   }
   return totals;

@@ -77,6 +77,13 @@ ModernSearch& modernSearch();
 // or the modern search by the setting Style.
 void ThinkInStyle(SearchThread& thread, const Board& root, SearchResult& result, int allocatedTime);
 
+// One modern bench search: the position set up as a new game on the
+// thread's board, prepared as the engine's own move, searched to the depth
+// on a cleared table with no limit. Returns the nodes, or -1 when the
+// position does not load.
+int64_t modernBenchSearch(SearchThread& thread, ModernSearch& search, const std::string& fen, int depth,
+                          SearchResult& result);
+
 // The modern bench: every bench position to its depth plus the adjustment
 // plus ModernBenchExtraDepth, one thread, a cleared table of the default size.
 constexpr int ModernBenchExtraDepth = 7;
