@@ -36,7 +36,7 @@ void analyse() {
   EngineSide = board.sideToMove;
   searchThread.evaluateRoot(board);  // prepared as the engine's own move is: the game stage
   SearchResult unused{};
-  ThinkInStyle(searchThread, board, unused, ThinkForeverBudget);
+  ThinkInStyle(searchThread, modernSearch, board, unused, ThinkForeverBudget);
   AnalysisDone = true;
 }
 
@@ -54,7 +54,7 @@ void playOwnMove() {
   if (fromBook) {
     result.score = 0;
   } else {
-    ThinkInStyle(searchThread, board, result, moveBudget());
+    ThinkInStyle(searchThread, modernSearch, board, result, moveBudget());
     keepSearchedScore(result);
   }
   if (searchThread.searchAborted)
@@ -82,7 +82,7 @@ bool ponder() {
   searchThread.Pondering = true;
   searchThread.PonderHit = false;
   SearchResult result{};
-  ThinkInStyle(searchThread, board, result, ThinkForeverBudget);
+  ThinkInStyle(searchThread, modernSearch, board, result, ThinkForeverBudget);
   const bool hit = searchThread.PonderHit;
   if (hit) keepSearchedScore(result);
   searchThread.Pondering = false;

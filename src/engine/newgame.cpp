@@ -94,7 +94,7 @@ void newGameReset() {
   searchThread.searchLimit.depth = 0;
 
   searchThread.ResetSearcher(board);
-  modernSearch().clearTable();
+  modernSearch.clearTable();
   resetBoard(board);
   searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);

@@ -15,6 +15,7 @@ Board initialBoard() {
 
 Board board = initialBoard();
 SearchThread searchThread;
+ModernSearch modernSearch;
 
 bool EngineActive = true;
 int EngineSide = Dark;

@@ -6,12 +6,15 @@
 #include <string>
 
 #include "board/board.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 // The game's board: the position the game has reached, with its record.
 extern Board board;
 // The engine's search, run on the engine thread; it searches a copy of the board.
 extern SearchThread searchThread;
+// The modern search's table and helper threads, used when Style is Modern.
+extern ModernSearch modernSearch;
 
 extern bool EngineActive;
 extern int EngineSide;

@@ -143,7 +143,7 @@ void applyOption(const UciOptionMessage& o) {
     return;
   }
   if (name == "clear hash") {
-    modernSearch().clearTable();
+    modernSearch.clearTable();
     return;
   }
   if (name == "hash" || name == "threads") {
@@ -244,7 +244,7 @@ void uciThink() {
   uci.pondering = go.ponder;
   uci.stopRequested = false;
   uci.searching = true;
-  ThinkInStyle(searchThread, board, result, budget);
+  ThinkInStyle(searchThread, modernSearch, board, result, budget);
   uci.searching = false;
   searchThread.searchLimit = SearchLimit{};
 

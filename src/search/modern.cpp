@@ -213,17 +213,12 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   applyPendingTableChanges();
 }
 
-ModernSearch& modernSearch() {
-  static ModernSearch search;
-  return search;
-}
-
-void ThinkInStyle(SearchThread& thread, const Board& root, SearchResult& result, int allocatedTime) {
+void ThinkInStyle(SearchThread& thread, ModernSearch& search, const Board& root, SearchResult& result,
+                  int allocatedTime) {
   if (settings.style != SearchStyle::Modern) {
     thread.Think(root, result, allocatedTime);
     return;
   }
-  ModernSearch& search = modernSearch();
   search.setHashMegabytes(settings.Hash);
   search.setThreads(settings.Threads);
   const int depth = thread.searchLimit.depth > 0 ? thread.searchLimit.depth : MaxPly - 2;

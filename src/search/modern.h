@@ -70,12 +70,10 @@ class ModernSearch {
   bool clearPending_ = false;
 };
 
-// The one modern search of the engine.
-ModernSearch& modernSearch();
-
-// The search of the engine's own move, analysis and pondering: thread.Think
-// or the modern search by the setting Style.
-void ThinkInStyle(SearchThread& thread, const Board& root, SearchResult& result, int allocatedTime);
+// The search of the engine's own move, analysis and pondering: thread.Think,
+// or modern on thread by the setting Style (with its Hash and Threads).
+void ThinkInStyle(SearchThread& thread, ModernSearch& modern, const Board& root, SearchResult& result,
+                  int allocatedTime);
 
 // One modern bench search: the position set up as a new game on the
 // thread's board, prepared as the engine's own move, searched to the depth

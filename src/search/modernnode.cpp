@@ -289,6 +289,7 @@ bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
 
 int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
 
+
 int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed) {
   if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
   if (!enter(ply)) return DrawScore;
