@@ -47,7 +47,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 1918809);
+  EXPECT_EQ(total, 1395301);
 }
 
 TEST(SearchModern, FindsMates) {

@@ -376,9 +376,10 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     // the others with a null window, searched again when they beat alpha.
     // Late quiet moves are searched shallower first (less so in PV nodes,
     // for killers, checks and moves with a good history), and again at full
-    // depth when they beat alpha. A check is searched a ply deeper.
+    // depth when they beat alpha. Checks are not searched deeper: that lost
+    // games, also for checks that lose no material.
     const bool givesCheck = inCheck(board_, board_.sideToMove);
-    const int newDepth = depth - 1 + givesCheck;
+    const int newDepth = depth - 1;
     const int a = node.alpha;
     int score;
     if (legal == 1) {
