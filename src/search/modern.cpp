@@ -49,14 +49,14 @@ class HelperThread {
 
   // Starts a search of root to maxDepth; the evaluator is prepared as the
   // main one was before it (the root evaluations set the game stage).
-  void start(const Board& root, PositionTable& table, SharedSearch& shared, int maxDepth) {
+  void start(const Board& root, PositionTable& table, SharedSearch& shared, const GameKeys& game, int maxDepth) {
     std::lock_guard<std::mutex> lock(mutex_);
     copyBoard(board_, root);
     evaluator_.evaluate(board_, Complete);
     evaluator_.evaluate(board_, Medium);
     evaluator_.evaluate(board_, Fast);
     evaluator_.computeGameStage(board_);
-    worker_.prepare(table, shared);
+    worker_.prepare(table, shared, game);
     maxDepth_ = maxDepth;
     running_ = true;
     wake_.notify_all();
@@ -76,8 +76,9 @@ class HelperThread {
       if (quit_) return;
       lock.unlock();
       // Odd helpers start a ply deeper, so that the threads spread over depths.
+      int score = 0;
       for (int depth = 1 + (id_ & 1); depth <= maxDepth_; ++depth) {
-        worker_.searchRoot(depth, -ModernInfinite, ModernInfinite);
+        score = worker_.searchIteration(depth, score);
         if (worker_.stopped()) break;
       }
       lock.lock();
@@ -169,20 +170,28 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   shared.helperNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
   shared.exactTime = t.searchLimit.exactTime;
+  if (!scratch_) scratch_ = std::make_unique<Board>();
+  if (!gameKeys_) gameKeys_ = std::make_unique<GameKeys>();
+  collectGameKeys(t.board, *scratch_, *gameKeys_);
   Worker& w = *main_;
-  w.prepare(*table_, shared);
+  w.prepare(*table_, shared, *gameKeys_);
   fitHelpers(threads_ - 1);
-  for (auto& helper : helpers_) helper->start(t.board, *table_, shared, maxDepth);
+  for (auto& helper : helpers_) helper->start(t.board, *table_, shared, *gameKeys_, maxDepth);
 
+  int score = 0;
   for (int depth = 1; depth <= maxDepth; ++depth) {
     s.iterationDepth = depth;
-    const int score = w.searchRoot(depth, -ModernInfinite, ModernInfinite);
+    score = w.searchIteration(depth, score);
     s.rootMoveCount = w.rootMoveCount();
     // An iteration ended early still counts when a root move was searched to its end.
     if (w.stopped() && w.rootLineLength() == 0) {
       s.iterationDepth = depth - 1;
       break;
     }
+    // A command that came during the iteration is seen before its line is
+    // printed: a line of a position the interface has left is never shown.
+    if (!w.stopped()) w.pollCommands();
+    if (t.searchAborted) break;
     const int gameScore = modernToGameScore(w.stopped() ? w.rootScore() : score);
     publishRootLine(t, w, gameScore);
     s.lastScore = gameScore;

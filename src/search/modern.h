@@ -29,6 +29,7 @@ int modernToGameScore(int score);
 class Worker;
 class HelperThread;
 struct SharedSearch;
+struct GameKeys;
 
 // Owns the position table shared by the workers and the helper threads,
 // which wait between searches.
@@ -61,6 +62,8 @@ class ModernSearch {
   std::unique_ptr<PositionTable> table_;
   std::unique_ptr<SharedSearch> shared_;
   std::unique_ptr<Worker> main_;
+  std::unique_ptr<Board> scratch_;       // loads recorded positions for their keys
+  std::unique_ptr<GameKeys> gameKeys_;  // of the searched game, for every worker
   SearchThread* mainThread_ = nullptr;  // the thread main_ serves
   std::vector<std::unique_ptr<HelperThread>> helpers_;
   int hashMegabytes_ = DefaultHashMegabytes;

@@ -88,6 +88,10 @@ struct ReductionTable {
 };
 const ReductionTable Reductions;
 
+// Aspiration windows: from this depth on, half a window around the last score.
+constexpr int AspirationDepth = 5;
+constexpr int AspirationWindow = 16 * PawnValue / 100;
+
 // Nodes between looks at the clock.
 constexpr int64_t ClockMask = 1023;
 
@@ -106,27 +110,31 @@ uint64_t recordedKey(Board& scratch, const PositionRecord& record) {
 Worker::Worker(Board& board, Evaluator& evaluator, SearchThread* owner)
     : board_(board), evaluator_(evaluator), owner_(owner) {}
 
-void Worker::prepare(PositionTable& table, SharedSearch& shared) {
+void collectGameKeys(const Board& root, Board& scratch, GameKeys& game) {
+  // The record's last entry is the root itself when the game record is kept.
+  int last = root.gameRecordCount - 1;
+  if (last >= 0 && samePosition(root, root.GameRecord[last])) --last;
+  int first = last + 1;
+  while (first > 0 && last - first + 1 < GameRecordSize) {
+    const PositionRecord& entry = root.GameRecord[first - 1];
+    --first;
+    // Each entry holds the move that led to it: an irreversible one ends the run.
+    if (entry.moveBits & IrreversibleBits) break;
+  }
+  game.count = 0;
+  for (int i = first; i <= last && game.count < GameRecordSize; ++i)
+    game.keys[game.count++] = recordedKey(scratch, root.GameRecord[i]);
+}
+
+void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game) {
   table_ = &table;
   shared_ = &shared;
   nodes_ = 0;
   rootScore_ = 0;
   stopped_ = false;
   rootMoveCount_ = 0;
-  // The game's positions before the root, back to its last irreversible move;
-  // the record's last entry is the root itself when the game record is kept.
-  int last = board_.gameRecordCount - 1;
-  if (last >= 0 && samePosition(board_, board_.GameRecord[last])) --last;
-  int first = last + 1;
-  while (first > 0 && last - first + 1 < GameRecordSize) {
-    const PositionRecord& entry = board_.GameRecord[first - 1];
-    --first;
-    // Each entry holds the move that led to it: an irreversible one ends the run.
-    if (entry.moveBits & IrreversibleBits) break;
-  }
-  int count = 0;
-  for (int i = first; i <= last && count < GameRecordSize; ++i) keys_[count++] = recordedKey(*scratch_, board_.GameRecord[i]);
-  keyBase_ = count;
+  std::copy(game.keys, game.keys + game.count, keys_);
+  keyBase_ = game.count;
   keys_[keyBase_] = positionKey(board_);
   std::memset(killers_, 0, sizeof killers_);
   std::memset(counters_, 0, sizeof counters_);
@@ -176,11 +184,7 @@ void Worker::checkup() {
   }
   SearchThread& t = *owner_;
   t.stats.Nodes = nodes_ + shared_->helperNodes.load(std::memory_order_relaxed);
-  if ((nodes_ & t.heartbeatMask) == 0 && t.searchHooks.pollCommands) {
-    const PollResult poll = t.searchHooks.pollCommands();
-    if (poll != PollResult::Continue) t.searcher.stopSearch = true;
-    if (poll == PollResult::Abort) t.searchAborted = true;
-  }
+  if ((nodes_ & t.heartbeatMask) == 0) pollCommands();
   if ((nodes_ & ClockMask) == 0) {
     const bool overNodes = shared_->nodeLimit > 0 && t.stats.Nodes >= shared_->nodeLimit;
     if (t.thinkElapsed() >= t.searcher.allocatedTime || (overNodes && t.rootHasMove())) t.searcher.stopSearch = true;
@@ -188,6 +192,14 @@ void Worker::checkup() {
   if (t.searcher.stopSearch) stopped_ = true;
 }
 
+void Worker::pollCommands() {
+  SearchThread& t = *owner_;
+  if (!t.searchHooks.pollCommands) return;
+  const PollResult poll = t.searchHooks.pollCommands();
+  if (poll != PollResult::Continue) t.searcher.stopSearch = true;
+  if (poll == PollResult::Abort) t.searchAborted = true;
+  if (t.searcher.stopSearch) stopped_ = true;
+}
 
 void Worker::updatePv(int ply, Move m) {
   pv_[ply][ply] = m;
@@ -289,6 +301,27 @@ bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
 
 int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
 
+// From AspirationDepth on, a window around the previous score, widened on
+// the side that fails until the score falls inside.
+int Worker::searchIteration(int depth, int previous) {
+  if (depth < AspirationDepth || isMateScore(previous)) return searchRoot(depth, -ModernInfinite, ModernInfinite);
+  int delta = AspirationWindow;
+  int alpha = std::max(previous - delta, -ModernInfinite);
+  int beta = std::min(previous + delta, ModernInfinite);
+  for (;;) {
+    const int score = searchRoot(depth, alpha, beta);
+    if (stopped_) return score;
+    if (score <= alpha) {
+      beta = (alpha + beta) / 2;
+      alpha = std::max(score - delta, -ModernInfinite);
+    } else if (score >= beta) {
+      beta = std::min(score + delta, ModernInfinite);
+    } else {
+      return score;
+    }
+    delta *= 2;
+  }
+}
 
 int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed) {
   if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);

@@ -14,6 +14,15 @@
 #include "search/search.h"
 #include "search/tt.h"
 
+// The keys of the game's positions before the root, back to its last
+// irreversible move, oldest first.
+struct GameKeys {
+  uint64_t keys[GameRecordSize];
+  int count = 0;
+};
+// Fills game from root's game record, loading each position on scratch.
+void collectGameKeys(const Board& root, Board& scratch, GameKeys& game);
+
 // What the workers of one search share besides the table.
 struct SharedSearch {
   std::atomic<bool> stop{false};
@@ -32,11 +41,14 @@ class Worker {
   Worker(Board& board, Evaluator& evaluator, SearchThread* owner);
 
   // Gets ready for a search of the board's position on the table: the keys
-  // of the game since its last irreversible move, the root's key, empty
-  // ordering tables.
-  void prepare(PositionTable& table, SharedSearch& shared);
+  // of the game's positions before it, the root's key, empty ordering tables.
+  void prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game);
   // One iteration at the root with the window; stopped() tells whether it ended early.
   int searchRoot(int depth, int alpha, int beta);
+  // The main worker: the pending command, if any, through the owner's hook.
+  void pollCommands();
+  // One iteration with aspiration windows around the previous iteration's score.
+  int searchIteration(int depth, int previous);
 
   bool stopped() const { return stopped_; }
   int64_t nodes() const { return nodes_; }
@@ -94,6 +106,5 @@ class Worker {
   int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
   Move pv_[MaxPly + 1][MaxPly + 1];
   int pvLength_[MaxPly + 1] = {};
-  std::unique_ptr<Board> scratch_ = std::make_unique<Board>();  // for the keys of recorded positions
 };
 
