@@ -95,10 +95,6 @@ constexpr int AspirationWindow = 16 * PawnValue / 100;
 // Nodes between looks at the clock.
 constexpr int64_t ClockMask = 1023;
 
-}  // namespace
-
-namespace {
-
 // The key of a recorded game position, built on a scratch board.
 uint64_t recordedKey(Board& scratch, const PositionRecord& record) {
   loadRecordedPosition(scratch, record);
@@ -271,7 +267,7 @@ Move pickNext(ScoredMove* list, int i, int count) {
 
 // A node's best score and move so far, and the window they narrow.
 struct NodeBest {
-  NodeBest(int alphaIn, int betaIn, int bestIn) : alpha(alphaIn), beta(betaIn), alphaBefore(alphaIn), best(bestIn) {}
+  NodeBest(int alphaIn, int betaIn, int bestIn) : alpha(alphaIn), beta(betaIn), best(bestIn) {}
   // True when the move's score raises alpha: the move is the node's best.
   bool raise(Move m, int score) {
     best = std::max(best, score);
@@ -286,7 +282,6 @@ struct NodeBest {
 
   int alpha;
   int beta;
-  int alphaBefore;
   int best;
   Move move{};
   bool raised = false;
@@ -397,11 +392,11 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
       if (depth <= SeePruningDepth && !seeAtLeast(board_, m, -seeMargin)) continue;
     }
     const uint64_t childKey = keyAfter(board_, m, key);
+    table_->prefetch(childKey);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
     ++legal;
     if (root) ++rootMoveCount_;
-    table_->prefetch(childKey);
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
 
@@ -483,6 +478,7 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
       if (list[i].score < 0) continue;  // loses material by exchange
     }
     const uint64_t childKey = keyAfter(board_, m, key);
+    table_->prefetch(childKey);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
