@@ -106,6 +106,20 @@ TEST(SearchModern, DrawsByMaterialFiftyMovesAndRepetition) {
   EXPECT_LT(f.searchGame(f.thread->board, 10).score, -4 * 1024);
 }
 
+// Helper threads share the table (run under ThreadSanitizer): the main
+// thread's move is legal; the helpers wait and serve the next search.
+TEST(SearchModern, HelperThreadsSearchBesideTheMainOne) {
+  const char* const fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 1 8";
+  ModernFixture f;
+  f.search.setThreads(4);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(loadFen(f.thread->board, fen));
+    const SearchResult r = f.searchGame(f.thread->board, 9);
+    EXPECT_TRUE(isLegalMove(f.thread->board, r.move));
+    EXPECT_GT(f.thread->stats.Nodes, 0) << "round " << round;
+  }
+}
+
 namespace {
 
 const std::string ModernIni = "[Main]\nDebugFile=kelvo.log\n[Search]\nStyle=Modern\n";

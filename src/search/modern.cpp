@@ -165,6 +165,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   s.rootPosition = t.board;
   t.evaluator.computeGameStage(t.board);
 
+  DebugLog("Think", format("Modern search: table %d MB, %d threads", table_->megabytes(), threads_), "\n");
   SharedSearch& shared = *shared_;
   shared.stop.store(false);
   shared.helperNodes.store(0);
