@@ -140,5 +140,6 @@ void engineLoop() {
     if (drainQueue()) return;
     searchThread.prepareDecision();
     if (!decide()) commandQueue.waitForMessage();
+    applyDeferredOptions();
   }
 }

@@ -258,8 +258,7 @@ void uciThink() {
   } else {
     sayBestMove(result, ponder, false);
   }
-  for (const UciOptionMessage& o : uci.deferred) applyOption(o);
-  uci.deferred.clear();
+  applyDeferredOptions();
 }
 
 HandleOutcome uciMode(const EngineMessage& m) {
@@ -352,9 +351,16 @@ HandleOutcome uciPonderHit(const EngineMessage&) {
   return reply("Ponder hit");
 }
 
+void applyDeferredOptions() {
+  for (const UciOptionMessage& o : uci.deferred) applyOption(o);
+  uci.deferred.clear();
+}
+
+// During a search (UCI's, or xboard's option while the modern search's
+// helper threads read the settings) an option waits for its end.
 HandleOutcome uciSetOption(const EngineMessage& m) {
   const auto& o = static_cast<const UciOptionMessage&>(m);
-  if (uci.searching)
+  if (uci.searching || modernSearch.searching())
     uci.deferred.push_back(o);
   else
     applyOption(o);

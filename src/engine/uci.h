@@ -65,6 +65,8 @@ bool uciSearchPending();
 // ponder or infinite search that ends by itself keeps its move until "stop"
 // or "ponderhit".
 void uciThink();
+// Carries out the options that waited for the end of a search.
+void applyDeferredOptions();
 
 HandleOutcome uciMode(const EngineMessage& m);
 HandleOutcome uciNewGame(const EngineMessage& m);
