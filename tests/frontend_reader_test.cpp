@@ -299,7 +299,7 @@ TEST_F(FrontendReader, FeatureLineIsExactAndWhole) {
   std::vector<std::string> posted;
   const std::string feature =
       "feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=\"normal\" random=0 setboard=1 ping=1 "
-      "analyze=1 pause=0 reuse=0 done=1\n";
+      "analyze=1 pause=0 reuse=0 memory=1 smp=1 option=\"Style -combo Classic /// Modern\" done=1\n";
   EXPECT_EQ(run("protover 2", posted), feature);
   EXPECT_EQ(run("xx protover 2 yy", posted), feature);
   EXPECT_TRUE(posted.empty());

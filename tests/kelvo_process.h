@@ -47,7 +47,7 @@ class KelvoProcess {
     std::filesystem::copy_file(KELVO_EXE, dir_ + "/kelvo",
                                std::filesystem::copy_options::overwrite_existing);
     ::chmod((dir_ + "/kelvo").c_str(), 0755);
-    writeFile("kelvo.ini", iniText);
+    writeFile("kelvo.ini", iniText + searchOverride());
     debugName_ = debugFileName(iniText);
     if (book != nullptr) writeFile("kelvo.book", book);
     if (start) this->start();
@@ -221,6 +221,19 @@ class KelvoProcess {
     k.closeStdin();
     int code = k.waitExit(timeoutMs);
     return Result{k.output(), code, k.debugLog()};
+  }
+
+  // KELVO_TEST_SEARCH="Style Threads" (e.g. "Modern 4") appends a Search
+  // section to every settings file, so that the executable's tests can be run
+  // on another search (under ThreadSanitizer, say); texts and node counts of
+  // the classic search then differ, so only the sanitizer's verdict counts.
+  static std::string searchOverride() {
+    const char* spec = std::getenv("KELVO_TEST_SEARCH");
+    if (spec == nullptr) return "";
+    std::istringstream words(spec);
+    std::string style, threads;
+    words >> style >> threads;
+    return "\n[Search]\nStyle=" + style + "\nThreads=" + (threads.empty() ? "1" : threads) + "\n";
   }
 
   // The value of DebugFile= in an ini text ("" when none).

@@ -230,8 +230,13 @@ class Position:
         return result
 
     def parse_move(self, text):
-        """The legal move with this coordinate text, or None."""
+        """The legal move with this coordinate text (or O-O, O-O-O as some
+        xboard engines write castling), or None."""
         text = text.strip().lower()
+        castle = {"o-o": "g", "0-0": "g", "o-o-o": "c", "0-0-0": "c"}.get(text)
+        if castle is not None:
+            rank = "1" if self.white_to_move else "8"
+            text = "e" + rank + castle + rank
         if not re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", text):
             return None
         frm, to = square(text[:2]), square(text[2:4])

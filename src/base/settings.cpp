@@ -1,5 +1,6 @@
 #include "base/settings.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr int MaxNominalDepth = 32;    // iteration depths
 constexpr int MaxMargin = 128 * PawnScore;
 constexpr int HomeSquares = 16;
 constexpr int MaxMaterialCount = 128;  // x1024: more than any side's piece material
+constexpr int MinHash = 1;             // MB
+constexpr int MaxHash = 4096;
+constexpr int MaxThreads = 256;
 
 enum class Kind { Plain, Shift, Scaled };
 
@@ -71,6 +75,8 @@ const IntKey IntKeys[] = {
     {"Search", "MediumEvalDepth", &Settings::MediumEvalDepth, Kind::Plain, -MaxPlyDepth, 0},
     {"Search", "QSkipMargin", &Settings::QSkipMargin, Kind::Plain, 1, MaxMargin},
     {"Search", "AspirationWindow", &Settings::AspirationWindow, Kind::Plain, 1, MaxMargin},
+    {"Search", "Hash", &Settings::Hash, Kind::Plain, MinHash, MaxHash},
+    {"Search", "Threads", &Settings::Threads, Kind::Plain, 1, MaxThreads},
 };
 
 constexpr int ExclusionCount = 10;
@@ -112,6 +118,10 @@ bool loadSettings(const std::string& iniPath) {
     }
     settings.*k.field = k.kind == Kind::Scaled ? value * GameStageScale : value;
   }
+
+  std::string style = ini.getString("Search", "Style", "Classic");
+  for (char& c : style) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  settings.style = style == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
 
   for (int i = 0; i < ExclusionCount; ++i)
     settings.exclude[i] = ini.getString("Debug", format("Exclude%d", i), "");

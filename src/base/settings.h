@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+// Which search plays: the classic one or the modern one.
+enum class SearchStyle { Classic, Modern };
+
 struct Settings {
   std::string exeDir;   // with its trailing separator
   std::string exeBase;  // file name without extension
@@ -50,6 +53,9 @@ struct Settings {
   int MediumEvalDepth = -2;
   int QSkipMargin = 512;
   int AspirationWindow = 1024;
+  SearchStyle style = SearchStyle::Classic;  // key Style: Classic or Modern
+  int Hash = 64;      // the modern search's position table, MB
+  int Threads = 1;    // the modern search's threads
 
   std::string prompt = "Kelvo > ";
 };

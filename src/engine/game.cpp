@@ -134,3 +134,4 @@ void Game::setOpponentClock(int centiseconds) {
 
 Game game;
 SearchThread searchThread;
+ModernSearch modernSearch;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 // The clocks of a console game: a person sends no "time" or "otim", so the
@@ -114,3 +115,5 @@ struct Game {
 extern Game game;
 // The engine's search, run on the engine thread; it searches a copy of the board.
 extern SearchThread searchThread;
+// The modern search's table and helper threads, used when Style is Modern.
+extern ModernSearch modernSearch;

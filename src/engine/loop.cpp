@@ -7,6 +7,7 @@
 #include "engine/reporter.h"
 #include "engine/game.h"
 #include "engine/uci.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 namespace {
@@ -118,7 +119,7 @@ void thinkingThroughReporter(const ThinkingLine& line) { report().thinking(line)
 
 }  // namespace
 
-SearchResult runSearch(const SearchRequest& request) { return searchThread.Think(request); }
+SearchResult runSearch(const SearchRequest& request) { return ThinkInStyle(searchThread, modernSearch, request); }
 
 void installSearchHooks() {
   searchThread.searchHooks.pollCommands = pollCommands;
@@ -135,5 +136,6 @@ void engineLoop() {
     if (drainQueue()) return;
     searchThread.prepareDecision();
     if (!decide()) commandQueue.waitForMessage();
+    applyDeferredOptions();
   }
 }

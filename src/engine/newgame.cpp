@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/game.h"
 #include "eval/eval.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 namespace {
@@ -82,6 +83,7 @@ void newGameReset() {
   searchThread.PostMode = true;
   searchThread.ResetSearcher(game.board);
   game.newGame();
+  modernSearch.clearTable();
   searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {

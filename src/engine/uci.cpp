@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "base/ini.h"
 #include "base/output.h"
@@ -16,6 +17,7 @@
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/game.h"
+#include "search/modern.h"
 #include "search/search.h"
 
 namespace {
@@ -175,6 +177,29 @@ void applyOption(const UciOptionMessage& o) {
     if (setUpPosition) book.inBook = false;
     return;
   }
+  if (name == "style") {
+    const std::string v = lower(o.value);
+    if (v != "classic" && v != "modern") {
+      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+      return;
+    }
+    settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
+    return;
+  }
+  if (name == "clear hash") {
+    modernSearch.clearTable();
+    return;
+  }
+  if (name == "hash" || name == "threads") {
+    const bool hash = name == "hash";
+    int value;
+    if (!readInteger(o.value, value) || value < 1 || value > (hash ? PositionTable::MaxMegabytes : maxThreads())) {
+      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+      return;
+    }
+    (hash ? settings.Hash : settings.Threads) = value;
+    return;
+  }
   for (const UciSpinOption& spin : uciSpinOptions()) {
     if (lower(spin.name) != name) continue;
     int value;
@@ -248,6 +273,8 @@ void postUciHandshake(Reporter* reporter) {
   handshakeWritten.wait(hold, [answered] { return handshakes >= answered; });
 }
 
+int maxThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 bool uciSearchPending() { return uci.pending; }
 
 void uciThink() {
@@ -290,8 +317,7 @@ void uciThink() {
   } else {
     sayBestMove(result, ponder, false);
   }
-  for (const UciOptionMessage& o : uci.deferred) applyOption(o);
-  uci.deferred.clear();
+  applyDeferredOptions();
 }
 
 HandleOutcome uciMode(const EngineMessage& m) {
@@ -387,9 +413,16 @@ HandleOutcome uciPonderHit(const EngineMessage&) {
   return reply("Ponder hit");
 }
 
+void applyDeferredOptions() {
+  for (const UciOptionMessage& o : uci.deferred) applyOption(o);
+  uci.deferred.clear();
+}
+
+// During a search (UCI's, or xboard's option while the modern search's
+// helper threads read the settings) an option waits for its end.
 HandleOutcome uciSetOption(const EngineMessage& m) {
   const auto& o = static_cast<const UciOptionMessage&>(m);
-  if (uci.searching)
+  if (uci.searching || modernSearch.searching())
     uci.deferred.push_back(o);
   else
     applyOption(o);

@@ -61,6 +61,8 @@ struct UciSpinOption {
 };
 const std::vector<UciSpinOption>& uciSpinOptions();
 
+// The most threads the modern search may take: the machine's cores.
+int maxThreads();
 
 // The loop's decision: a "go" waits to be searched.
 bool uciSearchPending();
@@ -68,6 +70,8 @@ bool uciSearchPending();
 // ponder or infinite search that ends by itself keeps its move until "stop"
 // or "ponderhit".
 void uciThink();
+// Carries out the options that waited for the end of a search.
+void applyDeferredOptions();
 
 HandleOutcome uciMode(const EngineMessage& m);
 HandleOutcome uciNewGame(const EngineMessage& m);

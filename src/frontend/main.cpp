@@ -21,6 +21,7 @@
 #include "frontend/reader.h"
 #include "protocol/xboard.h"
 #include "search/benchsearch.h"
+#include "search/modern.h"
 
 namespace {
 
@@ -39,17 +40,20 @@ bool readInt(const char* text, int& value) {
   return readInteger(text, value) && value >= -Largest && value <= Largest;
 }
 
-// kelvo bench [depth adjustment]: the bench searches with the default settings,
-// ending with the total nodes and the speed.
+// kelvo bench [modern] [depth adjustment]: the bench searches of the classic
+// search (or the modern one) with the default settings, ending with the total
+// nodes and the speed.
 int benchCommand(int argc, char** argv) {
   int adjust = 0;
-  if (argc > 2 && !readInt(argv[2], adjust)) {
-    std::fprintf(stderr, "usage: kelvo bench [depth adjustment]\n");
+  const bool modern = argc > 2 && std::string(argv[2]) == "modern";
+  const int at = modern ? 3 : 2;
+  if (argc > at && !readInt(argv[at], adjust)) {
+    std::fprintf(stderr, "usage: kelvo bench [modern] [depth adjustment]\n");
     return ExitBadArguments;
   }
   const auto thread = std::make_unique<SearchThread>();
-  const BenchTotals totals =
-      runBench(*thread, adjust, [](const std::string& line) { std::fputs(line.c_str(), stdout); });
+  auto print = [](const std::string& line) { std::fputs(line.c_str(), stdout); };
+  const BenchTotals totals = modern ? runModernBench(*thread, adjust, print) : runBench(*thread, adjust, print);
   if (!totals.loaded) return ExitBadArguments;
   std::printf("\nNodes searched: %lld\n", static_cast<long long>(totals.nodes));
   std::printf("Nodes/second: %lld\n", static_cast<long long>(

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "frontend/uci_reader.h"
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
+#include "search/tt.h"
 
 bool ConsoleMode = true;
 bool readerEditMode = false;
@@ -336,6 +338,30 @@ bool parseNumberCommand(const std::string& lower) {
   return false;
 }
 
+// xboard's "option NAME=VALUE" (a button without "=VALUE"), "memory N" (the
+// table's MB) and "cores N": options as UCI's setoption gives them.
+bool parseOptionCommand(const std::string& line, const std::string& lower) {
+  auto postOption = [](const std::string& name, const std::string& value) {
+    auto* option = new UciOptionMessage;
+    option->name = name;
+    option->value = value;
+    postMessage(option);
+    return true;
+  };
+  if (startsWith(lower, "option ")) {
+    const std::string text = trimLeft(line.substr(std::string_view("option ").size()));
+    const size_t equals = text.find('=');
+    return postOption(text.substr(0, equals), equals == std::string::npos ? std::string() : text.substr(equals + 1));
+  }
+  const bool memory = startsWith(lower, "memory ");
+  if (!memory && !startsWith(lower, "cores ")) return false;
+  size_t pos = lower.find(' ');
+  long long value = 0;
+  if (!scanNumber(lower, pos, value) || skipBlanks(lower, pos) != lower.size()) return false;
+  value = std::clamp<long long>(value, 1, memory ? PositionTable::MaxMegabytes : maxThreads());
+  return postOption(memory ? "Hash" : "Threads", std::to_string(value));
+}
+
 bool postWord(const std::string& lower, const WordMessage* begin, const WordMessage* end) {
   for (const WordMessage* w = begin; w != end; ++w) {
     if (lower == w->word) {
@@ -384,6 +410,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
     return true;
   }
   if (parseNumberCommand(lower)) return true;
+  if (parseOptionCommand(line, lower)) return true;
   if (contains(lower, "level") && parseLevel(lower)) return true;
   if ((contains(lower, "time") || contains(lower, "otim")) && parseClock(lower)) return true;
   if (contains(lower, "ponder") && parsePonder(lower)) return true;

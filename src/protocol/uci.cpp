@@ -5,6 +5,7 @@
 #include "base/settings.h"
 #include "engine/game.h"
 #include "engine/uci.h"
+#include "search/tt.h"
 #include "protocol/printing.h"
 
 std::string uciScore(int score) {
@@ -18,6 +19,11 @@ std::string UciReporter::protocolModeEntered() {
   text += format("option name Ponder type check default %s\n", game.UciPonder ? "true" : "false");
   text += format("option name OwnBook type check default %s\n", game.UciOwnBook ? "true" : "false");
   text += "option name Book type string default " + settings.bookPath + "\n";
+  text += format("option name Style type combo default %s var Classic var Modern\n",
+                 settings.style == SearchStyle::Modern ? "Modern" : "Classic");
+  text += format("option name Hash type spin default %d min 1 max %d\n", settings.Hash, PositionTable::MaxMegabytes);
+  text += format("option name Threads type spin default %d min 1 max %d\n", settings.Threads, maxThreads());
+  text += "option name Clear Hash type button\n";
   for (const UciSpinOption& o : uciSpinOptions())
     text += format("option name %s type spin default %d min %d max %d\n", o.name, settings.*o.field, o.min, o.max);
   text += "uciok\n";
@@ -38,6 +44,7 @@ std::string UciReporter::thinking(const ThinkingLine& line) {
   std::string text = format("info depth %d score %s time %lld nodes %lld", line.depth, uciScore(line.score).c_str(),
                             ms, nodes);
   if (ms > 0) text += format(" nps %lld", nodes * 1000 / ms);
+  if (line.hashfull >= 0) text += format(" hashfull %d", line.hashfull);
   text += " pv";
   for (int k = 0; k < line.pvLength; ++k) {
     text += ' ';

@@ -19,7 +19,7 @@ std::atomic<bool> inProtocolMode{false};
 constexpr const char* FeatureLine =
     "feature draw=1 myname=\"Kelvo 1.22 R.T\""
     " time=1 variants=\"normal\" random=0 setboard=1 ping=1 analyze=1 "
-    "pause=0 reuse=0 done=1\n";
+    "pause=0 reuse=0 memory=1 smp=1 option=\"Style -combo Classic /// Modern\" done=1\n";
 
 constexpr const char* HelpTexts[] = {
     "Note: All commands are  upper or lower case\n",

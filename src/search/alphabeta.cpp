@@ -2,16 +2,9 @@
 #include "board/board.h"
 #include "search/internal.h"
 
-void SearchThread::MakeNullMove(UndoRecord& undo) {
-  undo.enPassantSquare = board.enPassantSquare;
-  board.enPassantSquare = -1;
-  board.sideToMove ^= 1;
-}
+void SearchThread::MakeNullMove(UndoRecord& undo) { makeNullMove(board, undo); }
 
-void SearchThread::TakeBackNullMove(const UndoRecord& undo) {
-  board.sideToMove ^= 1;
-  board.enPassantSquare = undo.enPassantSquare;
-}
+void SearchThread::TakeBackNullMove(const UndoRecord& undo) { takeBackNullMove(board, undo); }
 
 // One quicksort partition of moveStack[lo..hi], descending by score:
 // afterwards [lo, left] scores at least as high as [right, hi], and the

@@ -13,6 +13,18 @@ constexpr int NullReduction = 3;
 constexpr int NullWindow = PawnScore;
 constexpr int FiftyMoveLimit = 100;
 
+// Passes the turn: the other side to move, no en passant square (kept in undo).
+inline void makeNullMove(Board& board, UndoRecord& undo) {
+  undo.enPassantSquare = board.enPassantSquare;
+  board.enPassantSquare = -1;
+  board.sideToMove ^= 1;
+}
+
+inline void takeBackNullMove(Board& board, const UndoRecord& undo) {
+  board.sideToMove ^= 1;
+  board.enPassantSquare = undo.enPassantSquare;
+}
+
 // Stage of the static evaluation for a node with d plies left to the horizon.
 inline int stageForDepth(int d) {
   if (d < settings.FastEvalDepth) return Fast;

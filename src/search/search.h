@@ -47,6 +47,7 @@ struct Searcher {
   int iterationDepth;
   int branchFactor;
   bool followPv;
+  int hashfull = -1;  // of the running search's position table, -1 for none
   Position rootPosition;  // the position the search started from
 };
 
@@ -74,6 +75,7 @@ struct ThinkingLine {
   Move ponderMove;
   const PvEntry* pv;
   int pvLength;
+  int hashfull = -1;  // the position table's fill in permill; -1: no table
 };
 
 // What the search asks of its caller while it runs.
@@ -217,6 +219,8 @@ class SearchThread {
   int thinkElapsed() const;
   // The search has a move to play: from a completed iteration or this one's root.
   bool rootHasMove() const;
+  // Empties the PV tables and the kept lines before a search.
+  void clearPvTables();
 
   // The node's position: the root's copy, moved through the tree.
   Board board;
@@ -258,7 +262,6 @@ class SearchThread {
   // The line to play once the iterations are over; returns the depth of the
   // iteration that found it.
   int settleLine(int lastDepth);
-  void clearPvTables();
   int searchIteration(int depth, bool nullAllowed);
   void fallBackToFirstLegalMove();
   bool rootPvChanged();

@@ -60,6 +60,7 @@ void SearchThread::PrintThinking(bool force) {
   const int playable = playableLength(searcher.pv[0], length);
   if (playable == 0) return;
   const ThinkingLine line{searcher.iterationDepth, searcher.pv[0][0].score, thinkElapsed(), stats.Nodes,
-                          Pondering && !PonderHit, searcher.ponderMove, searcher.pv[0], playable};
+                          Pondering && !PonderHit, searcher.ponderMove, searcher.pv[0], playable,
+                          searcher.hashfull};
   if (searchHooks.thinking) searchHooks.thinking(line);
 }

@@ -1,0 +1,276 @@
+// The modern search's driver: iterative deepening on the main worker, helper
+// threads searching the same root into the shared table, the options, the
+// choice of search and the modern bench.
+#include "search/modern.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "base/output.h"
+#include "base/platform.h"
+#include "base/settings.h"
+#include "search/modernworker.h"
+
+namespace {
+
+constexpr int PawnValue = 1024;
+// A score that is no mate leaves the search within this bound, so that the
+// game's mate scale never mistakes it for one.
+constexpr int MaxGameEvaluation = 50 * PawnValue;
+constexpr int FirstGameMatePly = 101;
+constexpr int UnlimitedBudget = 1 << 30;  // centiseconds; never reached
+
+bool isMateScore(int score) { return score > ModernMateBound || score < -ModernMateBound; }
+
+}  // namespace
+
+int modernToGameScore(int score) {
+  if (score > ModernMateBound) return (FirstGameMatePly - (ModernMate - score)) * PawnValue;
+  if (score < -ModernMateBound) return ((ModernMate + score) - FirstGameMatePly) * PawnValue;
+  return std::clamp(score, -MaxGameEvaluation, MaxGameEvaluation);
+}
+
+// A helper: its own board, evaluator and worker, and a thread that waits for
+// a search, deepens on its copy of the root until told to stop, and waits again.
+class HelperThread {
+ public:
+  explicit HelperThread(int id) : id_(id), worker_(board_, evaluator_, nullptr), thread_([this] { run(); }) {}
+
+  ~HelperThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  // Starts a search of root to maxDepth; the evaluator is prepared as the
+  // main one was before it (the root evaluations set the game stage).
+  void start(const Board& root, PositionTable& table, SharedSearch& shared, const GameKeys& game, int maxDepth) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    copyBoard(board_, root);
+    evaluator_.evaluate(board_, Complete);
+    evaluator_.evaluate(board_, Medium);
+    evaluator_.evaluate(board_, Fast);
+    evaluator_.computeGameStage(board_);
+    worker_.prepare(table, shared, game);
+    maxDepth_ = maxDepth;
+    running_ = true;
+    wake_.notify_all();
+  }
+
+  // Waits until the search started last has ended (after the stop flag is set).
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !running_; });
+  }
+
+ private:
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || running_; });
+      if (quit_) return;
+      lock.unlock();
+      // Odd helpers start a ply deeper, so that the threads spread over depths.
+      int score = 0;
+      for (int depth = 1 + (id_ & 1); depth <= maxDepth_; ++depth) {
+        score = worker_.searchIteration(depth, score);
+        if (worker_.stopped()) break;
+      }
+      lock.lock();
+      running_ = false;
+      done_.notify_all();
+    }
+  }
+
+  int id_;
+  Board board_;
+  Evaluator evaluator_;
+  Worker worker_;
+  int maxDepth_ = 1;
+  bool running_ = false;
+  bool quit_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::thread thread_;  // last: starts once the rest is built
+};
+
+ModernSearch::ModernSearch() : shared_(std::make_unique<SharedSearch>()) {}
+ModernSearch::~ModernSearch() = default;
+
+void ModernSearch::setHashMegabytes(int megabytes) {
+  megabytes = std::clamp(megabytes, PositionTable::MinMegabytes, PositionTable::MaxMegabytes);
+  if (megabytes == hashMegabytes_) return;
+  hashMegabytes_ = megabytes;
+  resizePending_ = true;
+  applyPendingTableChanges();
+}
+
+void ModernSearch::clearTable() {
+  clearPending_ = true;
+  applyPendingTableChanges();
+}
+
+void ModernSearch::setThreads(int threads) { threads_ = std::max(threads, 1); }
+
+void ModernSearch::applyPendingTableChanges() {
+  if (searching_) return;
+  if (resizePending_ && table_) table_->resize(hashMegabytes_);
+  if (clearPending_ && table_) table_->clear(threads_);
+  resizePending_ = clearPending_ = false;
+}
+
+void ModernSearch::fitHelpers(int count) {
+  while (static_cast<int>(helpers_.size()) > count) helpers_.pop_back();
+  while (static_cast<int>(helpers_.size()) < count)
+    helpers_.push_back(std::make_unique<HelperThread>(static_cast<int>(helpers_.size()) + 1));
+}
+
+namespace {
+
+void publishRootLine(SearchThread& t, const Worker& w, int gameScore) {
+  const int length = std::min(w.rootLineLength(), MaxPly);
+  for (int k = 0; k < length; ++k) t.searcher.pv[0][k] = PvEntry{w.rootLine()[k], gameScore};
+  t.searcher.pvLength[0] = length;
+}
+
+}  // namespace
+
+void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
+  if (&root != &t.board) copyBoard(t.board, root);
+  maxDepth = std::clamp(maxDepth, 1, MaxPly - 2);
+  if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
+  if (!main_ || mainThread_ != &t) {
+    main_ = std::make_unique<Worker>(t.board, t.evaluator, &t);
+    mainThread_ = &t;
+  }
+  searching_ = true;
+  table_->newSearch();
+
+  Searcher& s = t.searcher;
+  t.clearPvTables();
+  s.maxPlyReached = 0;
+  s.stopSearch = false;
+  s.startClock = elapsedMs();
+  s.allocatedTime = allocatedTime;
+  s.prevPvLength = -1;
+  s.prevIterationTime = 0;
+  s.lastScore = 0;
+  t.rootSideToMove = t.board.sideToMove;
+  s.rootPosition = t.board;
+  t.evaluator.computeGameStage(t.board);
+
+  DebugLog("Think", format("Modern search: table %d MB, %d threads", table_->megabytes(), threads_), "\n");
+  SharedSearch& shared = *shared_;
+  shared.stop.store(false);
+  shared.helperNodes.store(0);
+  shared.nodeLimit = t.searchLimit.nodes;
+  shared.exactTime = t.searchLimit.exactTime;
+  if (!scratch_) scratch_ = std::make_unique<Board>();
+  if (!gameKeys_) gameKeys_ = std::make_unique<GameKeys>();
+  collectGameKeys(t.board, *scratch_, *gameKeys_);
+  Worker& w = *main_;
+  w.prepare(*table_, shared, *gameKeys_);
+  fitHelpers(threads_ - 1);
+  for (auto& helper : helpers_) helper->start(t.board, *table_, shared, *gameKeys_, maxDepth);
+
+  int score = 0;
+  for (int depth = 1; depth <= maxDepth; ++depth) {
+    s.iterationDepth = depth;
+    score = w.searchIteration(depth, score);
+    s.rootMoveCount = w.rootMoveCount();
+    // An iteration ended early still counts when a root move was searched to its end.
+    if (w.stopped() && w.rootLineLength() == 0) {
+      s.iterationDepth = depth - 1;
+      break;
+    }
+    // A command that came during the iteration is seen before its line is
+    // printed: a line of a position the interface has left is never shown.
+    if (!w.stopped()) w.pollCommands();
+    if (t.searchAborted) break;
+    const int gameScore = modernToGameScore(w.stopped() ? w.rootScore() : score);
+    publishRootLine(t, w, gameScore);
+    s.lastScore = gameScore;
+    for (int k = 0; k < s.pvLength[0]; ++k) s.prevPv[k] = s.pv[0][k];
+    s.prevPvLength = s.pvLength[0];
+    s.rootMovesLeft = 0;
+    s.hashfull = table_->hashfull();
+    if (t.PostMode) t.PrintThinking(true);
+    if (w.stopped()) break;
+    // A new iteration would rarely end in the half of the budget left.
+    if (!shared.exactTime && 2 * t.thinkElapsed() > s.allocatedTime) break;
+    if (isMateScore(score) && ModernMate - std::abs(score) < depth) break;
+  }
+  shared.stop.store(true);
+  for (auto& helper : helpers_) helper->wait();
+  t.stats.Nodes = w.nodes() + shared.helperNodes.load();
+  if (s.pvLength[0] == 0) {
+    Move legal;
+    if (firstLegalMove(t.board, legal)) {
+      s.pv[0][0] = PvEntry{legal, 0};
+      s.pvLength[0] = 1;
+    }
+  }
+  result.move = s.pv[0][0].move;
+  result.score = s.pv[0][0].score;
+  s.hashfull = -1;
+  searching_ = false;
+  applyPendingTableChanges();
+}
+
+SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& search, const SearchRequest& request) {
+  if (settings.style != SearchStyle::Modern) return thread.Think(request);
+  search.setHashMegabytes(settings.Hash);
+  search.setThreads(settings.Threads);
+  thread.searchLimit = SearchLimit{std::max(request.depth, 0), request.exactTime, request.nodes};
+  thread.Pondering = request.kind == SearchKind::Ponder;
+  thread.PonderHit = false;
+  const int depth = request.depth > 0 ? request.depth : MaxPly - 2;
+  SearchResult result{};
+  search.think(thread, *request.root, result, request.budget, depth);
+  return result;
+}
+
+int64_t modernBenchSearch(SearchThread& thread, ModernSearch& search, const std::string& fen, int depth,
+                          SearchResult& result) {
+  if (!loadFen(thread.board, fen)) return -1;
+  thread.PostMode = false;
+  thread.searchHooks = SearchHooks{};
+  thread.searchLimit = SearchLimit{};
+  thread.prepareDecision();
+  thread.evaluateRoot(thread.board);
+  search.clearTable();
+  search.think(thread, thread.board, result, UnlimitedBudget, depth);
+  return thread.stats.Nodes;
+}
+
+BenchTotals runModernBench(SearchThread& thread, int depthAdjustment, void (*onPosition)(const std::string& line)) {
+  BenchTotals totals;
+  ModernSearch search;
+  const std::vector<BenchPosition>& positions = benchPositions();
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const BenchPosition& bp = positions[i];
+    const int depth = std::max(bp.depth + ModernBenchExtraDepth + depthAdjustment, 1);
+    SearchResult result{};
+    const int64_t start = elapsedMs();
+    const int64_t nodes = modernBenchSearch(thread, search, bp.fen, depth, result);
+    const int64_t ms = elapsedMs() - start;
+    if (nodes < 0) {
+      totals.loaded = false;
+      if (onPosition) onPosition(format("%2zu %-18s does not load: %s\n", i + 1, bp.name.c_str(), bp.fen.c_str()));
+      break;
+    }
+    totals.nodes += nodes;
+    totals.milliseconds += ms;
+    if (onPosition)
+      onPosition(format("%2zu %-18s depth %2d  nodes %10lld  time %6lld ms  score %7d  %s\n", i + 1, bp.name.c_str(),
+                        depth, static_cast<long long>(nodes), static_cast<long long>(ms), result.score,
+                        moveToProtocolText(result.move).c_str()));
+  }
+  return totals;
+}

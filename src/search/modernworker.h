@@ -1,0 +1,110 @@
+// The modern search's workers: one per search thread, each with its board,
+// evaluator, path keys, ordering tables, move lists and principal variation;
+// they share the position table and the stop flag.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "board/board.h"
+#include "board/see.h"
+#include "eval/eval.h"
+#include "search/modern.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+// The keys of the game's positions before the root, back to its last
+// irreversible move, oldest first.
+struct GameKeys {
+  uint64_t keys[GameRecordSize];
+  int count = 0;
+};
+// Fills game from root's game record, loading each position on scratch.
+void collectGameKeys(const Board& root, Board& scratch, GameKeys& game);
+
+// What the workers of one search share besides the table.
+struct SharedSearch {
+  std::atomic<bool> stop{false};
+  // Nodes of the helpers, published every few hundred nodes.
+  std::atomic<int64_t> helperNodes{0};
+  int64_t nodeLimit = 0;  // 0: none
+  bool exactTime = false;
+};
+
+// One search thread's state: its board, the keys of the path and the game,
+// the ordering tables, the move lists and the principal variation.
+class Worker {
+ public:
+  // A worker searching board with evaluator; the main one (owner given)
+  // polls the owner's commands and clock, the others only watch stop.
+  Worker(Board& board, Evaluator& evaluator, SearchThread* owner);
+
+  // Gets ready for a search of the board's position on the table: the keys
+  // of the game's positions before it, the root's key, empty ordering tables.
+  void prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game);
+  // One iteration at the root with the window; stopped() tells whether it ended early.
+  int searchRoot(int depth, int alpha, int beta);
+  // The main worker: the pending command, if any, through the owner's hook.
+  void pollCommands();
+  // One iteration with aspiration windows around the previous iteration's score.
+  int searchIteration(int depth, int previous);
+
+  bool stopped() const { return stopped_; }
+  int64_t nodes() const { return nodes_; }
+  const Move* rootLine() const { return pv_[0]; }
+  int rootLineLength() const { return pvLength_[0]; }
+  int rootMoveCount() const { return rootMoveCount_; }
+  // The score of the root line, also of an iteration ended early.
+  int rootScore() const { return rootScore_; }
+  Board& board() { return board_; }
+  Evaluator& evaluator() { return evaluator_; }
+
+ private:
+  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true);
+  int quiesce(int alpha, int beta, int ply, bool pvNode);
+  int evaluateNode();
+  bool isDraw(int ply) const;
+  void orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const;
+  int capturedValue(Move m) const {
+    return ExchangeValue[(m.bits & EnPassant) ? Pawn : board_.piece[m.to]];
+  }
+  int& historyOf(Move m) { return history_[board_.sideToMove][m.from][m.to]; }
+  // The history of move m of the side that just made it.
+  int historyAfterMove(Move m) const { return history_[board_.sideToMove ^ 1][m.from][m.to]; }
+  void rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount);
+  void updatePv(int ply, Move m);
+  bool enter(int ply);
+  void checkup();
+  void pushKey(int ply, uint64_t key, bool irreversible);
+
+  Board& board_;
+  Evaluator& evaluator_;
+  SearchThread* owner_;  // the main worker's search thread, else null
+  PositionTable* table_ = nullptr;
+  SharedSearch* shared_ = nullptr;
+  int64_t nodes_ = 0;
+  bool stopped_ = false;
+  int rootMoveCount_ = 0;
+  int rootScore_ = 0;
+
+  // Keys of the game's positions since its last irreversible move, then the
+  // root's and the path's: the key of ply p is keys_[keyBase_ + p].
+  uint64_t keys_[GameRecordSize + MaxPly + 2] = {};
+  int keyBase_ = 0;
+  // The first index of keys_ a position at ply p may repeat (after the last
+  // irreversible move or null move before it).
+  int repetitionFloor_[MaxPly + 2] = {};
+  ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  // Ordering: two quiet moves per ply that cut off last, the answer to each
+  // move (by its squares) that cut off, and the quiet moves' history by side
+  // and squares.
+  Move killers_[MaxPly + 2][2] = {};
+  Move counters_[64][64] = {};
+  int history_[2][64][64] = {};
+  Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
+  int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
+  Move pv_[MaxPly + 1][MaxPly + 1];
+  int pvLength_[MaxPly + 1] = {};
+};
+
