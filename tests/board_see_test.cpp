@@ -42,7 +42,7 @@ const SeeCase SeeCases[] = {
 
 TEST(BoardSee, ExchangeValuesOfATableOfPositions) {
   for (const SeeCase& c : SeeCases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     const Move m = testsupport::moveOf(c.move);
     EXPECT_EQ(staticExchange(board, m), c.value) << c.what << ": " << c.fen << " " << c.move;
     EXPECT_TRUE(seeAtLeast(board, m, c.value)) << c.what;
@@ -51,6 +51,6 @@ TEST(BoardSee, ExchangeValuesOfATableOfPositions) {
 }
 
 TEST(BoardSee, CastlingIsNeutral) {
-  ASSERT_TRUE(loadFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
+  ASSERT_TRUE(loadFen(board, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"));
   EXPECT_EQ(staticExchange(board, testsupport::moveOf("e1g1")), 0);
 }

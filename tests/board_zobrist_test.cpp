@@ -17,12 +17,12 @@ namespace {
 bool hasLegalEnPassant() {
   ScoredMove moves[MaxMovesPerPosition];
   int count = 0;
-  generateMoves(moves, count);
+  generateMoves(board, moves, count);
   for (int i = 0; i < count; ++i) {
     if (!(moves[i].move.bits & EnPassant)) continue;
     UndoRecord undo;
-    if (makeMove(moves[i].move, undo)) {
-      takeBack(moves[i].move, undo);
+    if (makeMove(board, moves[i].move, undo)) {
+      takeBack(board, moves[i].move, undo);
       return true;
     }
   }
@@ -50,26 +50,26 @@ struct TreeCheck {
     const uint64_t key = positionKey(before);
     ++nodes;
     const bool legalEnPassant = hasLegalEnPassant();
-    EXPECT_EQ(keyedEnPassantSquare(before) >= 0, legalEnPassant) << boardToFen();
+    EXPECT_EQ(keyedEnPassantSquare(before) >= 0, legalEnPassant) << boardToFen(board);
     enPassantNodes += legalEnPassant;
     const auto [at, fresh] = seen.emplace(key, positionText(before));
-    EXPECT_TRUE(fresh || at->second == positionText(before)) << "key collision at " << boardToFen();
+    EXPECT_TRUE(fresh || at->second == positionText(before)) << "key collision at " << boardToFen(board);
 
     Position passed = before;
     passed.sideToMove ^= 1;
     passed.enPassantSquare = -1;
-    EXPECT_EQ(keyAfterNullMove(before, key), positionKey(passed)) << boardToFen();
+    EXPECT_EQ(keyAfterNullMove(before, key), positionKey(passed)) << boardToFen(board);
 
     ScoredMove moves[MaxMovesPerPosition];
     int count = 0;
-    generateMoves(moves, count);
+    generateMoves(board, moves, count);
     for (int i = 0; i < count; ++i) {
       const Move m = moves[i].move;
       UndoRecord undo;
-      if (!makeMove(m, undo)) continue;
+      if (!makeMove(board, m, undo)) continue;
       const uint64_t made = positionKey(board);
-      takeBack(m, undo);
-      EXPECT_EQ(keyAfter(before, m, key), made) << boardToFen() << " " << moveToProtocolText(m);
+      takeBack(board, m, undo);
+      EXPECT_EQ(keyAfter(before, m, key), made) << boardToFen(board) << " " << moveToProtocolText(m);
       if (::testing::Test::HasFailure()) return false;
     }
     return true;
@@ -81,7 +81,7 @@ struct TreeCheck {
 TEST(BoardZobrist, IncrementalKeysMatchFullKeysOverPerftTrees) {
   TreeCheck check;
   for (const testsupport::PerftCase& c : testsupport::perftCases()) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     // The deepest tree of at most about 100,000 leaves below the visited nodes.
     int depth = 1;
     while (depth < static_cast<int>(c.counts.size()) && c.counts[depth] <= 100'000) ++depth;
@@ -107,7 +107,7 @@ TEST(BoardZobrist, EnPassantCountsOnlyWhenTheCaptureIsLegal) {
       {"8/8/8/8/3Pp2k/8/8/K6R b - d3 0 1", "-"},                               // the rook's check remains
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     const int expected = c.keyed[0] == '-' ? -1 : squareFromText(c.keyed);
     EXPECT_EQ(keyedEnPassantSquare(board), expected) << c.fen;
     EXPECT_EQ(expected >= 0, hasLegalEnPassant()) << c.fen;

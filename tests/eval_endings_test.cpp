@@ -48,7 +48,7 @@ const ScaleCase ScaleCases[] = {
 
 TEST(EvalEndings, MaterialScaleOfATableOfPositions) {
   for (const ScaleCase& c : ScaleCases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     EXPECT_EQ(materialScale(board, c.strong), c.scale) << c.what << ": " << c.fen;
   }
 }
@@ -68,7 +68,7 @@ TEST(EvalEndings, DeadPositionsByMaterial) {
       {"8/8/4kn2/8/8/2N5/8/4K3 w - - 0 1", false},
   };
   for (const DeadCase& c : cases) {
-    ASSERT_TRUE(loadFen(c.fen)) << c.fen;
+    ASSERT_TRUE(loadFen(board, c.fen)) << c.fen;
     EXPECT_EQ(deadByMaterial(board), c.dead) << c.fen;
   }
 }
