@@ -218,6 +218,7 @@ bool isAttacked(const Board& board, int square, int bySide);
 std::string moveToText(Move move);           // "e2e4" (four characters)
 std::string moveToProtocolText(Move move);   // "e7e8q" for promotions, else as moveToText
 int squareFromText(const char* text);        // two characters, unchecked
+std::string squareText(int square);          // "e4"
 bool isFileLetter(const std::string& text);
 bool isRankDigit(const std::string& text);
 int pieceFromLetter(const std::string& text);

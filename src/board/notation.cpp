@@ -9,14 +9,14 @@ namespace {
 constexpr int MoveTextLength = 4;
 constexpr int PromotedMoveTextLength = 5;
 
+}  // namespace
+
 std::string squareText(int sq) {
   std::string text(2, ' ');
   text[0] = static_cast<char>('a' + fileOf(sq));
   text[1] = static_cast<char>('0' + 8 - rowOf(sq));
   return text;
 }
-
-}  // namespace
 
 std::string moveToText(Move move) { return squareText(move.from) + squareText(move.to); }
 
