@@ -181,6 +181,9 @@ bool findMove(const Board& board, const std::string& text, Move& found);
 bool isLegalMove(Board& board, Move m);
 // The first generated move that is legal; false when the position has none.
 bool firstLegalMove(Board& board, Move& legal);
+// The legal moves in generation order, written to out (room for
+// MaxMovesPerPosition); their count.
+int legalMoves(Board& board, Move* out);
 
 // Make and take back.
 bool makeMove(Board& board, Move move, UndoRecord& undo);

@@ -98,3 +98,17 @@ bool firstLegalMove(Board& board, Move& legal) {
   }
   return false;
 }
+
+int legalMoves(Board& board, Move* out) {
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(board, list, count);
+  int legal = 0;
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(board, list[i].move, undo)) continue;
+    takeBack(board, list[i].move, undo);
+    out[legal++] = list[i].move;
+  }
+  return legal;
+}

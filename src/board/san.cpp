@@ -9,21 +9,6 @@ namespace {
 constexpr int ShortCastleFile = 6;  // the King's file after O-O
 constexpr int LongCastleFile = 2;   // and after O-O-O
 
-// The legal moves of the position, in generation order.
-int legalMoves(Board& board, Move* out) {
-  ScoredMove list[MaxMovesPerPosition];
-  int count = 0;
-  generateMoves(board, list, count);
-  int legal = 0;
-  for (int i = 0; i < count; ++i) {
-    UndoRecord undo;
-    if (!makeMove(board, list[i].move, undo)) continue;
-    takeBack(board, list[i].move, undo);
-    out[legal++] = list[i].move;
-  }
-  return legal;
-}
-
 // What a move text says, before it is matched against the position.
 struct SanText {
   bool castle = false;
