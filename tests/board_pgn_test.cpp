@@ -225,3 +225,27 @@ TEST(BoardPgn, RecoversTheMovesOfAGameRecord) {
   EXPECT_FALSE(recordedGame(board, 1, partial));
   EXPECT_EQ(texts(partial.moves), "e2e4 ");
 }
+
+// Random texts of movetext characters: the readers refuse or accept without
+// reading outside their input, and what they accept is legal.
+TEST(BoardPgn, RandomTextIsReadOrRefusedCleanly) {
+  std::mt19937 rng(7);
+  const std::string alphabet = "NBRQKabcdefgh12345678xO0-=+#!?.{}();$[]\"\\% \n*/";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 2 ? "1. e4 e5 2. " : "";
+    for (int n = static_cast<int>(rng() % 24); n > 0; --n) text += alphabet[rng() % alphabet.size()];
+    PgnGame game;
+    std::string error;
+    if (readPgn(text, game, error)) {
+      EXPECT_TRUE(playPgnGame(board, game)) << text;
+    } else {
+      EXPECT_FALSE(error.empty()) << text;
+    }
+    resetBoard(board);
+    Move m{};
+    const std::string word = text.substr(text.size() > 6 ? text.size() - 6 : 0);
+    if (parseSan(board, word, m)) {
+      EXPECT_TRUE(isLegalMove(board, m)) << word;
+    }
+  }
+}
