@@ -5,7 +5,6 @@
 #include <cctype>
 #include <memory>
 
-#include "board/record.h"
 #include "board/san.h"
 
 namespace {
@@ -323,9 +322,7 @@ bool recordedGame(const Board& board, int firstMoveNumber, PgnGame& game) {
   auto replay = std::make_unique<Board>();
   resetBoard(*replay);
   loadRecordedPosition(*replay, board.GameRecord[0]);
-  replay->gameRecordCount = 0;
-  replay->repeatListCount = 0;
-  recordPosition(*replay, Move{0, 0, NoPromotion, 0}, false);
+  startGameRecord(*replay);
   const std::string fen = boardToFen(*replay, firstMoveNumber);
   if (positionFields(fen) != positionFields(InitialFen) || firstMoveNumber != 1) game.fen = fen;
   for (int i = 1; i < board.gameRecordCount; ++i) {
