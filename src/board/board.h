@@ -249,6 +249,7 @@ bool parseMoveText(const std::string& token, int& from, int& to, int& promote);
 
 // Display and audit.
 std::string displayBoard(Board& board);  // the diagram and the audit verdict line
+std::string boardDiagram(const Board& board);  // the diagram alone
 bool auditBoard(Board& board);  // logs each fault found; true when clean
 bool boardIsConsistent(Board& board);  // the same checks, silent
 

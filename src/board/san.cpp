@@ -127,6 +127,11 @@ bool parseSan(Board& board, const std::string& text, Move& move) {
   return found == 1;
 }
 
+bool isSanText(const std::string& text) {
+  SanText san;
+  return readSan(text, san);
+}
+
 std::string moveToSan(Board& board, Move m) {
   Move legal[MaxMovesPerPosition];
   const int count = legalMoves(board, legal);

@@ -15,6 +15,9 @@
 // on b1 and f3), or that is malformed; the board is left as it was.
 bool parseSan(Board& board, const std::string& text, Move& move);
 
+// The text has the form parseSan reads, whatever the position.
+bool isSanText(const std::string& text);
+
 // The move in standard notation with the fewest origin characters that tell
 // it apart, "+" after a check and "#" after a mate. A move that is not legal
 // in the position is written in coordinates ("e7e8q").

@@ -9,6 +9,7 @@
 #include "base/platform.h"
 #include "board/board.h"
 #include "book/book.h"
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
@@ -62,6 +63,7 @@ HandleOutcome userMove(const EngineMessage& m) {
     EngineActive = false;
   }
   recordGameMove(board, move);
+  showMovePlayed(move);
   return out;
 }
 
@@ -501,6 +503,10 @@ constexpr CommandRow CommandTable[] = {
     {Ping, DuringSearch::Carry, ping},
     {SetTimePerMove, DuringSearch::Abort, timePerMove},
     {SetDepth, DuringSearch::Abort, depthLimit},
+    {SanMove, DuringSearch::Abort, sanMove},
+    {BoardDisplay, DuringSearch::Carry, boardDisplay},
+    {SaveGame, DuringSearch::Carry, saveGame},
+    {LoadGame, DuringSearch::Abort, loadGame},
 };
 
 constexpr CommandRow UnknownCommand{0, DuringSearch::Abort, notHandled};
@@ -528,6 +534,7 @@ PollResult ponderCheck(const EngineMessage& message) {
   }
   consoleMoveMade(1 - searchThread.rootSideToMove, MoveNumber);
   if (searchThread.rootSideToMove == Light) ++MoveNumber;
+  showMovePlayed(searchThread.searcher.ponderMove);
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int a = moveBudget();

@@ -4,6 +4,7 @@
 #include "base/platform.h"
 #include "base/score.h"
 #include "board/board.h"
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/reporter.h"
 #include "engine/state.h"
@@ -74,6 +75,7 @@ void playMove(Move m, int score) {
     EngineActive = false;
   }
   recordGameMove(board, m);
+  showMovePlayed(m);
   PonderBlocked = false;
   DebugLog("Engine", "Engine move applied", "\n");
 }

@@ -65,6 +65,8 @@ void consoleMoveMade(int mover, int moverMoveNumber) {
   runningSince = elapsedMs();
 }
 
+int64_t consoleClock(int side) { return clocks[side] - (running == side ? runningFor() : 0); }
+
 TimeControl consoleTimeControl() {
   const int64_t engine = clocks[EngineSide] - (running == EngineSide ? runningFor() : 0);
   const int64_t opponent = clocks[1 - EngineSide] - (running != EngineSide ? runningFor() : 0);
