@@ -503,7 +503,7 @@ constexpr CommandRow CommandTable[] = {
     {Ping, DuringSearch::Carry, ping},
     {SetTimePerMove, DuringSearch::Abort, timePerMove},
     {SetDepth, DuringSearch::Abort, depthLimit},
-    {SanMove, DuringSearch::Abort, sanMove},
+    {SanMove, DuringSearch::PonderCheck, sanMove},
     {BoardDisplay, DuringSearch::Carry, boardDisplay},
     {SaveGame, DuringSearch::Carry, saveGame},
     {LoadGame, DuringSearch::Abort, loadGame},
@@ -521,6 +521,7 @@ int sinceSearchStart() { return static_cast<int>((elapsedMs() - searchThread.Sea
 
 bool isPonderHit(const EngineMessage& message) {
   const Move& p = searchThread.searcher.ponderMove;
+  if (message.type == SanMove) return sanNamesPonderMove(message.argumentText, p);
   return message.fromSquare == p.from && message.toSquare == p.to &&
          message.promote == static_cast<int8_t>(p.promote);
 }

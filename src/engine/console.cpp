@@ -146,6 +146,13 @@ HandleOutcome loadGame(const EngineMessage& m) {
   return reply(report().gameLoaded(file, static_cast<int>(game.moves.size()), board.sideToMove));
 }
 
+bool sanNamesPonderMove(const std::string& text, Move predicted) {
+  if (board.gameRecordCount < 2) return false;
+  loadRecordedPosition(scratch, board.GameRecord[board.gameRecordCount - 2]);
+  Move named;
+  return parseSan(scratch, text, named) && named == predicted;
+}
+
 void showMovePlayed(Move move) {
   if (!boardShown || board.gameRecordCount < 2) return;
   loadRecordedPosition(scratch, board.GameRecord[board.gameRecordCount - 2]);

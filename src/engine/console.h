@@ -2,6 +2,8 @@
 // after every move, and the game saved and loaded as PGN.
 #pragma once
 
+#include <string>
+
 #include "board/board.h"
 #include "engine/engine.h"
 
@@ -15,6 +17,10 @@ HandleOutcome boardDisplay(const EngineMessage& m);
 HandleOutcome saveGame(const EngineMessage& m);
 // The game set to the first game of the PGN file; a bad file changes nothing.
 HandleOutcome loadGame(const EngineMessage& m);
+
+// While pondering: the text names the predicted reply in the position before
+// it (the record's entry before the board's).
+bool sanNamesPonderMove(const std::string& text, Move predicted);
 
 // After a game move of either side, with the move on the record: the board
 // and the clocks, when the display is on.
