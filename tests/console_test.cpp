@@ -234,6 +234,34 @@ TEST_F(Console, SetUpPositionAndResultSurviveTheRoundTrip) {
   EXPECT_EQ(gameState(), saved);
 }
 
+// A result the position does not show is saved while the game stands where
+// it was given: a "result" line, Kelvo's resignation.
+TEST_F(Console, DeclaredResultsAreSavedWhereTheyWereGiven) {
+  const std::string file = path("result.pgn");
+  auto savedResult = [&] {
+    typed("save " + file);
+    const std::string pgn = fileText(file);
+    const size_t at = pgn.find("[Result \"");
+    return at == std::string::npos ? pgn : pgn.substr(at + 9, pgn.find('"', at + 9) - at - 9);
+  };
+  typed("e4");
+  typed("result 0-1 {White resigns}");
+  EXPECT_EQ(savedResult(), "0-1");
+
+  ResignCounter = 3;  // the fourth hopeless score in a row: Kelvo, playing Black, resigns after its move
+  const std::string out = captureStdout([] {
+    Move m;
+    ASSERT_TRUE(findMove(board, "e7e5", m));
+    completeEngineMove(SearchResult{m, -20000});
+  });
+  EXPECT_NE(out.find("1. ... e7e5\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("resign\n"), std::string::npos) << out;
+  EXPECT_EQ(savedResult(), "1-0");
+  typed("Nf3");  // the game went on
+  EXPECT_EQ(savedResult(), "*");
+  ResignCounter = 0;
+}
+
 TEST_F(Console, BadGameFilesChangeNothing) {
   typed("e4");
   const std::string before = gameState();

@@ -71,6 +71,7 @@ HandleOutcome userMove(const EngineMessage& m) {
 HandleOutcome answerDraw(bool known, int score) {
   if (!known || score >= DrawAcceptScore) return reply("");
   EngineActive = false;
+  declareGameResult(1);
   return reply(report().offerDraw());
 }
 
@@ -334,6 +335,7 @@ HandleOutcome moveNowWhileThinking(const EngineMessage&) {
 
 HandleOutcome gameResult(const EngineMessage& m) {
   EngineActive = false;
+  declareGameResult(m.resultCode);
   return reply(format("Engine: Result %d %s ", m.resultCode, m.resultText.c_str()));
 }
 

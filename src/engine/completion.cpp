@@ -17,20 +17,22 @@ constexpr int ResignAfter = 4;
 
 void announce(const std::string& text) { DebugLog("Engine", text, ""); }
 
-void countTowardsResignation(int score) {
+// True when the engine resigns with this score.
+bool countTowardsResignation(int score) {
   if (score < ResignThreshold) {
-    if (ResignCounter >= ResignAfter) return;
+    if (ResignCounter >= ResignAfter) return false;
     ++ResignCounter;
     if (ResignCounter < ResignAfter) {
       report().resignCount(ResignCounter);
-      return;
+      return false;
     }
     report().resign();
     EngineActive = false;
-    return;
+    return true;
   }
   if (ResignCounter > 0) report().resignCountReset();
   ResignCounter = 0;
+  return false;
 }
 
 void printStatistics(int score) {
@@ -69,12 +71,13 @@ void playMove(Move m, int score) {
     announce(report().gameEnd(GameEnd::Repetition));
     EngineActive = false;
   }
-  countTowardsResignation(score);
+  const bool resigned = countTowardsResignation(score);
   if (score == MateInOneScore) {
     announce(report().gameEnd(EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
     EngineActive = false;
   }
   recordGameMove(board, m);
+  if (resigned) declareGameResult(EngineSide == Light ? 2 : 0);  // the position after the move
   showMovePlayed(m);
   PonderBlocked = false;
   DebugLog("Engine", "Engine move applied", "\n");

@@ -26,7 +26,17 @@ constexpr int MaxMoveNumber = 10000000;
 constexpr const char* EngineName = "Kelvo";
 constexpr const char* PersonName = "Player";  // unless "name" gave one
 
+constexpr const char* ResultTexts[] = {"1-0", "1/2-1/2", "0-1", "*"};
+
 bool boardShown = false;
+
+// A declared result and the game position it belongs to.
+struct DeclaredResult {
+  int code = 3;
+  int recordCount = 0;
+  PositionRecord position{};
+};
+DeclaredResult declared;
 // A position replayed or a game read, off the game board.
 Board scratch;
 
@@ -57,6 +67,18 @@ std::string todayInPgn() {
   std::tm local{};
   localtime_r(&now, &local);
   return format("%04d.%02d.%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+// The record's length without the predicted reply that stands on the board while pondering.
+int gameRecordLength() {
+  const bool predicted = searchThread.Pondering && !searchThread.PonderHit;
+  return board.gameRecordCount - (predicted && board.gameRecordCount >= 2 ? 1 : 0);
+}
+
+// The declared result while the game is where it was declared; else "*".
+std::string declaredResult(const Board& b) {
+  if (b.gameRecordCount != declared.recordCount || !samePosition(b, declared.position)) return "*";
+  return ResultTexts[declared.code];
 }
 
 bool readGameFile(const std::string& file, std::string& text) {
@@ -112,6 +134,7 @@ HandleOutcome saveGame(const EngineMessage& m) {
   setPgnTag(game, "White", engineSide == Light ? EngineName : person);
   setPgnTag(game, "Black", engineSide == Dark ? EngineName : person);
   game.result = positionResult(scratch);
+  if (game.result == "*") game.result = declaredResult(scratch);
   const std::string text = writePgn(game);
   std::ofstream out(m.argumentText, std::ios::binary | std::ios::trunc);
   out << text;
@@ -144,6 +167,12 @@ HandleOutcome loadGame(const EngineMessage& m) {
   book.inBook = false;
   consoleTurnStarts();
   return reply(report().gameLoaded(file, static_cast<int>(game.moves.size()), board.sideToMove));
+}
+
+void declareGameResult(int resultCode) {
+  const int count = gameRecordLength();
+  if (count < 1 || resultCode < 0 || resultCode > 3) return;
+  declared = DeclaredResult{resultCode, count, board.GameRecord[count - 1]};
 }
 
 bool sanNamesPonderMove(const std::string& text, Move predicted) {

@@ -18,6 +18,12 @@ HandleOutcome saveGame(const EngineMessage& m);
 // The game set to the first game of the PGN file; a bad file changes nothing.
 HandleOutcome loadGame(const EngineMessage& m);
 
+// A result the position does not show (a resignation, an accepted draw, a
+// "result" command), in the Result message's codes: 0 White wins, 1 drawn,
+// 2 Black wins, 3 unknown. A saved game carries it while the game stands
+// where it was declared.
+void declareGameResult(int resultCode);
+
 // While pondering: the text names the predicted reply in the position before
 // it (the record's entry before the board's).
 bool sanNamesPonderMove(const std::string& text, Move predicted);
