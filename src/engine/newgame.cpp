@@ -95,6 +95,7 @@ void newGameReset() {
 
   searchThread.ResetSearcher(board);
   modernSearch.clearTable();
+  if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
   resetBoard(board);
   searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);

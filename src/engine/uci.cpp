@@ -140,6 +140,7 @@ void applyOption(const UciOptionMessage& o) {
       return;
     }
     settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
+    if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
     return;
   }
   if (name == "clear hash") {
@@ -154,6 +155,7 @@ void applyOption(const UciOptionMessage& o) {
       return;
     }
     (hash ? settings.Hash : settings.Threads) = value;
+    if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
     return;
   }
   for (const UciSpinOption& spin : uciSpinOptions()) {

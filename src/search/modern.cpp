@@ -118,6 +118,13 @@ void ModernSearch::clearTable() {
 
 void ModernSearch::setThreads(int threads) { threads_ = std::max(threads, 1); }
 
+void ModernSearch::prepare(int megabytes, int threads) {
+  setHashMegabytes(megabytes);
+  setThreads(threads);
+  if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
+  fitHelpers(threads_ - 1);
+}
+
 void ModernSearch::applyPendingTableChanges() {
   if (searching_) return;
   if (resizePending_ && table_) table_->resize(hashMegabytes_);
@@ -145,6 +152,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   if (&root != &t.board) copyBoard(t.board, root);
   maxDepth = std::clamp(maxDepth, 1, MaxPly - 2);
   if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
+  applyPendingTableChanges();
   if (!main_ || mainThread_ != &t) {
     main_ = std::make_unique<Worker>(t.board, t.evaluator, &t);
     mainThread_ = &t;
@@ -229,8 +237,7 @@ void ThinkInStyle(SearchThread& thread, ModernSearch& search, const Board& root,
     thread.Think(root, result, allocatedTime);
     return;
   }
-  search.setHashMegabytes(settings.Hash);
-  search.setThreads(settings.Threads);
+  search.prepare(settings.Hash, settings.Threads);
   const int depth = thread.searchLimit.depth > 0 ? thread.searchLimit.depth : MaxPly - 2;
   search.think(thread, root, result, allocatedTime, depth);
 }
