@@ -184,6 +184,7 @@ void applyOption(const UciOptionMessage& o) {
       return;
     }
     settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
+    if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
     return;
   }
   if (name == "clear hash") {
@@ -198,6 +199,7 @@ void applyOption(const UciOptionMessage& o) {
       return;
     }
     (hash ? settings.Hash : settings.Threads) = value;
+    if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
     return;
   }
   for (const UciSpinOption& spin : uciSpinOptions()) {
