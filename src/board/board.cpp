@@ -137,6 +137,7 @@ void resetBoard(Board& board) {
   board.castleRights = 15;
   board.enPassantSquare = -1;
   board.fiftyCounter = 0;
+  board.roundTripsExact = true;
   rebuildBoardSummaries(board);
   startGameRecord(board);
 }
