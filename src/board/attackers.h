@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "board/board.h"
-#include "board/rays.h"
+#include "board/bits.h"
 
 // The pieces of either colour on the squares of all that attack square, when
 // all are the occupied squares. Kinds and colours come from the position.
@@ -20,7 +20,7 @@ inline uint64_t attackersOf(const Position& pos, int square, uint64_t all) {
   if (((Rays.bishopMask[square] & diagonal) | (Rays.rookMask[square] & straight)) != 0) {
     for (int d = 0; d < 8; ++d) {
       const int t = firstOnLine(Rays, square, d, all);
-      if (t >= 0 && ((DiagonalLine[d] ? diagonal : straight) >> t & 1)) found |= uint64_t{1} << t;
+      if (t >= 0 && ((DiagonalLine[d] ? diagonal : straight) >> t & 1)) found |= squareBit(t);
     }
   }
   return found & all;
@@ -30,7 +30,7 @@ inline uint64_t attackersOf(const Position& pos, int square, uint64_t all) {
 // (a subset of the other colour's squares) under the occupancy all.
 inline bool kingsAttacked(const Position& pos, uint64_t kings, uint64_t enemy, uint64_t all) {
   for (; kings != 0; kings &= kings - 1)
-    if ((attackersOf(pos, __builtin_ctzll(kings), all) & enemy) != 0) return true;
+    if ((attackersOf(pos, lowestBit(kings), all) & enemy) != 0) return true;
   return false;
 }
 
@@ -64,7 +64,7 @@ inline bool attackedOnSquares(const Board& board, int square, int bySide, uint64
     const uint64_t sliders = Rays.lineMask[square][d] & (DiagonalLine[d] ? diagonal : straight);
     if (sliders == 0) continue;
     const uint64_t hit = Rays.lineMask[square][d] & all;
-    const uint64_t nearest = AscendingLine[d] ? hit & (0 - hit) : uint64_t{1} << (63 - __builtin_clzll(hit));
+    const uint64_t nearest = AscendingLine[d] ? hit & (0 - hit) : squareBit(highestBit(hit));
     if (nearest & sliders) return true;
   }
   return false;

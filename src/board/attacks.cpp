@@ -2,7 +2,7 @@
 // check, and what can answer a check.
 #include "board/attackers.h"
 #include "board/board.h"
-#include "board/rays.h"
+#include "board/bits.h"
 
 namespace {
 
@@ -101,24 +101,6 @@ bool isAttackedByWalk(const Board& board, int square, int bySide, int begin, int
   return false;
 }
 
-// The line (RayTables direction) from one square to another, -1 when they
-// share none.
-struct LineTable {
-  int8_t line[64][64];
-};
-
-constexpr LineTable makeLineTable() {
-  LineTable t{};
-  for (int a = 0; a < 64; ++a) {
-    for (int b = 0; b < 64; ++b) t.line[a][b] = -1;
-    for (int d = 0; d < 8; ++d)
-      for (int k = 0; k < Rays.length[a][d]; ++k) t.line[a][Rays.ray[a][d][k]] = static_cast<int8_t>(d);
-  }
-  return t;
-}
-
-constexpr LineTable Lines = makeLineTable();
-
 bool isAttackedOnSquares(const Board& board, int square, int bySide) {
   return attackedOnSquares(board, square, bySide, board.occupied[bySide], board.occupied[Light] | board.occupied[Dark]);
 }
@@ -145,7 +127,7 @@ bool isAttackedOnSquares(const Board& board, int square, int bySide) {
 
 // The first piece beyond from on the line from king through from.
 bool attackedThrough(const Board& board, int king, int from, int bySide) {
-  const int d = Lines.line[king][from];
+  const int d = LineThrough.direction[king][from];
   if (d < 0) return false;
   const uint64_t sliders = lineSliders(board, d) & Rays.lineMask[king][d];
   if (sliders == 0) return false;
@@ -184,14 +166,14 @@ CheckAnswers checkAnswers(const Board& board) {
   const uint64_t all = board.occupied[Light] | board.occupied[Dark];
   const uint64_t* kinds = board.kindSquares;
   uint64_t others = ((Rays.knightMask[king] & kinds[Knight]) | (Rays.pawnCaptureMask[mover][king] & kinds[Pawn])) & theirs;
-  int checkers = __builtin_popcountll(others);
+  int checkers = popCount(others);
   // The square behind the King on a checking line stays attacked through the square it leaves.
   uint64_t behind = 0;
   for (int d = 0; d < 8; ++d) {
     const int t = firstOnLine(Rays, king, d, all);
     if (t < 0 || !(theirs >> t & 1) || !(lineSliders(board, d) >> t & 1)) continue;
     others |= Rays.lineMask[king][d] ^ Rays.lineMask[t][d];  // up to the checker, itself included
-    if (Rays.length[king][7 - d] > 0) behind |= uint64_t{1} << Rays.ray[king][7 - d][0];
+    if (Rays.length[king][7 - d] > 0) behind |= squareBit(Rays.ray[king][7 - d][0]);
     ++checkers;
   }
   if (checkers == 0) return none;
@@ -200,9 +182,7 @@ CheckAnswers checkAnswers(const Board& board) {
   answers.others = checkers == 1 ? others : 0;
   // King steps to squares an enemy pawn, knight or king attacks are illegal.
   answers.kingSteps = Rays.kingMask[king] & ~board.occupied[mover] & ~behind;
-  for (uint64_t b = answers.kingSteps; b != 0; b &= b - 1) {
-    const int to = __builtin_ctzll(b);
-    if (stepperAttackers(board, to, enemy, theirs) != 0) answers.kingSteps &= ~(uint64_t{1} << to);
-  }
+  for (int to : squaresOf(answers.kingSteps))
+    if (stepperAttackers(board, to, enemy, theirs) != 0) answers.kingSteps &= ~squareBit(to);
   return answers;
 }

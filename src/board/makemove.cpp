@@ -2,7 +2,7 @@
 #include "board/attackers.h"
 #include "board/board.h"
 #include "board/listkey.h"
-#include "board/rays.h"
+#include "board/bits.h"
 
 namespace {
 
@@ -59,8 +59,6 @@ inline void keySlot(Board& board, int p, int sign) {
   const int colour = rangeColour(board, p);
   if (colour >= 0) board.listMaterial[colour] += sign * ListMaterialOf[kind];
 }
-
-inline uint64_t squareBit(int sq) { return uint64_t{1} << sq; }
 
 inline void moveRook(Board& board, int from, int to, int colour) {
   const int p = board.PieceArIndex[from];
