@@ -71,6 +71,19 @@ inline bool attackedOnSquares(const Board& board, int square, int bySide, uint64
 }
 
 // Whether a listed slider of bySide now attacks king through the line that
-// the emptied square from opened. Only valid when king was not attacked
-// before from was emptied and nothing else that could attack it has changed.
-bool attackedThrough(const Board& board, int king, int from, int bySide);
+// the emptied square from opened: the first piece beyond from on the line
+// from king through from. Only valid when king was not attacked before from
+// was emptied and nothing else that could attack it has changed.
+inline bool attackedThrough(const Board& board, int king, int from, int bySide) {
+  const int d = LineThrough.direction[king][from];
+  if (d < 0) return false;
+  const uint64_t sliders = lineSliders(board, d) & Rays.lineMask[king][d];
+  if (sliders == 0) return false;
+  const int t = firstOnLine(Rays, king, d, board.occupied[Light] | board.occupied[Dark]);
+  // The nearest piece lies beyond the emptied origin and moves along the line.
+  if (t < 0 || (AscendingLine[d] ? t < from : t > from) || !(sliders >> t & 1)) return false;
+  const int begin = bySide == Light ? board.lightBegin : board.darkBegin;
+  const int end = bySide == Light ? board.darkBegin : board.rangeEnd;
+  const int p = board.PieceArIndex[t];
+  return p >= begin && p < end && board.PieceAr[p] == t;
+}
