@@ -252,6 +252,12 @@ def parse_level(lower):
     return min(int(moves), 10000), min(base, 10 ** 7), min(increment, 10 ** 7)
 
 
+def places_no_piece(fen):
+    """The FEN's placement field names no piece (digits and slashes only)."""
+    placement = fen.split(" ")[0]
+    return placement != "" and re.fullmatch(r"[1-8/]+", placement) is not None
+
+
 def diagram_rows(pos):
     rows = []
     for r in range(8):
@@ -395,6 +401,7 @@ class Session:
         self.deadline = None
         self.think_commands = []
         self.feature_owed = False
+        self.empty_fens = set()  # boards without pieces sent by setboard in protocol mode
 
     # ---------------------------------------------------------- plumbing
 
@@ -561,12 +568,18 @@ class Session:
         elif kind == "force":
             self.active = False
         elif kind in ("white", "black"):
+            self.engine_side = kind == "black"
             if self.pos is not None:
                 p = side_set(self.pos, kind == "white")
+                if not self.edit and not possible(p):
+                    # Outside edit mode the side to move is checked again: the other King in check.
+                    self.owe("impossible")
+                    self.note("the new side to move makes the position impossible")
+                    self.lose_position()
+                    return
                 self.set_pos(p)
                 if self.record:  # the side is the current record entry's too: a take-back to it restores it
                     self.record[-1] = p
-            self.engine_side = kind == "black"
         elif kind == "go":
             self.active = None if self.analysis else True
             self.engine_side = None if self.pos is None else self.pos.white_to_move
@@ -616,7 +629,12 @@ class Session:
         elif kind == "setboard":
             pos = fen_verdict(arg)
             if pos is None:
-                self.owe("tellusererror")
+                # In protocol mode a board without pieces is refused naming the FEN as sent.
+                if not self.console and places_no_piece(arg):
+                    self.empty_fens.add(arg)
+                    self.owe("emptyboard")
+                else:
+                    self.owe("tellusererror")
             else:
                 self.set_pos(pos)
                 self.record = [pos]
@@ -672,6 +690,7 @@ class Session:
                 self.lose_position()
             elif self.pos is not None:
                 self.set_pos(self.pos)
+                self.record = [self.pos]  # the edited position starts the record, as a set-up does
                 self.searched = False
             return
         if self.pos is None:
@@ -801,6 +820,10 @@ class Session:
             return
         if text == "tellusererror Illegal position":
             self.seen["tellusererror"] += 1
+            return
+        if text.startswith("tellusererror Illegal position: "):
+            fen = text[len("tellusererror Illegal position: "):]
+            self.seen["emptyboard" if fen in self.empty_fens else "tellusererror text"] += 1
             return
         if text == "Error (Illegal piece placement)":
             self.seen["placement"] += 1
@@ -1029,6 +1052,8 @@ class Session:
         texts = {
             "illegal": ("illegal-move-accepted", "legal-move-refused", "'Illegal Move' answers"),
             "tellusererror": ("bad-fen-accepted", "good-fen-refused", "'tellusererror Illegal position' answers"),
+            "emptyboard": ("bad-fen-accepted", "empty-board-text",
+                           "'tellusererror Illegal position: FEN' answers (a board without pieces)"),
             "placement": ("placement", "placement", "'Illegal piece placement' answers"),
             "editerror": ("edit-error", "edit-error", "'not in Edit mode' answers"),
         }
@@ -1036,7 +1061,7 @@ class Session:
         if self.tainted is not None or self.pos is None:
             return
         self.fault(few if got < n else many, f"{n} {name} owed, {got} given")
-        if what in ("illegal", "tellusererror"):
+        if what in ("illegal", "tellusererror", "emptyboard"):
             self.lose_position()
 
     # ---------------------------------------------------------- waiting
@@ -1261,7 +1286,7 @@ class Player:
             return
         choice = self.pick([("move", 30), ("illegal", 2), ("garbage", 2), ("undo", 4), ("remove", 2),
                             ("go", 4), ("force", 4), ("new", 1), ("setboard", 4), ("edit", 3),
-                            ("analyze", 2), ("colour", 2 if s.pos.ep is None else 0), ("harmless", 10),
+                            ("analyze", 2), ("colour", self.colour_weight()), ("harmless", 10),
                             ("barrier", 6), ("movenow", 1), ("shuffle", self.args.long_games)])
         if choice == "move":
             self.user_move()
@@ -1292,6 +1317,12 @@ class Player:
             s.send(choice)
             if choice in ("new", "undo", "remove"):
                 s.barrier()
+
+    def colour_weight(self):
+        """'white'/'black' are sent with no en passant square; more often in check, where the
+        side not in check to move is an impossible position the engine must refuse."""
+        p = self.s.pos
+        return 0 if p.ep is not None else 6 if p.in_check() else 2
 
     def shuffle(self):
         """A game longer than 255 plies: knights out and back in force mode, then take-backs."""
