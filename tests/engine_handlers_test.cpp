@@ -375,6 +375,31 @@ TEST_F(EngineHandlers, ChangingTheSideToMoveChecksThePositionAgain) {
   game.EditColour = Light;
 }
 
+// A take-back from a side to move that "white" or "black" refused returns to a
+// position of the game, and play goes on from it; with nothing to take back the
+// impossible position stays refused.
+TEST_F(EngineHandlers, TakeBackFromARefusedSideToMovePlaysOn) {
+  const struct {
+    int takeBack;
+    const char* next;
+  } cases[] = {{Undo, "g7g5"}, {Remove, "d2d4"}};
+  for (const auto& c : cases) {
+    resetBoard(board);
+    game.PositionRefused = false;
+    for (const char* m : {"e2e4", "e7e5", "f2f3", "d8h4"}) ASSERT_EQ(handle(userMove(m)).out, "") << m;
+    EXPECT_EQ(handle(message(SetBlack)).out, "tellusererror Illegal position\n");  // White's King in check
+    handle(message(c.takeBack));
+    EXPECT_FALSE(game.PositionRefused) << c.next;
+    EXPECT_EQ(handle(userMove(c.next)).out, "") << c.next;
+  }
+
+  ASSERT_TRUE(loadFen(board, "4k3/8/8/8/8/8/4r3/4K3 w - - 0 1"));
+  EXPECT_EQ(handle(message(SetBlack)).out, "tellusererror Illegal position\n");
+  handle(message(Undo));
+  EXPECT_TRUE(game.PositionRefused);
+  EXPECT_EQ(handle(userMove("e2e1")).out, "Illegal Move: Could not find it in our generated move list\n");
+}
+
 TEST_F(EngineHandlers, EditedPositionIsTheRecordsFirstEntry) {
   EXPECT_EQ(editPosition({{King, "f1"}, {Rook, "a1"}}, {{King, "e8"}}), "");
   EXPECT_EQ(board.gameRecordCount, 1);

@@ -89,6 +89,9 @@ void Game::takeBack(int moves) {
     // Taking back a Dark move lowers the move number.
     if (board.gameRecordCount < before && board.sideToMove == Dark && MoveNumber > 1) --MoveNumber;
   }
+  // A take-back returns to a position of the game: one refused when "white" or
+  // "black" gave it an impossible side to move is playable again once left.
+  if (PositionRefused) PositionRefused = !positionIsPossible();
   AnalysisDone = false;
   SearchedScoreKnown = false;
   consoleTurnStarts();
