@@ -522,7 +522,7 @@ TEST_F(EngineHandlers, SearchRequestsCarryTheGamesLimitsAndUciGoKeepsItsOwnClock
 
   // A UCI "go" reads its clocks from its own line: the game's clocks, level
   // and limits stay as they were, and its move time leaves no exact time behind.
-  game.UciOwnBook = false;
+  settings.OwnBook = false;
   game.EngineActive = false;
   auto* go = new UciGoMessage;
   go->whiteTime = 90000;
@@ -539,7 +539,7 @@ TEST_F(EngineHandlers, SearchRequestsCarryTheGamesLimitsAndUciGoKeepsItsOwnClock
               game.clock.movesToGo == 0);
   EXPECT_FALSE(searchRequest(SearchKind::OwnMove, 300).exactTime);
   EXPECT_EQ(searchRequest(SearchKind::OwnMove, 300).depth, 0);
-  game.UciOwnBook = true;
+  settings.OwnBook = true;
 }
 
 }  // namespace

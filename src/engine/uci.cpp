@@ -17,6 +17,7 @@
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/game.h"
+#include "engine/options.h"
 #include "search/modern.h"
 #include "search/search.h"
 
@@ -142,127 +143,58 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
   return false;
 }
 
-bool tryBook(Move& move) { return game.UciOwnBook && game.bookMove(move); }
+bool tryBook(Move& move) { return game.bookMove(move); }
 
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
-bool parseCheck(const std::string& text, bool& value) {
-  const std::string v = lower(text);
-  if (v != "true" && v != "false") return false;
-  value = v == "true";
-  return true;
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 void applyOption(const UciOptionMessage& o) {
-  const std::string name = lower(o.name);
-  if (name == "ponder" || name == "ownbook") {
-    bool value;
-    if (!parseCheck(o.value, value)) {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+  const std::vector<EngineOption> options = engineOptions(settings);
+  const EngineOption* option = findOption(options, o.name);
+  if (!option) {
+    report().refused(Refusal::Option, o.name);
+    return;
+  }
+  auto refuse = [&] { report().refused(Refusal::OptionValue, trimmed(o.name + " " + o.value)); };
+  switch (option->kind) {
+    case OptionKind::Check: {
+      bool value;
+      if (!readCheckValue(o.value, value)) return refuse();
+      (option->name == "Ponder" ? settings.Ponder : settings.OwnBook) = value;
       return;
     }
-    (name == "ponder" ? game.UciPonder : game.UciOwnBook) = value;
-    return;
-  }
-  if (name == "book") {
-    if (o.value.empty()) {
-      report().refused(Refusal::OptionValue, o.name);
+    case OptionKind::String:  // the book
+      if (o.value.empty()) return refuse();
+      settings.bookPath = o.value.front() == '/' ? o.value : settings.exeDir + o.value;
+      loadBook(settings.bookPath);
+      if (setUpPosition) book.inBook = false;
+      return;
+    case OptionKind::Combo: {  // the search style
+      const std::string v = lower(o.value);
+      if (v != "classic" && v != "modern") return refuse();
+      settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
       return;
     }
-    settings.bookPath = o.value.front() == '/' ? o.value : settings.exeDir + o.value;
-    loadBook(settings.bookPath);
-    if (setUpPosition) book.inBook = false;
-    return;
-  }
-  if (name == "style") {
-    const std::string v = lower(o.value);
-    if (v != "classic" && v != "modern") {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+    case OptionKind::Button:  // the table
+      modernSearch.clearTable();
+      return;
+    case OptionKind::Spin: {
+      int value;
+      if (!readInteger(o.value, value) || value < option->min || value > option->max) return refuse();
+      settings.*option->field = value;
       return;
     }
-    settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
-    return;
   }
-  if (name == "clear hash") {
-    modernSearch.clearTable();
-    return;
-  }
-  if (name == "hash" || name == "threads") {
-    const bool hash = name == "hash";
-    int value;
-    if (!readInteger(o.value, value) || value < 1 || value > (hash ? PositionTable::MaxMegabytes : maxThreads())) {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
-      return;
-    }
-    (hash ? settings.Hash : settings.Threads) = value;
-    return;
-  }
-  for (const UciSpinOption& spin : uciSpinOptions()) {
-    if (lower(spin.name) != name) continue;
-    int value;
-    if (!readInteger(o.value, value) || value < spin.min || value > spin.max) {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
-      return;
-    }
-    settings.*spin.field = value;
-    return;
-  }
-  report().refused(Refusal::Option, o.name);
 }
 
 }  // namespace
-
-// The Engine and Search keys a user may change per run, with the ranges the
-// settings file is clamped to.
-const std::vector<UciSpinOption>& uciSpinOptions() {
-  static const std::vector<UciSpinOption> options = [] {
-    struct Key {
-      const char* name;
-      int Settings::*field;
-    };
-    static constexpr Key Keys[] = {
-        {"NormalizeS", &Settings::NormalizeS},
-        {"MaterialFactorS", &Settings::MaterialFactorS},
-        {"RandomFactorS", &Settings::RandomFactorS},
-        {"PosPawnFactorS", &Settings::PosPawnFactorS},
-        {"PosBishopFactorS", &Settings::PosBishopFactorS},
-        {"PosKnightFactorS", &Settings::PosKnightFactorS},
-        {"PosRookFactorS", &Settings::PosRookFactorS},
-        {"PosKingFactorS", &Settings::PosKingFactorS},
-        {"TwoBishopFactorS", &Settings::TwoBishopFactorS},
-        {"RatioFactorS", &Settings::RatioFactorS},
-        {"RookPairFactorS", &Settings::RookPairFactorS},
-        {"CastlesFactorS", &Settings::CastlesFactorS},
-        {"BishopTrapFactorS", &Settings::BishopTrapFactorS},
-        {"KnightOutpostFactorS", &Settings::KnightOutpostFactorS},
-        {"BishopOutpostFactorS", &Settings::BishopOutpostFactorS},
-        {"DevFactorS", &Settings::DevFactorS},
-        {"KnightMobFactorS", &Settings::KnightMobFactorS},
-        {"BishopMobFactorS", &Settings::BishopMobFactorS},
-        {"RookMobFactorS", &Settings::RookMobFactorS},
-        {"QueenMobFactorS", &Settings::QueenMobFactorS},
-        {"KingAttackFactorS", &Settings::KingAttackFactorS},
-        {"HotSpotFactorS", &Settings::HotSpotFactorS},
-        {"SoloQueenFactorS", &Settings::SoloQueenFactorS},
-        {"NullDepthStart", &Settings::NullDepthStart},
-        {"NullDepthEnd", &Settings::NullDepthEnd},
-        {"FastEvalDepth", &Settings::FastEvalDepth},
-        {"MediumEvalDepth", &Settings::MediumEvalDepth},
-        {"QSkipMargin", &Settings::QSkipMargin},
-        {"AspirationWindow", &Settings::AspirationWindow},
-    };
-    std::vector<UciSpinOption> list;
-    for (const Key& k : Keys) {
-      const SettingRange range = settingRange(k.field);
-      list.push_back({k.name, k.field, range.low, range.high});
-    }
-    return list;
-  }();
-  return options;
-}
 
 void postUciHandshake(Reporter* reporter) {
   std::unique_lock<std::mutex> hold(handshakeLock);

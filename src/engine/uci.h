@@ -52,15 +52,6 @@ struct UciOptionMessage : EngineMessage {
   std::string value;
 };
 
-// A settings key offered as a spin option.
-struct UciSpinOption {
-  const char* name;
-  int Settings::*field;
-  int min;
-  int max;
-};
-const std::vector<UciSpinOption>& uciSpinOptions();
-
 // The most threads the modern search may take: the machine's cores.
 int maxThreads();
 

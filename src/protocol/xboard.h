@@ -41,7 +41,9 @@ void setProtocolMode(bool on);
 bool protocolMode();
 
 // The reader's own texts.
-void printFeatureLine();     // answer to "protover 2", on a fresh line
+// The answer to "protover 2", on a fresh line: the features, one line per
+// option with the values of the settings file, then done.
+void printFeatureLine();
 void endPromptLine();        // after "xboard": a prompt left on the line is ended at once
 void printHelp();
 void printPrompt(const std::string& prompt);
