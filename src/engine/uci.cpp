@@ -49,6 +49,16 @@ int handshakes = 0;
 
 HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
@@ -99,15 +109,37 @@ int64_t ownTime(const UciGoMessage& go, int side) { return side == Light ? go.wh
 // or node count, not infinite) is played as on the console's default level:
 // five minutes on both clocks. A ponder search takes these clocks after its hit.
 void giveDefaultClocks(UciGoMessage& go, int side) {
-  if (go.infinite || go.moveTime >= 0 || go.depth > 0 || go.nodes > 0 || ownTime(go, side) >= 0) return;
+  if (go.infinite || go.moveTime >= 0 || go.depth > 0 || go.nodes > 0 || go.mate > 0 || ownTime(go, side) >= 0)
+    return;
   go.whiteTime = go.blackTime = DefaultClock;
+}
+
+// "go mate N" and nothing else to end the search: 2N plies reach a mate in N.
+int mateDepth(const UciGoMessage& go, int side) {
+  const bool alone = go.mate > 0 && !go.infinite && go.moveTime < 0 && go.depth <= 0 && go.nodes <= 0 &&
+                     ownTime(go, side) < 0;
+  return alone ? 2 * go.mate : 0;
+}
+
+// The legal moves of "searchmoves"; the others are refused.
+void readSearchMoves(const UciGoMessage& go, RootMoves& moves) {
+  for (const std::string& text : go.searchMoves) {
+    int from, to, promote;
+    Move move;
+    if (parseMoveText(lower(text), from, to, promote) && findMove(game.board, from, to, promote, move) &&
+        isLegalMove(game.board, move)) {
+      if (!moves.contains(move) && moves.count < RootMoves::Capacity) moves.moves[moves.count++] = move;
+    } else {
+      report().refused(Refusal::SearchMove, text);
+    }
+  }
 }
 
 // The budget of a search on the engine's own time, in centiseconds.
 // A move time is spent whole (the request's exact time).
 int ownBudget(const UciGoMessage& go, int side) {
   if (go.moveTime >= 0) return static_cast<int>(go.moveTime / MsPerCentisecond);
-  if (ownTime(go, side) >= 0) return AllocateTime(clocksOf(go, side));
+  if (ownTime(go, side) >= 0) return keepBackOverhead(AllocateTime(clocksOf(go, side)));
   return ThinkForeverBudget;  // a depth or node count ends it
 }
 
@@ -145,15 +177,6 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
 
 bool tryBook(Move& move) { return game.bookMove(move); }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 void applyOption(const UciOptionMessage& o) {
   const std::vector<EngineOption> options = engineOptions(settings);
@@ -219,7 +242,9 @@ void uciThink() {
   game.EngineSide = game.board.sideToMove;
 
   SearchResult result{};
-  if (!go.ponder && !go.infinite && tryBook(result.move)) {
+  // A book move answers a plain "go" only: it may be none of the search moves, nor a mate.
+  const bool plain = go.searchMoves.empty() && go.mate <= 0;
+  if (!go.ponder && !go.infinite && plain && tryBook(result.move)) {
     sayBestMove(result, Move::none(), true);
     return;
   }
@@ -230,8 +255,10 @@ void uciThink() {
   request.kind = go.infinite ? SearchKind::Analysis : SearchKind::OwnMove;
   request.budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, game.board.sideToMove);
   // Ended at once: one iteration, enough for a searched move.
-  request.depth = atOnce ? 1 : std::max(go.depth, 0);
+  request.depth = atOnce ? 1 : std::max({go.depth, mateDepth(go, game.board.sideToMove), 0});
   request.nodes = std::max<int64_t>(go.nodes, 0);
+  request.mate = go.mate;
+  readSearchMoves(go, request.searchMoves);
   request.exactTime = go.moveTime >= 0;
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;

@@ -42,6 +42,8 @@ struct UciGoMessage : EngineMessage {
   int64_t moveTime = -1;
   int depth = 0;
   int64_t nodes = 0;
+  int mate = 0;  // moves
+  std::vector<std::string> searchMoves;  // as sent
   bool infinite = false;
   bool ponder = false;
 };

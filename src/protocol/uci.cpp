@@ -79,6 +79,8 @@ std::string UciReporter::refused(Refusal what, const std::string& detail) {
       return say("info string refused illegal move (last position kept): " + detail + "\n");
     case Refusal::Option:
       return say("info string refused unknown option: " + detail + "\n");
+    case Refusal::SearchMove:
+      return say("info string refused search move (not legal here): " + detail + "\n");
     default:
       return say("info string refused option value: " + detail + "\n");
   }
