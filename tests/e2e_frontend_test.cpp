@@ -26,7 +26,7 @@ TEST(FrontendEndToEnd, ConsoleStartPromptAndFarewell) {
   ASSERT_TRUE(k.readUntil(Prompt, Timeout)) << k.output();
   EXPECT_NE(k.output().find("Engine started\n"), std::string::npos) << k.output();
   k.send("help");
-  ASSERT_TRUE(k.readUntil("moves in format e2e4\n", Timeout)) << k.output();
+  ASSERT_TRUE(k.readUntil("; xboard; uci\n", Timeout)) << k.output();
   k.send("quit");
   EXPECT_EQ(k.waitExit(Timeout), 0);
   const std::string& out = k.output();

@@ -199,6 +199,9 @@ bool findMove(const Board& board, const std::string& text, Move& found);
 bool isLegalMove(Board& board, Move m);
 // The first generated move that is legal; false when the position has none.
 bool firstLegalMove(Board& board, Move& legal);
+// The legal moves in generation order, written to out (room for
+// MaxMovesPerPosition); their count.
+int legalMoves(Board& board, Move* out);
 
 // Make and take back.
 bool makeMove(Board& board, Move move, UndoRecord& undo);
@@ -236,6 +239,7 @@ bool isAttacked(const Board& board, int square, int bySide);
 std::string moveToText(Move move);           // "e2e4" (four characters)
 std::string moveToProtocolText(Move move);   // "e7e8q" for promotions, else as moveToText
 int squareFromText(const char* text);        // two characters, unchecked
+std::string squareText(int square);          // "e4"
 bool isFileLetter(const std::string& text);
 bool isRankDigit(const std::string& text);
 int pieceFromLetter(const std::string& text);
@@ -245,6 +249,7 @@ bool parseMoveText(const std::string& token, int& from, int& to, int& promote);
 
 // Display and audit.
 std::string displayBoard(Board& board);  // the diagram and the audit verdict line
+std::string boardDiagram(const Board& board);  // the diagram alone
 bool auditBoard(Board& board);  // logs each fault found; true when clean
 bool boardIsConsistent(Board& board);  // the same checks, silent
 

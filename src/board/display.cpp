@@ -33,7 +33,7 @@ void auditRange(const Board& board, AuditVerdict& clean, int begin, int end, int
 
 }  // namespace
 
-std::string displayBoard(Board& board) {
+std::string boardDiagram(const Board& board) {
   std::string text = "\n8";
   bool sawFault = false;
   for (int sq = 0; sq < 64; ++sq) {
@@ -49,6 +49,11 @@ std::string displayBoard(Board& board) {
   }
   text += "\n\n  a b c d e f g h\n\n";
   if (sawFault) DebugLog("****", "Bug seen in PrintBoard", "\n");
+  return text;
+}
+
+std::string displayBoard(Board& board) {
+  std::string text = boardDiagram(board);
   text += auditBoard(board) ? "Board Audit Result: clean\n" : "Board Audit Result: BUG\n";
   return text;
 }

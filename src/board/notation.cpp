@@ -9,14 +9,14 @@ namespace {
 constexpr int MoveTextLength = 4;
 constexpr int PromotedMoveTextLength = 5;
 
+}  // namespace
+
 std::string squareText(int sq) {
   std::string text(2, ' ');
   text[0] = static_cast<char>('a' + fileOf(sq));
   text[1] = static_cast<char>('0' + 8 - rowOf(sq));
   return text;
 }
-
-}  // namespace
 
 std::string moveToText(Move move) { return squareText(move.from) + squareText(move.to); }
 
@@ -97,4 +97,18 @@ bool firstLegalMove(Board& board, Move& legal) {
     return true;
   }
   return false;
+}
+
+int legalMoves(Board& board, Move* out) {
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(board, list, count);
+  int legal = 0;
+  for (int i = 0; i < count; ++i) {
+    UndoRecord undo;
+    if (!makeMove(board, list[i].move, undo)) continue;
+    takeBack(board, list[i].move, undo);
+    out[legal++] = list[i].move;
+  }
+  return legal;
 }

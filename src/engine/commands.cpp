@@ -9,6 +9,7 @@
 #include "base/platform.h"
 #include "board/board.h"
 #include "book/book.h"
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
@@ -54,6 +55,7 @@ HandleOutcome userMove(const EngineMessage& m) {
   HandleOutcome out = reply(format("Engine: valid move from:%d to:%d promote: %d ", m.fromSquare,
                                    m.toSquare, m.promote));
   game.moveMade(move, true);
+  showMovePlayed(move);
   return out;
 }
 
@@ -61,6 +63,7 @@ HandleOutcome userMove(const EngineMessage& m) {
 HandleOutcome answerDraw(bool known, int score) {
   if (!known || score >= DrawAcceptScore) return reply("");
   game.EngineActive = false;
+  declareGameResult(1);
   return reply(report().offerDraw());
 }
 
@@ -290,6 +293,7 @@ HandleOutcome moveNowWhileThinking(const EngineMessage&) {
 
 HandleOutcome gameResult(const EngineMessage& m) {
   game.EngineActive = false;
+  declareGameResult(m.resultCode);
   return reply(format("Engine: Result %d %s ", m.resultCode, m.resultText.c_str()));
 }
 
@@ -442,6 +446,10 @@ constexpr CommandRow CommandTable[] = {
     {Ping, DuringSearch::Carry, ping},
     {SetTimePerMove, DuringSearch::Abort, timePerMove},
     {SetDepth, DuringSearch::Abort, depthLimit},
+    {SanMove, DuringSearch::PonderCheck, sanMove},
+    {BoardDisplay, DuringSearch::Carry, boardDisplay},
+    {SaveGame, DuringSearch::Carry, saveGame},
+    {LoadGame, DuringSearch::Abort, loadGame},
 };
 
 constexpr CommandRow UnknownCommand{0, DuringSearch::Abort, notHandled};
@@ -456,6 +464,7 @@ int sinceSearchStart() { return static_cast<int>((elapsedMs() - searchThread.Sea
 
 bool isPonderHit(const EngineMessage& message) {
   const Move& p = searchThread.searcher.ponderMove;
+  if (message.type == SanMove) return sanNamesPonderMove(message.argumentText, p);
   return message.fromSquare == p.from && message.toSquare == p.to &&
          message.promote == static_cast<int8_t>(p.promote);
 }
@@ -468,6 +477,7 @@ PollResult ponderCheck(const EngineMessage& message) {
     return PollResult::Abort;
   }
   game.ponderedReplyPlayed(1 - searchThread.rootSideToMove);
+  showMovePlayed(searchThread.searcher.ponderMove);
   DebugLog("Engine", "YES!!! GOOD PONDERING CHOICE!", "\n");
   DebugLog("Engine", format("we've spent %d time", sinceSearchStart()), "\n");
   const int total = searchThread.ponderHit(moveBudget());

@@ -4,6 +4,7 @@
 #include "base/platform.h"
 #include "base/score.h"
 #include "board/board.h"
+#include "engine/console.h"
 #include "engine/engine.h"
 #include "engine/reporter.h"
 #include "engine/game.h"
@@ -16,20 +17,22 @@ constexpr int ResignAfter = 4;
 
 void announce(const std::string& text) { DebugLog("Engine", text, ""); }
 
-void countTowardsResignation(int score) {
+// True when the engine resigns with this score.
+bool countTowardsResignation(int score) {
   if (score < ResignThreshold) {
-    if (game.ResignCounter >= ResignAfter) return;
+    if (game.ResignCounter >= ResignAfter) return false;
     ++game.ResignCounter;
     if (game.ResignCounter < ResignAfter) {
       report().resignCount(game.ResignCounter);
-      return;
+      return false;
     }
     report().resign();
     game.EngineActive = false;
-    return;
+    return true;
   }
   if (game.ResignCounter > 0) report().resignCountReset();
   game.ResignCounter = 0;
+  return false;
 }
 
 void printStatistics(int score) {
@@ -64,11 +67,13 @@ void playMove(Move m, int score) {
   announce(report().engineMove(game.MoveNumber, m));
   // Only a drawn score claims a repetition: the search saw it.
   game.moveMade(m, score == 0);
-  countTowardsResignation(score);
+  const bool resigned = countTowardsResignation(score);
   if (score == MateInOneScore) {
     announce(report().gameEnd(game.EngineSide == Light ? GameEnd::WhiteMates : GameEnd::BlackMates));
     game.EngineActive = false;
   }
+  if (resigned) declareGameResult(game.EngineSide == Light ? 2 : 0);  // the position after the move
+  showMovePlayed(m);
   game.PonderBlocked = false;
   DebugLog("Engine", "Engine move applied", "\n");
 }

@@ -58,6 +58,11 @@ void consoleMoveMade(int mover, int moverMoveNumber) {
   c.runningSince = elapsedMs();
 }
 
+int64_t consoleClock(int side) {
+  const ConsoleClocks& c = game.console;
+  return c.clocks[side] - (c.running == side ? runningFor(c) : 0);
+}
+
 TimeControl consoleTimeControl() {
   const ConsoleClocks& c = game.console;
   const int side = game.EngineSide;

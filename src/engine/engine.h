@@ -81,5 +81,7 @@ void consoleTurnStarts();
 // A move of mover, its moverMoveNumber-th: its clock is charged, the increment
 // added, and at the level's number of moves the next period's base.
 void consoleMoveMade(int mover, int moverMoveNumber);
+// Centiseconds left on the side's console clock, its running time counted.
+int64_t consoleClock(int side);
 // The console clocks and level as the time allocation reads them.
 TimeControl consoleTimeControl();

@@ -59,6 +59,10 @@ enum MessageType : int {
   Ping = 49,
   SetTimePerMove = 50,
   SetDepth = 51,
+  SanMove = 52,       // console: a move in standard notation, as typed
+  BoardDisplay = 53,  // console: the board after every move on (commandValue 1) or off
+  SaveGame = 54,      // console: the game written as PGN to the file
+  LoadGame = 55,      // console: the game set to a PGN file's first game
 };
 
 struct EngineMessage {
@@ -84,6 +88,7 @@ struct EngineMessage {
   int32_t castleCode = 0;
   std::string fenText;  // SetBoard
   int32_t commandValue = 0;  // Ping's number, SetTimePerMove's centiseconds, SetDepth's plies
+  std::string argumentText;  // SanMove's move, SaveGame's and LoadGame's file name
   int64_t postedAt = 0;      // milliseconds (elapsedMs) when it was queued
 };
 

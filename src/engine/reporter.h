@@ -33,6 +33,19 @@ struct DecisionStatistics {
   int64_t milliseconds;
 };
 
+// A move shown to a person at the console: the board after it, the move in
+// standard notation with its number and mover, and both clocks.
+struct MoveShown {
+  std::string diagram;
+  std::string move;
+  int moveNumber;
+  int mover;
+  int64_t clocks[2];  // centiseconds left, by colour
+};
+
+// Why a game file was refused.
+enum class GameFileProblem { CannotRead, NotAGame, CannotWrite };
+
 // Each text says nothing unless a protocol words it: the base class is the
 // silent reporter in use before one is installed.
 class Reporter {
@@ -74,6 +87,16 @@ class Reporter {
 
   // xboard only: the answer to "ping N" once the commands before it are carried out.
   virtual std::string pong(int /*n*/) { return {}; }
+
+  // Console only: the board after each move on or off, a move shown, the game
+  // saved or loaded (moves in plies), a game file refused with the reason.
+  virtual std::string boardDisplaySet(bool /*on*/) { return {}; }
+  virtual std::string movePlayed(const MoveShown&) { return {}; }
+  virtual std::string gameSaved(const std::string& /*file*/, int /*plies*/) { return {}; }
+  virtual std::string gameLoaded(const std::string& /*file*/, int /*plies*/, int /*sideToMove*/) { return {}; }
+  virtual std::string gameFileRefused(GameFileProblem, const std::string& /*file*/, const std::string& /*detail*/) {
+    return {};
+  }
 };
 
 // The reporter in use; installed before the engine thread starts.

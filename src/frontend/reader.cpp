@@ -13,6 +13,7 @@
 #include "base/output.h"
 #include "base/settings.h"
 #include "board/board.h"
+#include "board/san.h"
 #include "engine/message.h"
 #include "engine/uci.h"
 #include "frontend/uci_reader.h"
@@ -22,6 +23,7 @@
 
 bool ConsoleMode = true;
 bool readerEditMode = false;
+bool readerAnalysisMode = false;
 
 namespace {
 
@@ -75,6 +77,13 @@ std::string trimLeft(const std::string& text) {
   size_t first = text.find_first_not_of(WhiteSpace);
   return first == std::string::npos ? std::string() : text.substr(first);
 }
+
+std::string trimRight(const std::string& text) {
+  size_t last = text.find_last_not_of(WhiteSpace);
+  return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+}
+
+std::string firstWord(const std::string& text) { return text.substr(0, text.find_first_of(Blanks)); }
 
 std::string lowerCopy(const std::string& text) {
   std::string lower = text;
@@ -362,6 +371,48 @@ bool parseOptionCommand(const std::string& line, const std::string& lower) {
   return postOption(memory ? "Hash" : "Threads", std::to_string(value));
 }
 
+// The console's own commands: "board on|off", "save FILE", "load FILE" (the
+// name as typed); without its argument a command gets its usage.
+bool consoleCommand(const std::string& line, const std::string& lower) {
+  struct FileWord {
+    const char* word;
+    int type;
+  };
+  static constexpr FileWord FileWords[] = {{"save", SaveGame}, {"load", LoadGame}};
+  const std::string command = trimRight(lower);
+  if (command == "board on" || command == "board off") {
+    auto* message = new EngineMessage(BoardDisplay);
+    message->commandValue = command == "board on" ? 1 : 0;
+    postMessage(message);
+    return true;
+  }
+  const std::string word = firstWord(command);
+  for (const FileWord& f : FileWords) {
+    if (word != f.word) continue;
+    const std::string file = trimRight(trimLeft(line.substr(word.size())));
+    if (file.empty()) return printUsage(word);
+    auto* message = new EngineMessage(f.type);
+    message->argumentText = file;
+    postMessage(message);
+    return true;
+  }
+  return word == "board" && printUsage(word);
+}
+
+// A move in standard notation, read by the engine against the game position
+// with its letters as typed; a lower-case piece letter other than "b" (a file)
+// is taken as the piece.
+bool postSanMove(const std::string& line) {
+  std::string text = trimRight(line);
+  if (text.size() > 1 && std::string_view("nrqk").find(text[0]) != std::string_view::npos)
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  if (!isSanText(text)) return false;
+  auto* message = new EngineMessage(SanMove);
+  message->argumentText = text;
+  postMessage(message);
+  return true;
+}
+
 bool postWord(const std::string& lower, const WordMessage* begin, const WordMessage* end) {
   for (const WordMessage* w = begin; w != end; ++w) {
     if (lower == w->word) {
@@ -409,6 +460,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
     postMessage(message);
     return true;
   }
+  if (ConsoleMode && !readerEditMode && consoleCommand(line, lower)) return true;
   if (parseNumberCommand(lower)) return true;
   if (parseOptionCommand(line, lower)) return true;
   if (contains(lower, "level") && parseLevel(lower)) return true;
@@ -442,7 +494,8 @@ bool dispatch(const std::string& line, const std::string& lower) {
   // The interface saying the opponent is a program: nothing to do.
   if (lower == "computer") return true;
   if (readerEditMode && lower.size() == PlacementLength && parsePlacement(lower)) return true;
-  return postMoveText(UserMove, lower);
+  if (postMoveText(UserMove, lower)) return true;
+  return ConsoleMode && !readerEditMode && postSanMove(line);
 }
 
 enum class LineRead { Line, EndOfInput };
@@ -475,6 +528,7 @@ LineRead readLine(int fd, std::string& line) {
 void resetReader() {
   ConsoleMode = true;
   readerEditMode = false;
+  readerAnalysisMode = false;
   setProtocolMode(false);
 }
 
@@ -487,6 +541,10 @@ ReaderStep processCommandLine(const std::string& raw) {
   const std::string line = trimLeft(raw);
   const std::string lower = lowerCopy(line);
   if (lower == "quit" || lower == "bye") return ReaderStep::Quit;
+  // In the console "exit" quits, as the help says, except during analysis.
+  if (ConsoleMode && lower == "exit" && !readerAnalysisMode) return ReaderStep::Quit;
+  if (lower == "analyze") readerAnalysisMode = true;
+  if (lower == "exit") readerAnalysisMode = false;
   if (ConsoleMode && lower == "uci") {
     // The engine thread switches its reporter and answers with the handshake.
     postUciHandshake(&uciReporter());
@@ -494,6 +552,8 @@ ReaderStep processCommandLine(const std::string& raw) {
     return ReaderStep::Uci;
   }
   if (dispatch(line, lower)) return ReaderStep::GoOn;
+  // A console command without its arguments ("time", "level"): its usage.
+  if (ConsoleMode && printUsage(trimRight(lower))) return ReaderStep::GoOn;
   printUnknownCommand(line);
   DebugLog("Main-out", "{uknown command}", line + "\n");
   return ReaderStep::GoOn;

@@ -19,6 +19,8 @@ constexpr int ExitTooLong = 2;
 extern bool ConsoleMode;
 // Between "edit" and "." (selects the edit-mode rows of the table).
 extern bool readerEditMode;
+// Between "analyze" and "exit": in the console "exit" quits outside it.
+extern bool readerAnalysisMode;
 
 // Console mode on, edit mode off (start of the run; tests).
 void resetReader();

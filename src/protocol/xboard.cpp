@@ -42,6 +42,51 @@ std::string xboardOption(const EngineOption& o) {
   return text + "\"\n";
 }
 
+// The console's help: every command with its arguments.
+constexpr const char* ConsoleHelp =
+    "Note: All commands are  upper or lower case\n"
+    "Help - It produces this output of all legal commands\n"
+    "Quit or Exit or Bye - Exits the program (Exit during analysis leaves the analysis)\n"
+    "Moves: e2e4, e7e8q, or standard notation: Nf3, exd5, Nbd2, O-O, O-O-O, e8=Q (+ or # may follow)\n"
+    "d - display board\n"
+    "board on | board off - show the board and both clocks after every move\n"
+    "new - new game, Kelvo plays black; go - Kelvo plays the side to move\n"
+    "force - Kelvo stops playing; you enter the moves of both sides\n"
+    "white | black - that side to move, Kelvo plays the other\n"
+    "undo - take back one move; remove - take back two\n"
+    "level MOVES MINUTES[:SECONDS] INCREMENT - time control (level 40 5 0, level 0 2 12)\n"
+    "time CENTISECONDS | otim CENTISECONDS - set Kelvo's or your clock\n"
+    "st SECONDS - time per move; sd DEPTH - depth limit (0: none)\n"
+    "save FILE - write the game as PGN; load FILE - set the game to a PGN file's first game\n"
+    "setboard FEN - set up a position; edit - edit the board (. leaves)\n"
+    "hint - Kelvo's expected reply; bk - book; ? - move now; draw - offer a draw\n"
+    "analyze - analyse the position; exit - leave the analysis\n"
+    "post | nopost - thinking lines on or off; hard | easy - pondering on or off\n"
+    "name NAME - your name in saved games; rating KELVO YOURS; random; ponder MOVE\n"
+    "result 1-0|0-1|1/2-1/2|* [TEXT]; ping N; xboard; uci\n";
+
+struct Usage {
+  const char* word;
+  const char* text;
+};
+
+constexpr Usage Usages[] = {
+    {"level", "Usage: level MOVES MINUTES[:SECONDS] INCREMENT - MOVES per period (0: the whole game), "
+              "INCREMENT seconds a move (level 40 5 0, level 0 2 12, level 0 0:30 0.5)\n"},
+    {"time", "Usage: time CENTISECONDS - Kelvo's clock (the console keeps both clocks until one is given)\n"},
+    {"otim", "Usage: otim CENTISECONDS - your clock (the console keeps both clocks until one is given)\n"},
+    {"save", "Usage: save FILE - write the game as PGN\n"},
+    {"load", "Usage: load FILE - set the game to the first game of a PGN file\n"},
+    {"board", "Usage: board on | board off - show the board and both clocks after every move\n"},
+};
+
+// A clock as minutes and seconds ("4:58", "-0:03" once it has run out).
+std::string clockText(int64_t centiseconds) {
+  const int64_t seconds = (centiseconds < 0 ? -centiseconds : centiseconds) / 100;
+  return format("%s%lld:%02lld", centiseconds < 0 ? "-" : "", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+}
+
 constexpr const char* HelpTexts[] = {
     "Note: All commands are  upper or lower case\n",
     "Help - It produces this output of all legal commands\n",
@@ -190,6 +235,39 @@ std::string XboardReporter::status(const SearchStatus& s) {
 
 std::string XboardReporter::pong(int number) { return say(format("pong %d\n", number)); }
 
+std::string XboardReporter::boardDisplaySet(bool on) {
+  if (protocolMode()) return std::string();
+  return say(on ? "The board is shown after every move\n" : "The board is no longer shown after moves\n");
+}
+
+std::string XboardReporter::movePlayed(const MoveShown& shown) {
+  if (protocolMode()) return std::string();
+  return say(shown.diagram +
+             format("Last move: %d%s %s\n", shown.moveNumber, shown.mover == Light ? "." : "...", shown.move.c_str()) +
+             "Clocks: White " + clockText(shown.clocks[Light]) + "  Black " + clockText(shown.clocks[Dark]) + "\n");
+}
+
+std::string XboardReporter::gameSaved(const std::string& file, int plies) {
+  if (protocolMode()) return std::string();
+  return say(format("Game saved to %s (%d half-moves)\n", file.c_str(), plies));
+}
+
+std::string XboardReporter::gameLoaded(const std::string& file, int plies, int sideToMove) {
+  if (protocolMode()) return std::string();
+  return say(format("Game loaded from %s (%d half-moves), %s to move\n", file.c_str(), plies,
+                    sideToMove == Light ? "White" : "Black"));
+}
+
+std::string XboardReporter::gameFileRefused(GameFileProblem problem, const std::string& file,
+                                            const std::string& detail) {
+  if (protocolMode()) return std::string();
+  switch (problem) {
+    case GameFileProblem::CannotRead: return say("Error (cannot read the game file): " + file + "\n");
+    case GameFileProblem::CannotWrite: return say("Error (cannot write the game file): " + file + "\n");
+    default: return say("Error (no PGN game: " + detail + "): " + file + "\n");
+  }
+}
+
 XboardReporter& xboardReporter() {
   static XboardReporter reporter;
   return reporter;
@@ -207,7 +285,20 @@ void printFeatureLine() {
 }
 
 void printHelp() {
+  if (!protocolMode()) {
+    ConsolePrint(ConsoleHelp);
+    return;
+  }
   for (const char* text : HelpTexts) ConsolePrint(text);
+}
+
+bool printUsage(const std::string& word) {
+  for (const Usage& u : Usages) {
+    if (word != u.word) continue;
+    ConsolePrint(u.text);
+    return true;
+  }
+  return false;
 }
 
 void endPromptLine() { ConsoleEndLine(); }

@@ -31,6 +31,12 @@ class XboardReporter : public Reporter {
   std::string status(const SearchStatus& status) override;
   // UCI lines: nothing in these modes.
   std::string pong(int number) override;
+  // The console's own texts (nothing in protocol mode).
+  std::string boardDisplaySet(bool on) override;
+  std::string movePlayed(const MoveShown& shown) override;
+  std::string gameSaved(const std::string& file, int plies) override;
+  std::string gameLoaded(const std::string& file, int plies, int sideToMove) override;
+  std::string gameFileRefused(GameFileProblem problem, const std::string& file, const std::string& detail) override;
 };
 
 XboardReporter& xboardReporter();
@@ -45,7 +51,10 @@ bool protocolMode();
 // option with the values of the settings file, then done.
 void printFeatureLine();
 void endPromptLine();        // after "xboard": a prompt left on the line is ended at once
-void printHelp();
+void printHelp();  // the console's help; the original list in protocol mode
+// The usage of a console command ("level", "time", "otim", "save", "load",
+// "board") given without its arguments; false for any other word.
+bool printUsage(const std::string& word);
 void printPrompt(const std::string& prompt);
 void printConsoleFarewell();  // after "quit" in console mode
 void printUnknownCommand(const std::string& line);
