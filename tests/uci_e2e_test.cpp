@@ -481,6 +481,29 @@ TEST(UciMode, GoMateAndSearchMovesInBothSearches) {
   EXPECT_EQ(s.quit(), 0);
 }
 
+// "go nodes N" stops at the first poll past N, at most 1024 nodes later, in
+// both searches (the classic one polled at its calibrated interval, which ran
+// a search of 20000 nodes to 131174).
+TEST(UciMode, GoNodesStopsNearItsCount) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  for (const char* style : {"Classic", "Modern"}) {
+    s.send(std::string("setoption name Style value ") + style);
+    for (long long limit : {5000LL, 20000LL}) {
+      const size_t from = s.k.output().size();
+      const std::string best =
+          s.bestMoveAfter({"ucinewgame", "position startpos moves e2e4", "go nodes " + std::to_string(limit)});
+      ASSERT_FALSE(best.empty()) << s.since(from);
+      long long most = 0;
+      for (const std::string& line : linesOf(s.since(from)))
+        if (line.rfind("info depth", 0) == 0) most = std::max(most, std::stoll(field(line, "nodes")));
+      EXPECT_GT(most, 0) << s.since(from);
+      EXPECT_LE(most, limit + 1024) << style << "\n" << s.since(from);
+    }
+  }
+  EXPECT_EQ(s.quit(), 0);
+}
+
 // The same options in both protocols: UCI's handshake and xboard's feature
 // lines come from one list (xboard's own commands stand for Ponder, Hash and
 // Threads), and "option NAME=VALUE" is taken as setoption is.
