@@ -216,9 +216,5 @@ TEST(BoardAttack, CheckAnswersRuleOutOnlyIllegalMoves) {
   }
   resetBoard(board);
   EXPECT_EQ(wrong, 0);
-  // Rules out nothing once a capture has kept a take-back from restoring
-  // a board (a test of doubled kings run before this one in the same process).
-  if (makeTakeBackRestores(board)) {
-    EXPECT_GT(ruledOut, 10000);
-  }
+  EXPECT_GT(ruledOut, 10000);
 }

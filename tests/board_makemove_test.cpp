@@ -1,6 +1,8 @@
 // Make and take back: state changes, castling refusals, en passant, pins.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "board_test_helpers.h"
 
 using namespace boardtest;
@@ -152,4 +154,30 @@ TEST_F(BoardMakeMove, AttackTestFindsOccupiedTargetsAndIgnoresSquare64) {
   EXPECT_FALSE(isAttacked(board, sq("h3"), Dark));
   EXPECT_FALSE(isAttacked(board, OffBoard, Light));
   EXPECT_FALSE(isAttacked(board, OffBoard, Dark));
+}
+
+TEST_F(BoardMakeMove, CapturingAnUnlistedSecondKingEndsExactRoundTripsUntilReset) {
+  // Edit mode lists one king a colour: the a8 king keeps the slot the h8 one took.
+  clearBoard(board);
+  putPiece(board, King, sq("e1"), Light);
+  putPiece(board, Rook, sq("a1"), Light);
+  putPiece(board, King, sq("a8"), Dark);
+  putPiece(board, King, sq("h8"), Dark);
+  Move m;
+  ASSERT_TRUE(findMove("a1a8", m));
+  UndoRecord undo;
+  ASSERT_TRUE(makeMove(board, m, undo));
+  takeBack(board, m, undo);
+  EXPECT_FALSE(makeTakeBackRestores(board));
+  // The flag stays for this board (and its copies) until a new position is set up.
+  auto copy = std::make_unique<Board>();
+  copyBoard(*copy, board);
+  EXPECT_FALSE(makeTakeBackRestores(*copy));
+  clearBoard(*copy);
+  EXPECT_TRUE(makeTakeBackRestores(*copy));
+  copyBoard(*copy, board);
+  ASSERT_TRUE(loadFen(*copy, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"));
+  EXPECT_TRUE(makeTakeBackRestores(*copy));
+  resetBoard(board);
+  EXPECT_TRUE(makeTakeBackRestores(board));
 }

@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "game_board.h"
 #include "kelvo_process.h"
+#include "support.h"
 
 namespace {
 
@@ -26,15 +27,8 @@ std::string readShippedBook() {
 
 // Makes a move given as protocol text on this process's board.
 bool playText(const std::string& text) {
-  ScoredMove list[MaxMovesPerPosition];
-  int n = 0;
-  generateMoves(board, list, n);
-  for (int i = 0; i < n; ++i) {
-    if (moveToProtocolText(list[i].move) != text) continue;
-    UndoRecord undo;
-    return makeMove(board, list[i].move, undo);
-  }
-  return false;
+  UndoRecord undo;
+  return testsupport::makeMoveText(board, text, undo);
 }
 
 // The first legal move of the position, as protocol text ("" when none).
@@ -114,11 +108,7 @@ class BookGame {
   size_t from_ = 0;
 };
 
-size_t count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
+using testsupport::count;
 
 // The log of one game: from its book load to the next one.
 std::string gameLog(const std::string& log, int game) {

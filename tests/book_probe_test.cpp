@@ -13,6 +13,7 @@
 #include "book/book.h"
 #include "base/output.h"
 #include "base/settings.h"
+#include "support.h"
 
 namespace {
 
@@ -88,25 +89,8 @@ class BookTest : public ::testing::Test {
     logOffset_ = std::ftell(log_);
     return text;
   }
-  static size_t count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
   // Plays a move of the position on the board and in the game record.
-  static void play(const std::string& text) {
-    ScoredMove list[MaxMovesPerPosition];
-    int n = 0;
-    generateMoves(board, list, n);
-    for (int i = 0; i < n; ++i) {
-      if (moveToText(list[i].move) != text) continue;
-      UndoRecord undo;
-      ASSERT_TRUE(makeMove(board, list[i].move, undo)) << text;
-      recordGameMove(board, list[i].move);
-      return;
-    }
-    FAIL() << "no move " << text;
-  }
+  static void play(const std::string& text) { ASSERT_TRUE(testsupport::playMoves({text})) << "no move " << text; }
 
   std::FILE* log_ = nullptr;
   long logOffset_ = 0;
@@ -182,7 +166,7 @@ TEST_F(BookTest, SingleLineIsAlwaysTheStartingLine) {
     loadBook(settings.bookPath);
     EXPECT_EQ(line(), "e2e4e7e5g1f3");
   }
-  EXPECT_EQ(count(takeLog(), "At book line: 1  : e2e4e7e5g1f3\n"), 8u);
+  EXPECT_EQ(testsupport::count(takeLog(), "At book line: 1  : e2e4e7e5g1f3\n"), 8u);
 }
 
 TEST_F(BookTest, TakeBackKeepsTheFitInStep) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kelvo_process.h"
+#include "support.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ constexpr int Timeout = 20000;
 const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 1 8";
 const char* const BookQueryText = "\tthis is not training program\n";
 
-size_t count(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
+using testsupport::count;
 
 void sendAll(KelvoProcess& k, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) k.send(line);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kelvo_process.h"
+#include "support.h"
 
 namespace {
 
@@ -14,11 +15,7 @@ const std::string Ini = "[Main]\nDebugFile=kelvo.log\n";
 constexpr int Timeout = 20000;
 const char* const Middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 1 8";
 
-size_t count(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
+using testsupport::count;
 
 // "bk" is answered by the engine loop between searches: once its text is out, every
 // command sent before it has been handled.

@@ -13,30 +13,11 @@
 #include "base/output.h"
 #include "frontend/reader.h"
 #include "base/settings.h"
+#include "support.h"
 
 namespace {
 
-// What ConsolePrint and RawPrint write to descriptor 1 while body runs.
-template <typename Body>
-std::string captureStdout(Body body) {
-  std::fflush(stdout);
-  char name[] = "/tmp/kelvo_capture_XXXXXX";
-  int file = ::mkstemp(name);
-  if (file < 0) return "<capture failed>";
-  int saved = ::dup(STDOUT_FILENO);
-  ::dup2(file, STDOUT_FILENO);
-  body();
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  std::string text;
-  ::lseek(file, 0, SEEK_SET);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  ::close(file);
-  ::unlink(name);
-  return text;
-}
+using testsupport::captureStdout;
 
 // The fields a message type carries, as one comparable text.
 std::string describe(const EngineMessage& m) {

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: captured standard output, moves by text,
-// played game moves, the perft positions and random edited positions.
+// Helpers shared by the tests: captured standard output, counted words,
+// moves by text, played game moves, the perft positions and random edited
+// positions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +37,20 @@ std::string captureStdout(Fn&& fn) {
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
   std::fclose(file);
   return text;
+}
+
+// How many times what occurs in text (overlapping occurrences too).
+inline size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Makes the generated move of b written exactly as this protocol text
+// ("e7e8n" for a promotion); false when b has none or it is illegal.
+inline bool makeMoveText(Board& b, const std::string& text, UndoRecord& undo) {
+  Move m;
+  return findMove(b, text, m) && moveToProtocolText(m) == text && makeMove(b, m, undo);
 }
 
 // The generated move of the position with this text ("e7e8n" picks the

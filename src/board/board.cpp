@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "board/bits.h"
 #include "board/listkey.h"
 
 const int Mailbox120[120] = {
@@ -76,9 +77,9 @@ void rebuildBoardSummaries(Board& board) {
   for (uint64_t& k : board.kindSquares) k = 0;
   for (int sq = 0; sq < 64; ++sq) {
     const int c = board.color[sq];
-    if (c == Light || c == Dark) board.occupied[c] |= uint64_t{1} << sq;
+    if (c == Light || c == Dark) board.occupied[c] |= squareBit(sq);
     const int kind = board.piece[sq];
-    if (kind >= Pawn && kind <= King) board.kindSquares[kind] |= uint64_t{1} << sq;
+    if (kind >= Pawn && kind <= King) board.kindSquares[kind] |= squareBit(sq);
   }
   board.listKey = 0;
   board.listMaterial[Light] = 0;
@@ -103,7 +104,7 @@ void rebuildBoardSummaries(Board& board) {
       if (sq < 0 || sq > OffBoard || board.color[sq] != colour || board.PieceArIndex[sq] != p) listed = false;
       ++count;
     }
-    board.allListed[colour] = listed && count == __builtin_popcountll(board.occupied[colour]) ? 1 : 0;
+    board.allListed[colour] = listed && count == popCount(board.occupied[colour]) ? 1 : 0;
   }
 }
 
@@ -137,6 +138,7 @@ void resetBoard(Board& board) {
   board.castleRights = 15;
   board.enPassantSquare = -1;
   board.fiftyCounter = 0;
+  board.roundTripsExact = true;
   rebuildBoardSummaries(board);
   startGameRecord(board);
 }

@@ -142,7 +142,8 @@ struct Board : Position {
   // gives the slot to the captured square: the position after the round trip
   // differs, so a caller's check state may be out of date. From the first such
   // capture on this board (or the board it was copied from), every make takes
-  // the full test. Kept beside the position, which make reads with it.
+  // the full test, until resetBoard or clearBoard (and so loadFen) sets up a
+  // new position. Kept beside the position, which make reads with it.
   bool roundTripsExact = true;
   PositionRecord GameRecord[GameRecordSize];
   int gameRecordCount;

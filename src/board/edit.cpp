@@ -50,6 +50,7 @@ void rebuildPieceAr(Board& board) {
 
 void clearBoard(Board& board) {
   for (int sq = 0; sq <= OffBoard; ++sq) setEmpty(board, sq);
+  board.roundTripsExact = true;
   rebuildPieceAr(board);
 }
 

@@ -1,6 +1,6 @@
 // Pseudo-legal move generation with ordering scores.
 #include "board/board.h"
-#include "board/rays.h"
+#include "board/bits.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void addMove(const Board& board, int from, int to, int bits, ScoredMove* list, i
 void pawnCaptures(const Board& board, int s, int side, ScoredMove* list, int& count, const HistoryTable& history) {
   for (uint64_t targets = Rays.pawnCaptureMask[side][s] & board.occupied[side ^ 1]; targets != 0;
        targets &= targets - 1)
-    addMove(board, s, __builtin_ctzll(targets), Capture | PawnMove, list, count, history);
+    addMove(board, s, lowestBit(targets), Capture | PawnMove, list, count, history);
 }
 
 // A move of a piece other than a pawn, scored as a quiet move by its history
@@ -77,7 +77,7 @@ inline void addCapture(const Board& board, int from, int to, int moverKind, Scor
 inline void stepCaptures(const Board& board, int from, uint64_t targets, int moverKind, ScoredMove* list, int& count) {
   const int bits = moverKind == Pawn ? Capture | PawnMove : Capture;
   for (; targets != 0; targets &= targets - 1) {
-    const int t = __builtin_ctzll(targets);
+    const int t = lowestBit(targets);
     addEntry(from, t, bits, captureScore(board, t, moverKind), list, count);
   }
 }
@@ -90,7 +90,7 @@ void stepMoves(const Board& board, int s, int kind, uint64_t targets, ScoredMove
   const uint64_t enemy = board.occupied[side ^ 1];
   targets &= ~board.occupied[side];
   while (targets != 0) {
-    const int t = __builtin_ctzll(targets);
+    const int t = lowestBit(targets);
     targets &= targets - 1;
     if (enemy >> t & 1) addCapture(board, s, t, kind, list, count);
     else addQuiet(s, t, list, count, history);
@@ -235,7 +235,7 @@ constexpr CaptureTables CaptureMasks = makeCaptureTables();
 // A capture entry is written in place and kept only when the target bit is
 // set (the caller's room covers the one entry past the list).
 inline void keepCapture(const Board& board, int from, uint64_t target, int moverKind, ScoredMove* list, int& count) {
-  const int t = __builtin_ctzll(target | (uint64_t{1} << 63));
+  const int t = lowestBit(target | (uint64_t{1} << 63));
   ScoredMove& e = list[count];
   e.move = Move{static_cast<uint8_t>(from), static_cast<uint8_t>(t), NoPromotion, Capture};
   e.score = captureScore(board, t, moverKind);
@@ -252,7 +252,7 @@ inline void lineCaptures(const Board& board, int s, int kind, uint64_t occupancy
   uint64_t any = 0;
   for (int i = 0; i < Half; ++i) {
     const uint64_t hit = lines[i] & occupancy;
-    nearest[i] = (uint64_t{1} << (63 - __builtin_clzll(hit | 1))) & hit & enemy;
+    nearest[i] = squareBit(highestBit(hit | 1)) & hit & enemy;
     const uint64_t hit2 = lines[4 + i] & occupancy;
     nearest[Half + i] = hit2 & (0 - hit2) & enemy;
     any |= nearest[i] | nearest[Half + i];
@@ -298,14 +298,14 @@ void captures(const Board& board, ScoredMove* list, int& listEnd) {
                                                : ((enemy & ~FileHSquares) >> 7) | ((enemy & ~FileASquares) >> 9);
     uint64_t active = pawns & (pawnTargets | PromotingRank[side]);
     for (uint64_t others = own & ~pawns; others != 0; others &= others - 1) {
-      const int sq = __builtin_ctzll(others);
+      const int sq = lowestBit(others);
       active |= uint64_t{(reachOf[sq][board.piece[sq]] & enemy) != 0} << sq;
     }
     uint32_t slots = 0;
     for (; active != 0; active &= active - 1)
-      slots |= uint32_t{1} << (board.PieceArIndex[__builtin_ctzll(active)] - begin);
+      slots |= uint32_t{1} << (board.PieceArIndex[lowestBit(active)] - begin);
     for (; slots != 0; slots &= slots - 1) {
-      const int s = board.PieceAr[begin + __builtin_ctz(slots)];
+      const int s = board.PieceAr[begin + lowestBit(slots)];
       const int kind = board.piece[s];
       pieceCaptures(board, s, kind, reachOf[s][kind], side, occupancy, enemy, list, count);
     }

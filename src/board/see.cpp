@@ -5,8 +5,6 @@
 
 namespace {
 
-inline uint64_t bit(int sq) { return uint64_t{1} << sq; }
-
 // A pawn reaching the first or last row becomes a queen.
 inline bool promotes(int kind, int sq) { return kind == Pawn && (rowOf(sq) == 0 || rowOf(sq) == 7); }
 
@@ -23,12 +21,12 @@ int staticExchange(const Position& pos, Move m) {
   const int to = m.to;
   int side = pos.color[from];
   if (side != Light && side != Dark) return 0;
-  uint64_t all = (pos.occupied[Light] | pos.occupied[Dark]) & ~bit(from);
+  uint64_t all = (pos.occupied[Light] | pos.occupied[Dark]) & ~squareBit(from);
   int gain[MaxExchange];
   int onSquare = pos.piece[from];  // the piece that now stands on the square
   if (m.bits & EnPassant) {
     gain[0] = ExchangeValue[Pawn];
-    all &= ~bit(side == Light ? to + 8 : to - 8);
+    all &= ~squareBit(side == Light ? to + 8 : to - 8);
   } else {
     gain[0] = ExchangeValue[pos.piece[to]];
   }
@@ -36,7 +34,7 @@ int staticExchange(const Position& pos, Move m) {
     onSquare = m.promote;
     gain[0] += ExchangeValue[onSquare] - ExchangeValue[Pawn];
   }
-  all |= bit(to);
+  all |= squareBit(to);
   int depth = 0;
   for (;;) {
     side ^= 1;

@@ -5,7 +5,6 @@
 
 namespace {
 
-inline uint64_t bit(int sq) { return uint64_t{1} << sq; }
 
 // Whether a pawn of side can take en passant onto e, the square that a double
 // step of the other side's pawn now on victim passed, without leaving a king
@@ -15,10 +14,9 @@ inline uint64_t bit(int sq) { return uint64_t{1} << sq; }
 bool enPassantLegal(const Position& pos, int side, int e, int victim, uint64_t theirs, uint64_t all) {
   const uint64_t capturers = Rays.pawnCaptureMask[side ^ 1][e] & pos.kindSquares[Pawn] & pos.occupied[side] & all;
   const uint64_t kings = pos.kindSquares[King] & pos.occupied[side];
-  const uint64_t enemy = theirs & ~bit(victim);
-  for (uint64_t c = capturers; c != 0; c &= c - 1) {
-    const int from = __builtin_ctzll(c);
-    if (!kingsAttacked(pos, kings, enemy, (all & ~bit(from) & ~bit(victim)) | bit(e))) return true;
+  const uint64_t enemy = theirs & ~squareBit(victim);
+  for (int from : squaresOf(capturers)) {
+    if (!kingsAttacked(pos, kings, enemy, (all & ~squareBit(from) & ~squareBit(victim)) | squareBit(e))) return true;
   }
   return false;
 }
@@ -98,7 +96,7 @@ uint64_t keyAfter(const Position& before, Move m, uint64_t keyBefore) {
     // The square passed counts when the other side can take on it: the
     // board after the step, not yet made, is the one before with the pawn moved.
     const int e = mover == Light ? to + 8 : to - 8;
-    const uint64_t theirs = (before.occupied[mover] & ~bit(from)) | bit(to);
+    const uint64_t theirs = (before.occupied[mover] & ~squareBit(from)) | squareBit(to);
     const uint64_t all = theirs | before.occupied[other];
     if (enPassantLegal(before, other, e, to, theirs, all)) key ^= enPassantKey(e);
   }

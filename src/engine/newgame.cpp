@@ -84,6 +84,7 @@ void newGameReset() {
   searchThread.ResetSearcher(game.board);
   game.newGame();
   modernSearch.clearTable();
+  if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
   searchThread.evaluator.resetEvalState();
   loadBook(settings.bookPath);
   for (int p = 0; p < MaxPly; ++p) {

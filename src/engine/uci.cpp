@@ -203,6 +203,7 @@ void applyOption(const UciOptionMessage& o) {
       const std::string v = lower(o.value);
       if (v != "classic" && v != "modern") return refuse();
       settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
+      if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
       return;
     }
     case OptionKind::Button:  // the table
@@ -212,6 +213,8 @@ void applyOption(const UciOptionMessage& o) {
       int value;
       if (!readInteger(o.value, value) || value < option->min || value > option->max) return refuse();
       settings.*option->field = value;
+      const bool table = option->field == &Settings::Hash || option->field == &Settings::Threads;
+      if (table && settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
       return;
     }
   }

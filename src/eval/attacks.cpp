@@ -5,7 +5,7 @@
 #include "eval/attacks.h"
 
 #include "board/board.h"
-#include "board/rays.h"
+#include "board/bits.h"
 #include "eval/eval.h"
 
 namespace {
@@ -20,79 +20,9 @@ constexpr int MaxSets = 34;
 // configured with the popcount instruction where the machine has it).
 struct Tally {
   int total = 0;
-  void add(uint64_t x, int shift = 0) { total += __builtin_popcountll(x) << shift; }
+  void add(uint64_t x, int shift = 0) { total += popCount(x) << shift; }
   int sum() const { return total; }
 };
-
-inline int popcount(uint64_t x) { return __builtin_popcountll(x); }
-
-// Hot-spot rings around a king: distance one and distance two. Entry 64
-// serves a missing king as a square on row 8, file a, below the board.
-struct KingRings {
-  uint64_t ring1[OffBoard + 1];
-  uint64_t ring2[OffBoard + 1];
-};
-
-constexpr KingRings makeKingRings() {
-  KingRings r{};
-  for (int king = 0; king <= OffBoard; ++king) {
-    for (int q = 0; q < 64; ++q) {
-      int rows = rowOf(king) - rowOf(q);
-      int files = fileOf(king) - fileOf(q);
-      rows = rows < 0 ? -rows : rows;
-      files = files < 0 ? -files : files;
-      const int d = rows > files ? rows : files;
-      if (d == 1) r.ring1[king] |= uint64_t{1} << q;
-      if (d == 2) r.ring2[king] |= uint64_t{1} << q;
-    }
-  }
-  return r;
-}
-
-constexpr KingRings Rings = makeKingRings();
-
-// Line attacks by occupancy lookup: the six inner squares of a line (files b
-// to g, or rows 1 to 6 of a file) gathered into an index by one multiply; a
-// line stops at its first blocker, which it attacks.
-struct LineTables {
-  uint64_t rowFill[8][64];   // by file and inner files: the attacked files in every row
-  uint64_t fileAttack[8][64];  // by row and inner rows: the attacked squares of file a
-  uint8_t rowAttack[8][64];  // by file and inner files: the attacked files of one row
-  uint64_t diagonal[64];     // the square's line along steps of 9 (a8 to h1)
-  uint64_t antiDiagonal[64];  // along steps of 7 (h8 to a1)
-};
-
-constexpr LineTables makeLineTables() {
-  LineTables t{};
-  for (int at = 0; at < 8; ++at) {
-    for (int inner = 0; inner < 64; ++inner) {
-      const int occupied = inner << 1;  // bit i: file (or row) i holds a blocker
-      int reached = 0;
-      for (int i = at - 1; i >= 0; --i) {
-        reached |= 1 << i;
-        if (occupied >> i & 1) break;
-      }
-      for (int i = at + 1; i < 8; ++i) {
-        reached |= 1 << i;
-        if (occupied >> i & 1) break;
-      }
-      t.rowAttack[at][inner] = static_cast<uint8_t>(reached);
-      t.rowFill[at][inner] = static_cast<uint64_t>(reached) * 0x0101010101010101ULL;
-      for (int i = 0; i < 8; ++i) {
-        if (reached >> i & 1) t.fileAttack[at][inner] |= uint64_t{1} << (8 * i);
-      }
-    }
-  }
-  for (int sq = 0; sq < 64; ++sq) {
-    for (int q = 0; q < 64; ++q) {
-      if (rowOf(q) - fileOf(q) == rowOf(sq) - fileOf(sq)) t.diagonal[sq] |= uint64_t{1} << q;
-      if (rowOf(q) + fileOf(q) == rowOf(sq) + fileOf(sq)) t.antiDiagonal[sq] |= uint64_t{1} << q;
-    }
-  }
-  return t;
-}
-
-constexpr LineTables Lines = makeLineTables();
 
 // Files b..g of a line with one square per file, to bits 0..5.
 inline int innerFiles(uint64_t line) { return static_cast<int>((line * 0x0202020202020202ULL) >> 58); }
@@ -100,17 +30,17 @@ inline int innerFiles(uint64_t line) { return static_cast<int>((line * 0x0202020
 inline int innerRows(uint64_t fileA) { return static_cast<int>((fileA * 0x0004081020408000ULL) >> 58); }
 
 inline uint64_t diagonalAttacks(int sq, uint64_t blockers) {
-  const uint64_t* fill = Lines.rowFill[fileOf(sq)];
-  const uint64_t diagonal = Lines.diagonal[sq];
-  const uint64_t anti = Lines.antiDiagonal[sq];
+  const uint64_t* fill = LineLookups.rowFill[fileOf(sq)];
+  const uint64_t diagonal = LineLookups.diagonal[sq];
+  const uint64_t anti = LineLookups.antiDiagonal[sq];
   return (fill[innerFiles(blockers & diagonal)] & diagonal) | (fill[innerFiles(blockers & anti)] & anti);
 }
 
 inline uint64_t straightAttacks(int sq, uint64_t blockers) {
   const int row = rowOf(sq);
   const int file = fileOf(sq);
-  const uint64_t along = static_cast<uint64_t>(Lines.rowAttack[file][(blockers >> (8 * row + 1)) & 63]) << (8 * row);
-  const uint64_t down = Lines.fileAttack[row][innerRows((blockers >> file) & FileASquares)] << file;
+  const uint64_t along = static_cast<uint64_t>(LineLookups.rowAttack[file][(blockers >> (8 * row + 1)) & 63]) << (8 * row);
+  const uint64_t down = LineLookups.fileAttack[row][innerRows((blockers >> file) & FileASquares)] << file;
   return along | down;
 }
 
@@ -157,13 +87,13 @@ inline Mobility buildSide(const Board& board, const AttackerSquares& attackers, 
   const uint64_t pawns = listed[Pawn];
   sets[n++] = side == Light ? (pawns & ~FileASquares) >> 9 : (pawns & ~FileASquares) << 7;
   sets[n++] = side == Light ? (pawns & ~FileHSquares) >> 7 : (pawns & ~FileHSquares) << 9;
-  for (uint64_t b = listed[King]; b != 0 && n < MaxSets; b &= b - 1) sets[n++] = Rays.kingMask[__builtin_ctzll(b)];
+  for (uint64_t b = listed[King]; b != 0 && n < MaxSets; b &= b - 1) sets[n++] = Rays.kingMask[lowestBit(b)];
   // Mobility counts every square reached but an own stopper, a piece the
   // line does not look through.
   auto addSets = [&](uint64_t pieces, uint64_t blockers, auto attacksFrom) {
     Tally reached;
     for (uint64_t b = pieces; b != 0 && n < MaxSets; b &= b - 1) {
-      const uint64_t set = attacksFrom(__builtin_ctzll(b), blockers);
+      const uint64_t set = attacksFrom(lowestBit(b), blockers);
       sets[n++] = set;
       reached.add(set & ~(own & blockers));
     }
@@ -181,7 +111,7 @@ inline Mobility buildSide(const Board& board, const AttackerSquares& attackers, 
   const uint64_t queenDiagonalBlockers = diagonalBlockers & ~listed[Bishop];
   Tally queens;
   for (uint64_t b = listed[Queen]; b != 0 && n < MaxSets; b &= b - 1) {
-    const int sq = __builtin_ctzll(b);
+    const int sq = lowestBit(b);
     const uint64_t diagonal = diagonalAttacks(sq, queenDiagonalBlockers);
     const uint64_t straight = straightAttacks(sq, straightBlockers);
     sets[n++] = diagonal | straight;
@@ -246,10 +176,9 @@ void Evaluator::finishAttackMaps(const Board& board, EvalTerms& t, int queenStep
     for (int side = Light; side <= Dark; ++side) {
       uint64_t* pieces = counters.pieces[side];
       for (int kind = Pawn; kind <= Empty; ++kind) pieces[kind] = 0;
-      for (uint64_t b = board.occupied[side]; b != 0; b &= b - 1) {
-        const int sq = __builtin_ctzll(b);
+      for (int sq : squaresOf(board.occupied[side])) {
         const int kind = board.piece[sq];
-        pieces[kind >= Pawn && kind <= King ? kind : Empty] |= uint64_t{1} << sq;
+        pieces[kind >= Pawn && kind <= King ? kind : Empty] |= squareBit(sq);
       }
     }
   }
@@ -292,8 +221,8 @@ inline int kingAttack(const Board& board, const AttackCounters& counters, int sq
   for (int k = 0; k < Planes; ++k) shortfall.add(counters.margin[k] & behind, k);
   int value = -KingAttackUnit * shortfall.sum();
   const uint64_t occupied = board.occupied[Light] | board.occupied[Dark];
-  const int neighbours = popcount(near);
-  const int covered = popcount(near & (counters.any[side ^ 1] | occupied));
+  const int neighbours = popCount(near);
+  const int covered = popCount(near & (counters.any[side ^ 1] | occupied));
   if (covered == neighbours) value -= AllCoveredPenalty;
   else if (covered == neighbours - 1) value -= OneOpenPenalty;
   return value;
@@ -308,8 +237,8 @@ inline int hotSpotsOf(const AttackCounters& counters, int side, int enemyKing) {
   const uint64_t four = controlled & (margin[2] | margin[3] | margin[4] | margin[5]);
   const uint64_t two = controlled & margin[1] & ~four;
   const uint64_t one = controlled & margin[0] & ~four;
-  const uint64_t ring1 = Rings.ring1[enemyKing];
-  const uint64_t ring2 = Rings.ring2[enemyKing];
+  const uint64_t ring1 = KingRings.ring1[enemyKing];
+  const uint64_t ring2 = KingRings.ring2[enemyKing];
   const uint64_t far = ~(ring1 | ring2);
   // The weight margin x factor of a square is one of its margin bits shifted
   // by 0, 1 or 2, bit-sliced.
@@ -326,7 +255,7 @@ inline int hotSpotsOf(const AttackCounters& counters, int side, int enemyKing) {
   pieces.add(controlled & enemy[Pawn]);
   pieces.add(controlled & (enemy[Knight] | enemy[Bishop]), 1);
   pieces.add(controlled & enemy[Rook], 2);
-  return HotSpotUnit * squares.sum() + 16 * pieces.sum() + 512 * popcount(controlled & enemy[Queen]);
+  return HotSpotUnit * squares.sum() + 16 * pieces.sum() + 512 * popCount(controlled & enemy[Queen]);
 }
 
 }  // namespace

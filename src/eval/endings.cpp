@@ -1,6 +1,7 @@
 // The material rules of drawn and drawish endings.
 #include "eval/endings.h"
 
+#include "board/bits.h"
 #include "board/listkey.h"
 
 namespace {
@@ -8,7 +9,7 @@ namespace {
 constexpr uint64_t makeDarkSquares() {
   uint64_t squares = 0;
   for (int sq = 0; sq < 64; ++sq)
-    if ((fileOf(sq) + rowOf(sq)) % 2 == 1) squares |= uint64_t{1} << sq;  // a8 light, h8 dark, a1 dark
+    if ((fileOf(sq) + rowOf(sq)) % 2 == 1) squares |= squareBit(sq);  // a8 light, h8 dark, a1 dark
   return squares;
 }
 constexpr uint64_t DarkSquares = makeDarkSquares();
@@ -28,7 +29,7 @@ struct SideMaterial {
 SideMaterial materialOf(const Position& pos, int side) {
   SideMaterial m{};
   for (int kind = Pawn; kind < King; ++kind) {
-    m.count[kind] = __builtin_popcountll(pos.kindSquares[kind] & pos.occupied[side]);
+    m.count[kind] = popCount(pos.kindSquares[kind] & pos.occupied[side]);
     if (kind != Pawn) {
       m.pieces += m.count[kind];
       m.pieceValue += m.count[kind] * ListMaterialOf[kind];
@@ -49,7 +50,7 @@ bool deadByMaterial(const Position& pos) {
   if (pieces <= 1) return pieces == 0 || onlyMinor(a.pieces ? a : b);
   // Bishops only, all on squares of one colour.
   const uint64_t bishops = a.bishops | b.bishops;
-  return pieces == __builtin_popcountll(bishops) && ((bishops & DarkSquares) == 0 || (bishops & ~DarkSquares) == 0);
+  return pieces == popCount(bishops) && ((bishops & DarkSquares) == 0 || (bishops & ~DarkSquares) == 0);
 }
 
 int materialScale(const Position& pos, int strong) {

@@ -2,7 +2,7 @@
 // rook files and pairs, two bishops, solo queen and development; in the
 // Complete stage the pass hands every piece to the attack-map build.
 #include "board/board.h"
-#include "board/rays.h"
+#include "board/bits.h"
 #include "eval/attacks.h"
 #include "eval/eval.h"
 
@@ -123,10 +123,10 @@ void rebuildPawnFilesFromSquares(PawnFileTables& pawnFiles, const uint64_t (&paw
   for (int file = 0; file < 8; ++file) {
     const uint64_t light = pawns[Light] & (FileASquares << file);
     const uint64_t dark = pawns[Dark] & (FileASquares << file);
-    pawnFiles.count[Light][file + 1] = __builtin_popcountll(light);
-    pawnFiles.count[Dark][file + 1] = __builtin_popcountll(dark);
-    if (light != 0) pawnFiles.backRow[Light][file + 1] = rowOf(63 - __builtin_clzll(light));
-    if (dark != 0) pawnFiles.backRow[Dark][file + 1] = rowOf(__builtin_ctzll(dark));
+    pawnFiles.count[Light][file + 1] = popCount(light);
+    pawnFiles.count[Dark][file + 1] = popCount(dark);
+    if (light != 0) pawnFiles.backRow[Light][file + 1] = rowOf(highestBit(light));
+    if (dark != 0) pawnFiles.backRow[Dark][file + 1] = rowOf(lowestBit(dark));
   }
 }
 
@@ -204,18 +204,16 @@ int rookPairValue(const LinePieces& lines) {
 // The same from the squares of the side's rooks and of its rooks and queens:
 // the first rook is the one in the lowest list slot.
 int rookPairValue(const Board& board, uint64_t rooks, uint64_t lines) {
-  if (__builtin_popcountll(rooks) < 2) return 0;
+  if (popCount(rooks) < 2) return 0;
   int first = -1;
-  for (uint64_t r = rooks; r != 0; r &= r - 1) {
-    const int sq = __builtin_ctzll(r);
+  for (int sq : squaresOf(rooks)) {
     if (first < 0 || board.PieceArIndex[sq] < board.PieceArIndex[first]) first = sq;
   }
   int aligned = 0;
-  for (uint64_t r = rooks & ~(uint64_t{1} << first); r != 0; r &= r - 1) {
-    const int sq = __builtin_ctzll(r);
-    const uint64_t others = lines & ~(uint64_t{1} << sq);
-    aligned += __builtin_popcountll(others & (RowBits << (8 * rowOf(sq)))) +
-               __builtin_popcountll(others & (FileASquares << fileOf(sq)));
+  for (int sq : squaresOf(rooks & ~squareBit(first))) {
+    const uint64_t others = lines & ~squareBit(sq);
+    aligned += popCount(others & (RowBits << (8 * rowOf(sq)))) +
+               popCount(others & (FileASquares << fileOf(sq)));
   }
   return aligned * RookLineBonus;
 }
@@ -355,8 +353,7 @@ void addPawnStructure(EvalTerms& t, const PassStage& s, const uint64_t (&pawns)[
   if (e.pawns[Light] != pawns[Light] || e.pawns[Dark] != pawns[Dark] || e.late != late) {
     for (int side = Light; side <= Dark; ++side) {
       int value = 0;
-      for (uint64_t b = pawns[side]; b != 0; b &= b - 1)
-        value += pawnStructureValue(pawnFiles, gameStage, __builtin_ctzll(b), side);
+      for (int sq : squaresOf(pawns[side])) value += pawnStructureValue(pawnFiles, gameStage, sq, side);
       e.value[side] = value;
       e.pawns[side] = pawns[side];
     }
@@ -377,15 +374,15 @@ void passBySquares(EvalTerms& t, const PassStage& s, PieceCounts& counts) {
   }
   for (int side = Light; side <= Dark; ++side) {
     const uint64_t own = board.occupied[side];
-    t.pawnMaterial[side] += PawnValue * __builtin_popcountll(pawns[side]);
-    for (uint64_t b = kinds[Knight] & own; b != 0; b &= b - 1) knightTerms(t, s, __builtin_ctzll(b), side);
-    for (uint64_t b = kinds[Bishop] & own; b != 0; b &= b - 1) bishopTerms(t, s, __builtin_ctzll(b), side);
-    for (uint64_t b = kinds[Rook] & own; b != 0; b &= b - 1) rookTerms(t, s, __builtin_ctzll(b), side);
-    t.pieceMaterial[side] += QueenValue * __builtin_popcountll(kinds[Queen] & own);
+    t.pawnMaterial[side] += PawnValue * popCount(pawns[side]);
+    for (int sq : squaresOf(kinds[Knight] & own)) knightTerms(t, s, sq, side);
+    for (int sq : squaresOf(kinds[Bishop] & own)) bishopTerms(t, s, sq, side);
+    for (int sq : squaresOf(kinds[Rook] & own)) rookTerms(t, s, sq, side);
+    t.pieceMaterial[side] += QueenValue * popCount(kinds[Queen] & own);
     if (s.full)
       for (int kind = Pawn; kind <= King; ++kind) s.evaluator.attackers.pieces[side][kind] = kinds[kind] & own;
-    counts.bishops[side] = __builtin_popcountll(kinds[Bishop] & own);
-    counts.queens[side] = __builtin_popcountll(kinds[Queen] & own);
+    counts.bishops[side] = popCount(kinds[Bishop] & own);
+    counts.queens[side] = popCount(kinds[Queen] & own);
     t.rookPair[side] = rookPairValue(board, kinds[Rook] & own, (kinds[Rook] | kinds[Queen]) & own);
   }
 }

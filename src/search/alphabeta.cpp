@@ -6,83 +6,20 @@ void SearchThread::MakeNullMove(UndoRecord& undo) { makeNullMove(board, undo); }
 
 void SearchThread::TakeBackNullMove(const UndoRecord& undo) { takeBackNullMove(board, undo); }
 
-// One quicksort partition of moveStack[lo..hi], descending by score:
-// afterwards [lo, left] scores at least as high as [right, hi], and the
-// entries between hold the pivot's score. Its swaps fix the order of equal
-// scores. Marks that go with the entries (flags[k] with moveStack[k]) are
-// swapped alike.
-inline void SearchThread::partitionRange(int lo, int hi, int& left, int& right, uint8_t* flags) {
-  const int pivot = moveStack[(lo + hi) / 2].score;
-  int i = lo;
-  int j = hi;
-  while (i <= j) {
-    while (moveStack[i].score > pivot && i < hi) ++i;
-    while (moveStack[j].score < pivot && j > lo) --j;
-    if (i <= j) {
-      const ScoredMove t = moveStack[i];
-      moveStack[i] = moveStack[j];
-      moveStack[j] = t;
-      if (flags != nullptr) {
-        const uint8_t f = flags[i];
-        flags[i] = flags[j];
-        flags[j] = f;
-      }
-      ++i;
-      --j;
-    }
-  }
-  left = j;
-  right = i;
-}
-
-void SearchThread::SortMoves(int lo, int hi) {
-  int left;
-  int right;
-  partitionRange(lo, hi, left, right, nullptr);
-  if (lo < left) SortMoves(lo, left);
-  if (right < hi) SortMoves(right, hi);
-}
-
-void SearchThread::SortPlayable(int lo, int hi) {
-  // Marked entries of distinct scores end in the order of their scores,
-  // wherever the others go: they are sorted among their own places. Ties
-  // among them take the partitions.
-  constexpr int MaxDirect = 8;
-  int place[MaxDirect];
-  ScoredMove entry[MaxDirect];
-  int marked = 0;
-  for (int k = lo; k <= hi; ++k) {
-    if (!playableAt[k]) continue;
-    if (marked == MaxDirect) {
-      marked = MaxDirect + 1;
-      break;
-    }
-    place[marked] = k;
-    entry[marked++] = moveStack[k];
-  }
-  if (marked < 2) return;
-  bool tied = marked > MaxDirect;
-  for (int a = 1; a < marked && !tied; ++a) {
-    const ScoredMove e = entry[a];
-    int b = a;
-    for (; b > 0 && entry[b - 1].score < e.score; --b) entry[b] = entry[b - 1];
-    tied = b > 0 && entry[b - 1].score == e.score;
-    entry[b] = e;
-  }
-  if (!tied) {
-    for (int a = 0; a < marked; ++a) moveStack[place[a]] = entry[a];
-    return;
-  }
-  int left;
-  int right;
-  partitionRange(lo, hi, left, right, playableAt);
-  if (lo < left) SortPlayable(lo, left);
-  if (right < hi) SortPlayable(right, hi);
-}
-
+// The steps of a node, in the order it takes them:
+//  1. count the node, poll, stop when told or at the last ply;
+//  2. near the horizon, a quiescence probe above beta ends the node;
+//     further from it, a null move that still fails high does;
+//  3. at the horizon, the quiescence search;
+//  4. generate and order the moves (the previous PV's move first);
+//  5. search each legal move, a repetition scoring a draw;
+//  6. a move that raises the score earns a history bonus and enters the PV,
+//     and one at beta or above cuts the node off;
+//  7. no legal move: mate or stalemate; the fifty-move rule draws.
 int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool nullAllowed) {
   int best = alpha;
 
+  // Step 1. The node, the poll and the capacity guard.
   ++stats.Nodes;
   searcher.pvLength[ply] = ply;
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
@@ -93,6 +30,7 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
   const bool checked = inCheck(board, board.sideToMove);
   EvalRecord probeEval;  // the quiescence probe's entry evaluation, reused at the horizon
 
+  // Step 2. The quiescence probe near the horizon, the null move further from it.
   if (!checked && ply > settings.NullDepthStart) {
     if (depthLimit - ply < settings.NullDepthEnd) {
       const int margin = beta + settings.QSkipMargin;
@@ -113,8 +51,10 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
     }
   }
 
+  // Step 3. The horizon.
   if (ply >= depthLimit) return Quiesce(ply, depthLimit, alpha, beta, &probeEval);
 
+  // Step 4. The moves, in order.
   bool legalFound = false;
   const int first = moveStart[ply];
   generateMoves(board, moveStack, moveEnd[ply], &historyTable);
@@ -129,6 +69,7 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
     NodeMoves moves(*this, first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;
 
+    // Step 5. Each legal move.
     UndoRecord undo;
     for (int i = first; i < last; ++i) {
       const Move m = moves.at(i);
@@ -145,8 +86,9 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
       ++stats.MovesSearched;
       legalFound = true;
 
+      // Step 6. A better move: history, PV, cutoff.
       if (score > best && !searcher.stopSearch) {
-        historyTable[m.from][m.to] += 100 - ply;
+        historyTable[m.from][m.to] += historyBonus(ply);
         best = score;
         storePv(ply, m, score);
         if (score >= beta) break;
@@ -155,6 +97,7 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
     moveEnd[ply] = moveStart[ply];
   }
 
+  // Step 7. Mate, stalemate and the fifty-move rule.
   if (!legalFound) best = checked ? matedScore(ply) : 0;
   if (board.fiftyCounter >= FiftyMoveLimit) best = 0;
   return best;

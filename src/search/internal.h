@@ -12,6 +12,10 @@ constexpr int InfiniteScore = 1000000;  // full-window bound and empty PV filler
 constexpr int NullReduction = 3;
 constexpr int NullWindow = PawnScore;
 constexpr int FiftyMoveLimit = 100;
+// A move that raises a node's score gains HistoryBonusAtRoot less the ply in
+// its history entry: moves that win near the root weigh more.
+constexpr int HistoryBonusAtRoot = 100;
+inline int historyBonus(int ply) { return HistoryBonusAtRoot - ply; }
 
 // Passes the turn: the other side to move, no en passant square (kept in undo).
 inline void makeNullMove(Board& board, UndoRecord& undo) {

@@ -118,6 +118,13 @@ void ModernSearch::clearTable() {
 
 void ModernSearch::setThreads(int threads) { threads_ = std::max(threads, 1); }
 
+void ModernSearch::prepare(int megabytes, int threads) {
+  setHashMegabytes(megabytes);
+  setThreads(threads);
+  if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
+  fitHelpers(threads_ - 1);
+}
+
 void ModernSearch::applyPendingTableChanges() {
   if (searching_) return;
   if (resizePending_ && table_) table_->resize(hashMegabytes_);
@@ -145,6 +152,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   if (&root != &t.board) copyBoard(t.board, root);
   maxDepth = std::clamp(maxDepth, 1, MaxPly - 2);
   if (!table_) table_ = std::make_unique<PositionTable>(hashMegabytes_);
+  applyPendingTableChanges();
   if (!main_ || mainThread_ != &t) {
     main_ = std::make_unique<Worker>(t.board, t.evaluator, &t);
     mainThread_ = &t;
@@ -227,8 +235,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
 
 SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& search, const SearchRequest& request) {
   if (settings.style != SearchStyle::Modern) return thread.Think(request);
-  search.setHashMegabytes(settings.Hash);
-  search.setThreads(settings.Threads);
+  search.prepare(settings.Hash, settings.Threads);
   thread.searchLimit = SearchLimit{std::max(request.depth, 0), request.exactTime, request.nodes, request.mate};
   thread.searchMoves = request.searchMoves;
   thread.Pondering = request.kind == SearchKind::Ponder;

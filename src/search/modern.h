@@ -52,6 +52,9 @@ class ModernSearch {
   int hashMegabytes() const { return hashMegabytes_; }
   // Threads of the next search (helpers are started or ended then).
   void setThreads(int threads);
+  // Both, with the table allocated and the helpers started now (not during
+  // the first timed search).
+  void prepare(int megabytes, int threads);
   int threads() const { return threads_; }
   bool searching() const { return searching_; }
 

@@ -53,9 +53,18 @@ bool repeatsRecord(const Board& board, int stage, const EvalRecord* record) {
   return best;
 }
 
+// The steps of a node, in the order it takes them:
+//  1. count the node, poll, stop when told or at the last ply;
+//  2. check: a repeated evaluation of this position is not in check;
+//  3. not in check: the static evaluation stands pat, at beta or above it
+//     ends the node; then the captures are generated; in check, every move;
+//  4. search the captures in order, or the moves that may answer the check;
+//  5. no legal move: mated in check, else the entry evaluation; the
+//     fifty-move rule draws.
 int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta, EvalRecord* entryEval) {
   int best = alpha;
 
+  // Step 1. The node, the poll and the capacity guard.
   ++stats.Nodes;
   searcher.pvLength[ply] = ply;
   if (ply > searcher.maxPlyReached) searcher.maxPlyReached = ply;
@@ -66,11 +75,13 @@ int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta, EvalReco
   if (atCapacity(ply)) return evaluator.evaluate(board, stage);
   const EvalProbe probe = evaluator.prefetchEvaluation(board, stage);
 
+  // Step 2. In check, unless the entry evaluation is repeated.
   EvalRecord ownRecord;
   EvalRecord& record = entryEval != nullptr ? *entryEval : ownRecord;
   const bool repeat = repeatsRecord(board, stage, &record);
   const bool checked = !repeat && inCheck(board, board.sideToMove);
   const int first = moveStart[ply];
+  // Step 3. Stand pat and the captures, or every move in check.
   if (!checked) {
     const int e = repeat ? evaluator.repeatEvaluation(record) : evaluator.evaluateInSearch(board, probe, record);
     if (e > best) {
@@ -82,6 +93,7 @@ int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta, EvalReco
     generateMoves(board, moveStack, moveEnd[ply], &historyTable);
   }
 
+  // Step 4. The captures in order, or the answers to the check.
   bool legalFound = false;
   const int last = moveEnd[ply];
   if (last > first) {
@@ -99,6 +111,7 @@ int SearchThread::Quiesce(int ply, int depthLimit, int alpha, int beta, EvalReco
     moveEnd[ply] = moveStart[ply];
   }
 
+  // Step 5. Mated, the entry evaluation, and the fifty-move rule.
   if (!legalFound) {
     if (checked) return matedScore(ply);
     // The position is the one evaluated at the entry once the captures are taken back.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kelvo_process.h"
+#include "support.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ const char* const Prompt = "Kelvo >  ";
 const char* const Farewell = "Thanks for playing - see you soon!\n\n";
 const std::string LoggedIni = "[Main]\nDebugFile=kelvo.log\n";
 
-size_t count(const std::string& text, const std::string& word) {
-  size_t n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
+using testsupport::count;
 
 TEST(FrontendEndToEnd, ConsoleStartPromptAndFarewell) {
   KelvoProcess k(LoggedIni);

@@ -19,6 +19,7 @@
 #include "protocol/uci.h"
 #include "search/benchsearch.h"
 #include "search/search.h"
+#include "support.h"
 
 namespace {
 
@@ -98,9 +99,8 @@ bool legalIn(const std::string& fen, const std::vector<std::string>& moves, cons
     UndoRecord undo;
     if (!findMove(board, m, move) || !makeMove(board, move, undo)) return false;
   }
-  Move move;
   UndoRecord undo;
-  return findMove(board, text, move) && moveToProtocolText(move) == text && makeMove(board, move, undo);
+  return testsupport::makeMoveText(board, text, undo);
 }
 
 class UciSession {
