@@ -59,7 +59,6 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
   if (searchThread.searcher.pvLength[0] < 2 || !(searchThread.searcher.pv[0][0].move == best)) return Move::none();
@@ -177,7 +176,8 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
 
 bool tryBook(Move& move) { return game.bookMove(move); }
 
-
+// setoption and xboard's option command: the option of that name, its value
+// checked by its kind; a refusal names the option (and the value).
 void applyOption(const UciOptionMessage& o) {
   const std::vector<EngineOption> options = engineOptions(settings);
   const EngineOption* option = findOption(options, o.name);
