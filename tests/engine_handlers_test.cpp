@@ -13,7 +13,10 @@
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/message.h"
+#include "engine/options.h"
 #include "engine/uci.h"
+#include "protocol/uci.h"
+#include "protocol/xboard.h"
 #include "search/search.h"
 #include "support.h"
 
@@ -547,7 +550,7 @@ TEST_F(EngineHandlers, SearchRequestsCarryTheGamesLimitsAndUciGoKeepsItsOwnClock
 
   // A UCI "go" reads its clocks from its own line: the game's clocks, level
   // and limits stay as they were, and its move time leaves no exact time behind.
-  game.UciOwnBook = false;
+  settings.OwnBook = false;
   game.EngineActive = false;
   auto* go = new UciGoMessage;
   go->whiteTime = 90000;
@@ -564,7 +567,53 @@ TEST_F(EngineHandlers, SearchRequestsCarryTheGamesLimitsAndUciGoKeepsItsOwnClock
               game.clock.movesToGo == 0);
   EXPECT_FALSE(searchRequest(SearchKind::OwnMove, 300).exactTime);
   EXPECT_EQ(searchRequest(SearchKind::OwnMove, 300).depth, 0);
-  game.UciOwnBook = true;
+  settings.OwnBook = true;
+}
+
+// One handler for setoption and xboard's "option NAME=VALUE": names in any
+// letter case, checks as true/false or 1/0, spins within their ranges; every
+// listed option takes its own listed value.
+TEST_F(EngineHandlers, OptionsAreTakenOrRefusedByOneHandler) {
+  const Settings saved = settings;
+  setReporter(&uciReporter());
+  auto set = [](const std::string& name, const std::string& value) {
+    auto* o = new UciOptionMessage;
+    o->name = name;
+    o->value = value;
+    return handle(o).out;
+  };
+  const struct {
+    const char* name;
+    const char* value;
+    bool taken;
+    bool (*holds)();
+  } cases[] = {
+      {"Move Overhead", "250", true, [] { return settings.MoveOverhead == 250; }},
+      {"move overhead", "5001", false, [] { return settings.MoveOverhead == 250; }},
+      {"Move Overhead", "-1", false, [] { return settings.MoveOverhead == 250; }},
+      {"OwnBook", "0", true, [] { return !settings.OwnBook; }},
+      {"ownbook", "TRUE", true, [] { return settings.OwnBook; }},
+      {"OwnBook", "maybe", false, [] { return settings.OwnBook; }},
+      {"Ponder", "1", true, [] { return settings.Ponder; }},
+      {"Style", "modern", true, [] { return settings.style == SearchStyle::Modern; }},
+      {"Style", "fast", false, [] { return settings.style == SearchStyle::Modern; }},
+      {"Hash", "8", true, [] { return settings.Hash == 8; }},
+      {"CastlesFactorS", "7", true, [] { return settings.CastlesFactorS == 7; }},
+      {"QSkipMargin", "0", false, [] { return settings.QSkipMargin == 512; }},
+      {"Nope", "1", false, [] { return true; }},
+  };
+  for (const auto& c : cases) {
+    const std::string out = set(c.name, c.value);
+    EXPECT_EQ(out.empty(), c.taken) << c.name << " " << c.value << ": " << out;
+    EXPECT_TRUE(c.holds()) << c.name << " " << c.value;
+  }
+  settings = saved;
+  for (const EngineOption& o : engineOptions(settings)) {
+    if (o.kind == OptionKind::String) continue;  // no book file here
+    EXPECT_EQ(set(o.name, o.value), "") << o.name;
+  }
+  settings = saved;
+  setReporter(&xboardReporter());
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST(FrontendEndToEnd, ProtocolModeHasNoPromptAndNoFarewell) {
   EXPECT_EQ(out.find("Thanks for playing"), std::string::npos) << out;
   // The interface reads the feature line only at the start of a line, also after the prompt.
   EXPECT_NE(out.find("\nfeature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=\"normal\" random=0 setboard=1 "
-                     "ping=1 analyze=1 pause=0 reuse=0 memory=1 smp=1 option=\"Style -combo Classic /// Modern\" done=1\n"),
+                     "ping=1 analyze=1 pause=0 reuse=0 memory=1 smp=1\nfeature option="),
             std::string::npos)
       << out;
 }

@@ -275,10 +275,15 @@ TEST_F(FrontendReader, QuitAndByeEndTheReader) {
 
 TEST_F(FrontendReader, FeatureLineIsExactAndWhole) {
   std::vector<std::string> posted;
-  const std::string feature =
-      "feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=\"normal\" random=0 setboard=1 ping=1 "
-      "analyze=1 pause=0 reuse=0 memory=1 smp=1 option=\"Style -combo Classic /// Modern\" done=1\n";
-  EXPECT_EQ(run("protover 2", posted), feature);
+  const std::string feature = run("protover 2", posted);
+  EXPECT_EQ(feature.rfind(
+                "feature draw=1 myname=\"Kelvo 1.22 R.T\" time=1 variants=\"normal\" random=0 setboard=1 ping=1 "
+                "analyze=1 pause=0 reuse=0 memory=1 smp=1\nfeature option=\"OwnBook -check 1\"\n",
+                0),
+            0u)
+      << feature;
+  EXPECT_NE(feature.find("\nfeature option=\"Style -combo *Classic /// Modern\"\n"), std::string::npos) << feature;
+  EXPECT_EQ(feature.substr(feature.size() - 16), "\nfeature done=1\n") << feature;
   EXPECT_EQ(run("xx protover 2 yy", posted), feature);
   EXPECT_TRUE(posted.empty());
 }

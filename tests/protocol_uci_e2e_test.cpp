@@ -451,6 +451,92 @@ TEST(UciMode, MatesPromotionsAndNoLegalMove) {
   EXPECT_EQ(s.quit(), 0);
 }
 
+// "go mate N" ends on a mate in at most N moves (alone, within 2N plies);
+// "go searchmoves" searches only the listed moves. Both searches.
+TEST(UciMode, GoMateAndSearchMovesInBothSearches) {
+  const std::string mateInTwo = "r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1";
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  for (const char* style : {"Classic", "Modern"}) {
+    s.send(std::string("setoption name Style value ") + style);
+    size_t from = s.k.output().size();
+    std::string best = s.bestMoveAfter({"position fen " + mateInTwo, "go mate 2"});
+    EXPECT_EQ(wordsOf(best).at(1), "d5f6") << style << "\n" << s.since(from);
+    EXPECT_EQ(field(lastLine(s.since(from), "info depth"), "score"), "mate 2") << s.since(from);
+    EXPECT_LE(deepestInfo(s.since(from)), 4) << s.since(from);
+
+    const std::set<std::string> listed = {"a2a3", "h2h3", "g1h3"};
+    from = s.k.output().size();
+    best = s.bestMoveAfter({"position startpos moves e2e4 e7e5", "go depth 5 searchmoves a2a3 h2h3 g1h3 e2e4"});
+    const std::string out = s.since(from);
+    EXPECT_EQ(listed.count(wordsOf(best).at(1)), 1u) << style << "\n" << out;
+    EXPECT_EQ(deepestInfo(out), 5) << out;
+    for (const std::string& line : linesOf(out)) {
+      if (line.rfind("info depth", 0) == 0) {
+        EXPECT_EQ(listed.count(pvOf(line).at(0)), 1u) << line;
+      }
+    }
+    EXPECT_NE(out.find("info string refused search move (not legal here): e2e4\n"), std::string::npos) << out;
+  }
+  EXPECT_EQ(s.quit(), 0);
+}
+
+// "go nodes N" stops at the first poll past N, at most 1024 nodes later, in
+// both searches (the classic one polled at its calibrated interval, which ran
+// a search of 20000 nodes to 131174).
+TEST(UciMode, GoNodesStopsNearItsCount) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  for (const char* style : {"Classic", "Modern"}) {
+    s.send(std::string("setoption name Style value ") + style);
+    for (long long limit : {5000LL, 20000LL}) {
+      const size_t from = s.k.output().size();
+      const std::string best =
+          s.bestMoveAfter({"ucinewgame", "position startpos moves e2e4", "go nodes " + std::to_string(limit)});
+      ASSERT_FALSE(best.empty()) << s.since(from);
+      long long most = 0;
+      for (const std::string& line : linesOf(s.since(from)))
+        if (line.rfind("info depth", 0) == 0) most = std::max(most, std::stoll(field(line, "nodes")));
+      EXPECT_GT(most, 0) << s.since(from);
+      EXPECT_LE(most, limit + 1024) << style << "\n" << s.since(from);
+    }
+  }
+  EXPECT_EQ(s.quit(), 0);
+}
+
+// The same options in both protocols: UCI's handshake and xboard's feature
+// lines come from one list (xboard's own commands stand for Ponder, Hash and
+// Threads), and "option NAME=VALUE" is taken as setoption is.
+TEST(UciMode, OptionsListedInBothProtocols) {
+  UciSession s;
+  ASSERT_TRUE(s.handshook);
+  std::vector<std::string> uci;
+  for (const std::string& line : uciLines(s.k.output()))
+    if (line.rfind("option name ", 0) == 0) uci.push_back(line.substr(12, line.find(" type ") - 12));
+  EXPECT_EQ(s.quit(), 0);
+
+  KelvoProcess::Result xb = KelvoProcess::runScript(
+      "xboard\nprotover 2\noption Move Overhead=250\noption OwnBook=0\noption Clear Hash\nquit\n", Ini, Timeout);
+  EXPECT_EQ(xb.exitCode, 0);
+  std::vector<std::string> xboard;
+  for (const std::string& line : linesOf(xb.out)) {
+    if (line.rfind("feature option=\"", 0) != 0) continue;
+    const std::string text = line.substr(16);
+    xboard.push_back(text.substr(0, text.find(" -")));
+  }
+  std::vector<std::string> expected;
+  for (const std::string& name : uci)
+    if (name != "Ponder" && name != "Hash" && name != "Threads") expected.push_back(name);
+  EXPECT_EQ(xboard, expected);
+  EXPECT_GE(xboard.size(), 34u);
+  for (const char* line : {"feature option=\"Move Overhead -spin 10 0 5000\"", "feature option=\"OwnBook -check 1\"",
+                           "feature option=\"Clear Hash -button\""})
+    EXPECT_NE(xb.out.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << xb.out;
+  EXPECT_EQ(xb.out.substr(xb.out.find("feature done=1")).rfind("feature", 0), 0u);
+  for (const char* taken : {"Option Move Overhead", "Option OwnBook", "Option Clear Hash"})
+    EXPECT_NE(xb.log.find(taken), std::string::npos) << taken << "\n" << xb.log;
+}
+
 TEST(UciMode, BadInputIsRefusedAndTheLastGoodPositionKept) {
   UciSession s;
   s.send("setoption name OwnBook value false");
@@ -467,6 +553,7 @@ TEST(UciMode, BadInputIsRefusedAndTheLastGoodPositionKept) {
       "setoption name MaterialFactorS value 99",
       "setoption name QSkipMargin value 0",
       "setoption name OwnBook value maybe",
+      "setoption name Move Overhead value 5001",
   };
   for (const char* line : bad) s.send(line);
   s.send(std::string(70000, 'x'));

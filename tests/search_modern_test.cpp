@@ -202,7 +202,7 @@ TEST(SearchModern, XboardOptionsAndAMove) {
   ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   ASSERT_TRUE(k.readUntil("\n", Timeout, k.output().find("move "))) << k.output();
   const std::string out = k.output();
-  EXPECT_NE(out.find("memory=1 smp=1 option=\"Style -combo Classic /// Modern\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\nfeature option=\"Style -combo *Classic /// Modern\"\n"), std::string::npos) << out;
   Board b;
   ASSERT_TRUE(loadFen(b, fen));
   Move m;

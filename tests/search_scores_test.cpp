@@ -112,7 +112,8 @@ TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
   const Settings saved = settings;
   std::vector<int Settings::*> fields = {&Settings::OpeningCount, &Settings::EarlyEndingCount,
                                          &Settings::LateEndingCount};
-  for (const UciSpinOption& o : uciSpinOptions()) fields.push_back(o.field);
+  for (const IntSetting& k : intSettings())
+    if (k.offered) fields.push_back(k.field);
   auto stored = [](int Settings::*field, bool high) {
     const SettingRange r = settingRange(field);
     const int value = high ? r.high : r.low;
@@ -128,8 +129,8 @@ TEST(SearchScores, SettingsAtTheEndsOfTheirRangesStillGiveAMove) {
     cases.push_back({high ? "all high" : "all low", all});
   }
   std::vector<std::pair<int Settings::*, int>> heaviest = {{&Settings::NormalizeS, 0}};
-  for (const UciSpinOption& o : uciSpinOptions())
-    if (std::string(o.name).find("FactorS") != std::string::npos) heaviest.push_back({o.field, o.max});
+  for (const IntSetting& k : intSettings())
+    if (std::string(k.key).find("FactorS") != std::string::npos) heaviest.push_back({k.field, k.high});
   cases.push_back({"heaviest", heaviest});
 
   for (const auto& [name, values] : cases) {

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "base/platform.h"
+#include "base/settings.h"
 #include "search_fixture.h"
 
 using namespace searchtest;
@@ -68,6 +69,33 @@ TEST(SearchTime, AllocateTimeFollowsClockAndLevel) {
   }
   game.clock.levelMoves = game.clock.levelIncrement = game.clock.engineClock = game.clock.opponentClock = 0;
   game.MoveNumber = 1;
+}
+
+// Move Overhead (ms, rounded up to centiseconds) comes off a budget planned on
+// an interface's clock, never below a centisecond; "st" keeps its own margin.
+TEST(SearchTime, MoveOverheadShortensClockBudgets) {
+  const Settings saved = settings;
+  const struct {
+    int overheadMs, budget, expected;
+  } cases[] = {{0, 500, 500}, {10, 500, 499}, {15, 500, 498}, {500, 500, 450},
+               {5000, 500, 1}, {5000, 1, 1}, {10, 0, 0}};
+  for (const auto& c : cases) {
+    settings.MoveOverhead = c.overheadMs;
+    EXPECT_EQ(keepBackOverhead(c.budget), c.expected) << c.overheadMs << " " << c.budget;
+  }
+
+  stopKeepingConsoleClocks();
+  game.clock.engineClock = game.clock.opponentClock = 30000;  // 300 s: 30000 / 60 x 1.1 = 550
+  game.MoveNumber = 1;
+  settings.MoveOverhead = 0;
+  EXPECT_EQ(moveBudget(), 550);
+  settings.MoveOverhead = 1000;
+  EXPECT_EQ(moveBudget(), 450);
+  game.TimePerMove = 300;
+  EXPECT_EQ(moveBudget(), 299);  // the fixed time's own centisecond only
+  game.TimePerMove = 0;
+  game.clock.engineClock = game.clock.opponentClock = 0;
+  settings = saved;
 }
 
 TEST(SearchTime, HarmlessMessagesContinueOthersAbort) {
@@ -176,9 +204,10 @@ TEST(SearchTime, PonderHitTurnsThePonderSearchIntoTheRealOne) {
   EXPECT_EQ(poll(knight), PollResult::Continue);
   EXPECT_TRUE(searchThread.PonderHit);
   EXPECT_EQ(game.MoveNumber, 31);  // black's move completed move 30
-  // 6000 / (60 - 31 / 2) = 133, counted from the start of pondering.
-  EXPECT_GE(searchThread.searcher.allocatedTime, 133);
-  EXPECT_LT(searchThread.searcher.allocatedTime, 133 + 100);
+  // 6000 / (60 - 31 / 2) = 133 less the Move Overhead's centisecond, counted
+  // from the start of pondering.
+  EXPECT_GE(searchThread.searcher.allocatedTime, 132);
+  EXPECT_LT(searchThread.searcher.allocatedTime, 132 + 100);
 
   // Once played, the predicted move is no hint: the engine is to move.
   EXPECT_EQ(captureStdout([&] { r = poll(message(Hint)); }), "");

@@ -30,19 +30,13 @@ constexpr int MinHash = 1;             // MB
 constexpr int MaxHash = 4096;
 constexpr int MaxThreads = 256;
 
-enum class Kind { Plain, Shift, Scaled };
-
-struct IntKey {
-  const char* section;
-  const char* key;
-  int Settings::*field;
-  Kind kind;
-  int low = MinShift;
-  int high = MaxShift;
-};
+using Kind = IntSetting::Kind;
+constexpr int MaxMoveOverhead = 5000;  // ms
+constexpr bool Offered = true;
+constexpr bool FileOnly = false;
 
 // Read in this order; the defaults are the initialisers of Settings.
-const IntKey IntKeys[] = {
+const IntSetting IntKeys[] = {
     {"Engine", "NormalizeS", &Settings::NormalizeS, Kind::Shift},
     {"Engine", "MaterialFactorS", &Settings::MaterialFactorS, Kind::Shift},
     {"Engine", "RandomFactorS", &Settings::RandomFactorS, Kind::Shift},
@@ -66,9 +60,9 @@ const IntKey IntKeys[] = {
     {"Engine", "KingAttackFactorS", &Settings::KingAttackFactorS, Kind::Shift},
     {"Engine", "HotSpotFactorS", &Settings::HotSpotFactorS, Kind::Shift},
     {"Engine", "SoloQueenFactorS", &Settings::SoloQueenFactorS, Kind::Shift},
-    {"GameStage", "OpeningCount", &Settings::OpeningCount, Kind::Plain, 0, HomeSquares},
-    {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, Kind::Scaled, 0, MaxMaterialCount},
-    {"GameStage", "LateEndingCount", &Settings::LateEndingCount, Kind::Scaled, 0, MaxMaterialCount},
+    {"GameStage", "OpeningCount", &Settings::OpeningCount, Kind::Plain, 0, HomeSquares, FileOnly},
+    {"GameStage", "EarlyEndingCount", &Settings::EarlyEndingCount, Kind::Scaled, 0, MaxMaterialCount, FileOnly},
+    {"GameStage", "LateEndingCount", &Settings::LateEndingCount, Kind::Scaled, 0, MaxMaterialCount, FileOnly},
     {"Search", "NullDepthStart", &Settings::NullDepthStart, Kind::Plain, 0, MaxPlyDepth},
     {"Search", "NullDepthEnd", &Settings::NullDepthEnd, Kind::Plain, 0, MaxNominalDepth},
     {"Search", "FastEvalDepth", &Settings::FastEvalDepth, Kind::Plain, -MaxPlyDepth, 0},
@@ -77,15 +71,31 @@ const IntKey IntKeys[] = {
     {"Search", "AspirationWindow", &Settings::AspirationWindow, Kind::Plain, 1, MaxMargin},
     {"Search", "Hash", &Settings::Hash, Kind::Plain, MinHash, MaxHash},
     {"Search", "Threads", &Settings::Threads, Kind::Plain, 1, MaxThreads},
+    {"Search", "MoveOverhead", &Settings::MoveOverhead, Kind::Plain, 0, MaxMoveOverhead, Offered, "Move Overhead"},
 };
 
 constexpr int ExclusionCount = 10;
 constexpr const char* DefaultPrompt = "Kelvo > ";
 
+Settings settingsAsLoaded;
+
+// A key as users write it: without the blank some keys are matched with.
+std::string keyName(const char* key) {
+  std::string name = key;
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
 }  // namespace
 
+std::string IntSetting::option() const { return optionName ? optionName : keyName(key); }
+
+std::span<const IntSetting> intSettings() { return IntKeys; }
+
+const Settings& loadedSettings() { return settingsAsLoaded; }
+
 SettingRange settingRange(int Settings::*field) {
-  for (const IntKey& k : IntKeys)
+  for (const IntSetting& k : IntKeys)
     if (k.field == field) return SettingRange{k.low, k.high};
   return SettingRange{0, 0};
 }
@@ -107,14 +117,12 @@ bool loadSettings(const std::string& iniPath) {
 
   std::vector<std::string> clamped;
   const Settings defaults;
-  for (const IntKey& k : IntKeys) {
+  for (const IntSetting& k : IntKeys) {
     const int fallback = k.kind == Kind::Scaled ? defaults.*k.field / GameStageScale : defaults.*k.field;
     int value = ini.getInt(k.section, k.key, fallback);
     if (value < k.low || value > k.high) {
       value = value < k.low ? k.low : k.high;
-      std::string name = k.key;
-      while (!name.empty() && name.back() == ' ') name.pop_back();
-      clamped.push_back(format("Setting %s clamped to %d", name.c_str(), value));
+      clamped.push_back(format("Setting %s clamped to %d", keyName(k.key).c_str(), value));
     }
     settings.*k.field = k.kind == Kind::Scaled ? value * GameStageScale : value;
   }
@@ -127,6 +135,7 @@ bool loadSettings(const std::string& iniPath) {
     settings.exclude[i] = ini.getString("Debug", format("Exclude%d", i), "");
 
   settings.prompt = DefaultPrompt;
+  settingsAsLoaded = settings;
 
   // Reported once the exclusions are known, so they can be silenced too.
   for (const std::string& line : clamped) DebugLog("Main-out", line, "\n");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 // Which search plays: the classic one or the modern one.
@@ -56,6 +57,11 @@ struct Settings {
   SearchStyle style = SearchStyle::Classic;  // key Style: Classic or Modern
   int Hash = 64;      // the modern search's position table, MB
   int Threads = 1;    // the modern search's threads
+  int MoveOverhead = 10;  // ms kept back on every clock-based move for the interface's delay
+
+  // Set through the interfaces' options only.
+  bool Ponder = false;   // UCI: the interface may ponder (no effect on the search)
+  bool OwnBook = true;   // moves from the opening book
 
   std::string prompt = "Kelvo > ";
 };
@@ -69,6 +75,28 @@ struct SettingRange {
   int high;
 };
 SettingRange settingRange(int Settings::*field);
+
+// One integer key of the settings file: where it is read, the field it sets
+// and its range. Offered keys are the interfaces' spin options too.
+struct IntSetting {
+  enum class Kind { Plain, Shift, Scaled };  // Scaled: stored x1024
+  const char* section;
+  const char* key;  // as matched in the file (CastlesFactorS with its blank)
+  int Settings::*field;
+  Kind kind;
+  int low = 0;  // the weights' shift range unless given
+  int high = 31;
+  bool offered = true;
+  const char* optionName = nullptr;  // nullptr: the key without its blanks
+
+  std::string option() const;
+};
+// Every integer key, in reading order: the one list of them.
+std::span<const IntSetting> intSettings();
+
+// The settings as the file gave them at start-up, before any option changed
+// them; read by the reader's thread.
+const Settings& loadedSettings();
 
 // Reads every setting from the given .ini file (a missing file gives the defaults).
 // Opens the debug log when DebugFile asks for it; returns false when that fails

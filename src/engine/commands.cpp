@@ -568,8 +568,14 @@ int moveBudget(int late) {
   if (game.TimePerMove > 0) return std::max(FixedTimeBudget(game.TimePerMove, game.clock.engineClock) - late, 0);
   TimeControl clock = timeControl();
   // The console's clock runs from the handling of the move: it has counted itself.
-  if (!consoleClocksKept()) clock.engineClock = std::max(clock.engineClock - late, 0);
-  return AllocateTime(clock);
+  if (consoleClocksKept()) return AllocateTime(clock);
+  clock.engineClock = std::max(clock.engineClock - late, 0);
+  return keepBackOverhead(AllocateTime(clock));
+}
+
+int keepBackOverhead(int budget) {
+  const int overhead = (settings.MoveOverhead + MsPerCentisecond - 1) / MsPerCentisecond;
+  return std::max(budget - overhead, std::min(budget, MinOverheadBudget));
 }
 
 SearchRequest searchRequest(SearchKind kind, int budget) {

@@ -39,6 +39,10 @@ TimeControl timeControl();
 // timing run at start-up, say); they come off the fixed time, or off the
 // interface's clock before it is shared out.
 int moveBudget(int late = 0);
+// A budget planned on an interface's clock less the Move Overhead setting (the
+// interface's own delay), never below MinOverheadBudget (nor above the budget).
+constexpr int MinOverheadBudget = 1;  // centiseconds
+int keepBackOverhead(int budget);
 // Every search of the engine, in both protocols: the one call into the search.
 SearchResult runSearch(const SearchRequest& request);
 // The request of a search of the game position with the game's limits ("st"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/output.h"
+#include "base/settings.h"
 #include "board/board.h"
 #include "book/book.h"
 #include "engine/engine.h"
@@ -61,7 +62,7 @@ bool Game::loadPosition(const std::string& fen) {
 
 bool Game::bookMove(Move& move) {
   int from = 0, to = 0;
-  return probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) &&
+  return settings.OwnBook && probeBook(board.gameMoveText, from, to) && findMove(board, from, to, AnyPromotion, move) &&
          isLegalMove(board, move);
 }
 

@@ -44,7 +44,8 @@ struct Game {
   // Loads a FEN as the game's position (setboard, UCI position); false and the
   // position unchanged when it does not load.
   bool loadPosition(const std::string& fen);
-  // The book's move in the game position, legal there; false when out of book.
+  // The book's move in the game position, legal there; false when out of book
+  // or the book is switched off (OwnBook).
   bool bookMove(Move& move);
   // Checks the position on the board, after edit mode or a change of the side
   // to move: an impossible one is refused (nothing is played or searched on
@@ -102,9 +103,6 @@ struct Game {
   int TimePerMove = 0;
   // Iteration limit ("sd", "go depth" sets its own); 0: none.
   int DepthLimit = 0;
-  // The UCI check options.
-  bool UciOwnBook = true;
-  bool UciPonder = false;
 
  private:
   void countMove(int mover);

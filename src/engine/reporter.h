@@ -12,7 +12,7 @@
 enum class IllegalMoveReason { NotGenerated, LeavesKingInCheck, RecordFull };
 enum class GameEnd { WhiteMates, BlackMates, Stalemate, Repetition };
 // What a UCI command asked for that the engine refused.
-enum class Refusal { Position, Move, Option, OptionValue };
+enum class Refusal { Position, Move, Option, OptionValue, SearchMove };
 
 // The analysis status line: elapsed centiseconds, nodes, depth, root moves
 // left to search and root moves in all.

@@ -17,6 +17,7 @@
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/game.h"
+#include "engine/options.h"
 #include "search/modern.h"
 #include "search/search.h"
 
@@ -48,6 +49,15 @@ int handshakes = 0;
 
 HandleOutcome reply(std::string text) { return HandleOutcome{std::move(text), false}; }
 
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
 
 // The second move of the latest line when it answers best, else none.
 Move ponderAfter(Move best) {
@@ -98,15 +108,37 @@ int64_t ownTime(const UciGoMessage& go, int side) { return side == Light ? go.wh
 // or node count, not infinite) is played as on the console's default level:
 // five minutes on both clocks. A ponder search takes these clocks after its hit.
 void giveDefaultClocks(UciGoMessage& go, int side) {
-  if (go.infinite || go.moveTime >= 0 || go.depth > 0 || go.nodes > 0 || ownTime(go, side) >= 0) return;
+  if (go.infinite || go.moveTime >= 0 || go.depth > 0 || go.nodes > 0 || go.mate > 0 || ownTime(go, side) >= 0)
+    return;
   go.whiteTime = go.blackTime = DefaultClock;
+}
+
+// "go mate N" and nothing else to end the search: 2N plies reach a mate in N.
+int mateDepth(const UciGoMessage& go, int side) {
+  const bool alone = go.mate > 0 && !go.infinite && go.moveTime < 0 && go.depth <= 0 && go.nodes <= 0 &&
+                     ownTime(go, side) < 0;
+  return alone ? 2 * go.mate : 0;
+}
+
+// The legal moves of "searchmoves"; the others are refused.
+void readSearchMoves(const UciGoMessage& go, RootMoves& moves) {
+  for (const std::string& text : go.searchMoves) {
+    int from, to, promote;
+    Move move;
+    if (parseMoveText(lower(text), from, to, promote) && findMove(game.board, from, to, promote, move) &&
+        isLegalMove(game.board, move)) {
+      if (!moves.contains(move) && moves.count < RootMoves::Capacity) moves.moves[moves.count++] = move;
+    } else {
+      report().refused(Refusal::SearchMove, text);
+    }
+  }
 }
 
 // The budget of a search on the engine's own time, in centiseconds.
 // A move time is spent whole (the request's exact time).
 int ownBudget(const UciGoMessage& go, int side) {
   if (go.moveTime >= 0) return static_cast<int>(go.moveTime / MsPerCentisecond);
-  if (ownTime(go, side) >= 0) return AllocateTime(clocksOf(go, side));
+  if (ownTime(go, side) >= 0) return keepBackOverhead(AllocateTime(clocksOf(go, side)));
   return ThinkForeverBudget;  // a depth or node count ends it
 }
 
@@ -142,129 +174,53 @@ bool takeCommandsBehindGo(UciGoMessage& go) {
   return false;
 }
 
-bool tryBook(Move& move) { return game.UciOwnBook && game.bookMove(move); }
+bool tryBook(Move& move) { return game.bookMove(move); }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool parseCheck(const std::string& text, bool& value) {
-  const std::string v = lower(text);
-  if (v != "true" && v != "false") return false;
-  value = v == "true";
-  return true;
-}
-
+// setoption and xboard's option command: the option of that name, its value
+// checked by its kind; a refusal names the option (and the value).
 void applyOption(const UciOptionMessage& o) {
-  const std::string name = lower(o.name);
-  if (name == "ponder" || name == "ownbook") {
-    bool value;
-    if (!parseCheck(o.value, value)) {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+  const std::vector<EngineOption> options = engineOptions(settings);
+  const EngineOption* option = findOption(options, o.name);
+  if (!option) {
+    report().refused(Refusal::Option, o.name);
+    return;
+  }
+  auto refuse = [&] { report().refused(Refusal::OptionValue, trimmed(o.name + " " + o.value)); };
+  switch (option->kind) {
+    case OptionKind::Check: {
+      bool value;
+      if (!readCheckValue(o.value, value)) return refuse();
+      (option->name == "Ponder" ? settings.Ponder : settings.OwnBook) = value;
       return;
     }
-    (name == "ponder" ? game.UciPonder : game.UciOwnBook) = value;
-    return;
-  }
-  if (name == "book") {
-    if (o.value.empty()) {
-      report().refused(Refusal::OptionValue, o.name);
+    case OptionKind::String:  // the book
+      if (o.value.empty()) return refuse();
+      settings.bookPath = o.value.front() == '/' ? o.value : settings.exeDir + o.value;
+      loadBook(settings.bookPath);
+      if (setUpPosition) book.inBook = false;
+      return;
+    case OptionKind::Combo: {  // the search style
+      const std::string v = lower(o.value);
+      if (v != "classic" && v != "modern") return refuse();
+      settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
+      if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
       return;
     }
-    settings.bookPath = o.value.front() == '/' ? o.value : settings.exeDir + o.value;
-    loadBook(settings.bookPath);
-    if (setUpPosition) book.inBook = false;
-    return;
-  }
-  if (name == "style") {
-    const std::string v = lower(o.value);
-    if (v != "classic" && v != "modern") {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
+    case OptionKind::Button:  // the table
+      modernSearch.clearTable();
+      return;
+    case OptionKind::Spin: {
+      int value;
+      if (!readInteger(o.value, value) || value < option->min || value > option->max) return refuse();
+      settings.*option->field = value;
+      const bool table = option->field == &Settings::Hash || option->field == &Settings::Threads;
+      if (table && settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
       return;
     }
-    settings.style = v == "modern" ? SearchStyle::Modern : SearchStyle::Classic;
-    if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
-    return;
   }
-  if (name == "clear hash") {
-    modernSearch.clearTable();
-    return;
-  }
-  if (name == "hash" || name == "threads") {
-    const bool hash = name == "hash";
-    int value;
-    if (!readInteger(o.value, value) || value < 1 || value > (hash ? PositionTable::MaxMegabytes : maxThreads())) {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
-      return;
-    }
-    (hash ? settings.Hash : settings.Threads) = value;
-    if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
-    return;
-  }
-  for (const UciSpinOption& spin : uciSpinOptions()) {
-    if (lower(spin.name) != name) continue;
-    int value;
-    if (!readInteger(o.value, value) || value < spin.min || value > spin.max) {
-      report().refused(Refusal::OptionValue, o.name + " " + o.value);
-      return;
-    }
-    settings.*spin.field = value;
-    return;
-  }
-  report().refused(Refusal::Option, o.name);
 }
 
 }  // namespace
-
-// The Engine and Search keys a user may change per run, with the ranges the
-// settings file is clamped to.
-const std::vector<UciSpinOption>& uciSpinOptions() {
-  static const std::vector<UciSpinOption> options = [] {
-    struct Key {
-      const char* name;
-      int Settings::*field;
-    };
-    static constexpr Key Keys[] = {
-        {"NormalizeS", &Settings::NormalizeS},
-        {"MaterialFactorS", &Settings::MaterialFactorS},
-        {"RandomFactorS", &Settings::RandomFactorS},
-        {"PosPawnFactorS", &Settings::PosPawnFactorS},
-        {"PosBishopFactorS", &Settings::PosBishopFactorS},
-        {"PosKnightFactorS", &Settings::PosKnightFactorS},
-        {"PosRookFactorS", &Settings::PosRookFactorS},
-        {"PosKingFactorS", &Settings::PosKingFactorS},
-        {"TwoBishopFactorS", &Settings::TwoBishopFactorS},
-        {"RatioFactorS", &Settings::RatioFactorS},
-        {"RookPairFactorS", &Settings::RookPairFactorS},
-        {"CastlesFactorS", &Settings::CastlesFactorS},
-        {"BishopTrapFactorS", &Settings::BishopTrapFactorS},
-        {"KnightOutpostFactorS", &Settings::KnightOutpostFactorS},
-        {"BishopOutpostFactorS", &Settings::BishopOutpostFactorS},
-        {"DevFactorS", &Settings::DevFactorS},
-        {"KnightMobFactorS", &Settings::KnightMobFactorS},
-        {"BishopMobFactorS", &Settings::BishopMobFactorS},
-        {"RookMobFactorS", &Settings::RookMobFactorS},
-        {"QueenMobFactorS", &Settings::QueenMobFactorS},
-        {"KingAttackFactorS", &Settings::KingAttackFactorS},
-        {"HotSpotFactorS", &Settings::HotSpotFactorS},
-        {"SoloQueenFactorS", &Settings::SoloQueenFactorS},
-        {"NullDepthStart", &Settings::NullDepthStart},
-        {"NullDepthEnd", &Settings::NullDepthEnd},
-        {"FastEvalDepth", &Settings::FastEvalDepth},
-        {"MediumEvalDepth", &Settings::MediumEvalDepth},
-        {"QSkipMargin", &Settings::QSkipMargin},
-        {"AspirationWindow", &Settings::AspirationWindow},
-    };
-    std::vector<UciSpinOption> list;
-    for (const Key& k : Keys) {
-      const SettingRange range = settingRange(k.field);
-      list.push_back({k.name, k.field, range.low, range.high});
-    }
-    return list;
-  }();
-  return options;
-}
 
 void postUciHandshake(Reporter* reporter) {
   std::unique_lock<std::mutex> hold(handshakeLock);
@@ -289,7 +245,9 @@ void uciThink() {
   game.EngineSide = game.board.sideToMove;
 
   SearchResult result{};
-  if (!go.ponder && !go.infinite && tryBook(result.move)) {
+  // A book move answers a plain "go" only: it may be none of the search moves, nor a mate.
+  const bool plain = go.searchMoves.empty() && go.mate <= 0;
+  if (!go.ponder && !go.infinite && plain && tryBook(result.move)) {
     sayBestMove(result, Move::none(), true);
     return;
   }
@@ -300,8 +258,10 @@ void uciThink() {
   request.kind = go.infinite ? SearchKind::Analysis : SearchKind::OwnMove;
   request.budget = go.ponder || go.infinite || atOnce ? ThinkForeverBudget : ownBudget(go, game.board.sideToMove);
   // Ended at once: one iteration, enough for a searched move.
-  request.depth = atOnce ? 1 : std::max(go.depth, 0);
+  request.depth = atOnce ? 1 : std::max({go.depth, mateDepth(go, game.board.sideToMove), 0});
   request.nodes = std::max<int64_t>(go.nodes, 0);
+  request.mate = go.mate;
+  readSearchMoves(go, request.searchMoves);
   request.exactTime = go.moveTime >= 0;
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;

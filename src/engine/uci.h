@@ -42,6 +42,8 @@ struct UciGoMessage : EngineMessage {
   int64_t moveTime = -1;
   int depth = 0;
   int64_t nodes = 0;
+  int mate = 0;  // moves
+  std::vector<std::string> searchMoves;  // as sent
   bool infinite = false;
   bool ponder = false;
 };
@@ -51,15 +53,6 @@ struct UciOptionMessage : EngineMessage {
   std::string name;
   std::string value;
 };
-
-// A settings key offered as a spin option.
-struct UciSpinOption {
-  const char* name;
-  int Settings::*field;
-  int min;
-  int max;
-};
-const std::vector<UciSpinOption>& uciSpinOptions();
 
 // The most threads the modern search may take: the machine's cores.
 int maxThreads();

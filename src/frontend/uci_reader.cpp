@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -67,7 +68,20 @@ bool readNumber(const std::string& text, long long& value) {
   return !text.empty() && *end == '\0' && errno == 0;
 }
 
-// go [wtime N] [btime N] [winc N] [binc N] [movestogo N] [movetime N] [depth N] [nodes N] [infinite] [ponder]
+// The words of "go" that take a number.
+constexpr const char* GoNumberWords[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes",
+                                         "mate"};
+
+bool isGoNumberWord(const std::string& word) {
+  return std::find(std::begin(GoNumberWords), std::end(GoNumberWords), word) != std::end(GoNumberWords);
+}
+
+// A word that starts another part of "go" (ends the list of search moves).
+bool isGoWord(const std::string& word) {
+  return isGoNumberWord(word) || word == "infinite" || word == "ponder" || word == "searchmoves";
+}
+
+// go [wtime N] [btime N] [winc N] [binc N] [movestogo N] [movetime N] [depth N] [nodes N] [mate N] [infinite] [ponder] [searchmoves M...]
 void parseGo(const std::vector<std::string>& w) {
   auto* go = new UciGoMessage;
   for (size_t i = 1; i < w.size(); ++i) {
@@ -80,9 +94,11 @@ void parseGo(const std::vector<std::string>& w) {
       go->ponder = true;
       continue;
     }
-    const bool numeric = word == "wtime" || word == "btime" || word == "winc" || word == "binc" ||
-                         word == "movestogo" || word == "movetime" || word == "depth" || word == "nodes";
-    if (!numeric) {
+    if (word == "searchmoves") {
+      while (i + 1 < w.size() && !isGoWord(lower(w[i + 1]))) go->searchMoves.push_back(w[++i]);
+      continue;
+    }
+    if (!isGoNumberWord(word)) {
       printUciRefused("go parameter", w[i]);
       continue;
     }
@@ -103,6 +119,7 @@ void parseGo(const std::vector<std::string>& w) {
     else if (word == "movestogo") go->movesToGo = small;
     else if (word == "movetime") go->moveTime = time;
     else if (word == "depth") go->depth = small;
+    else if (word == "mate") go->mate = small;
     else go->nodes = value;
   }
   postMessage(go);

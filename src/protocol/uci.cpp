@@ -3,9 +3,7 @@
 #include "base/output.h"
 #include "base/score.h"
 #include "base/settings.h"
-#include "engine/game.h"
-#include "engine/uci.h"
-#include "search/tt.h"
+#include "engine/options.h"
 #include "protocol/printing.h"
 
 std::string uciScore(int score) {
@@ -14,18 +12,27 @@ std::string uciScore(int score) {
   return format("cp %.0f", scoreInCentipawns(score));
 }
 
+namespace {
+
+std::string uciOptionType(const EngineOption& o) {
+  switch (o.kind) {
+    case OptionKind::Check: return " type check default " + o.value;
+    case OptionKind::Spin: return format(" type spin default %s min %d max %d", o.value.c_str(), o.min, o.max);
+    case OptionKind::Combo: {
+      std::string text = " type combo default " + o.value;
+      for (const std::string& choice : o.choices) text += " var " + choice;
+      return text;
+    }
+    case OptionKind::Button: return " type button";
+    default: return " type string default " + o.value;
+  }
+}
+
+}  // namespace
+
 std::string UciReporter::protocolModeEntered() {
   std::string text = "id name Kelvo 1.22\nid author the Kelvo developers\n";
-  text += format("option name Ponder type check default %s\n", game.UciPonder ? "true" : "false");
-  text += format("option name OwnBook type check default %s\n", game.UciOwnBook ? "true" : "false");
-  text += "option name Book type string default " + settings.bookPath + "\n";
-  text += format("option name Style type combo default %s var Classic var Modern\n",
-                 settings.style == SearchStyle::Modern ? "Modern" : "Classic");
-  text += format("option name Hash type spin default %d min 1 max %d\n", settings.Hash, PositionTable::MaxMegabytes);
-  text += format("option name Threads type spin default %d min 1 max %d\n", settings.Threads, maxThreads());
-  text += "option name Clear Hash type button\n";
-  for (const UciSpinOption& o : uciSpinOptions())
-    text += format("option name %s type spin default %d min %d max %d\n", o.name, settings.*o.field, o.min, o.max);
+  for (const EngineOption& o : engineOptions(settings)) text += "option name " + o.name + uciOptionType(o) + "\n";
   text += "uciok\n";
   // A console prompt may still stand on the line.
   RawPrintLine(text);
@@ -72,6 +79,8 @@ std::string UciReporter::refused(Refusal what, const std::string& detail) {
       return say("info string refused illegal move (last position kept): " + detail + "\n");
     case Refusal::Option:
       return say("info string refused unknown option: " + detail + "\n");
+    case Refusal::SearchMove:
+      return say("info string refused search move (not legal here): " + detail + "\n");
     default:
       return say("info string refused option value: " + detail + "\n");
   }

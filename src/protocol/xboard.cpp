@@ -6,7 +6,9 @@
 
 #include "base/output.h"
 #include "base/score.h"
+#include "base/settings.h"
 #include "engine/message.h"
+#include "engine/options.h"
 #include "protocol/printing.h"
 
 namespace {
@@ -19,7 +21,26 @@ std::atomic<bool> inProtocolMode{false};
 constexpr const char* FeatureLine =
     "feature draw=1 myname=\"Kelvo 1.22 R.T\""
     " time=1 variants=\"normal\" random=0 setboard=1 ping=1 analyze=1 "
-    "pause=0 reuse=0 memory=1 smp=1 option=\"Style -combo Classic /// Modern\" done=1\n";
+    "pause=0 reuse=0 memory=1 smp=1\n";
+constexpr const char* FeaturesDone = "feature done=1\n";
+
+// An option as xboard's feature describes it: NAME -kind and the current value
+// (a check as 1 or 0, a combo's current choice marked with *).
+std::string xboardOption(const EngineOption& o) {
+  std::string text = "feature option=\"" + o.name;
+  switch (o.kind) {
+    case OptionKind::Check: text += std::string(" -check ") + (o.value == "true" ? "1" : "0"); break;
+    case OptionKind::Spin: text += format(" -spin %s %d %d", o.value.c_str(), o.min, o.max); break;
+    case OptionKind::Combo:
+      text += " -combo";
+      for (size_t i = 0; i < o.choices.size(); ++i)
+        text += (i > 0 ? " /// " : " ") + std::string(o.choices[i] == o.value ? "*" : "") + o.choices[i];
+      break;
+    case OptionKind::Button: text += " -button"; break;
+    case OptionKind::String: text += " -string " + o.value; break;
+  }
+  return text + "\"\n";
+}
 
 // The console's help: every command with its arguments.
 constexpr const char* ConsoleHelp =
@@ -256,7 +277,12 @@ void setProtocolMode(bool on) { inProtocolMode = on; }
 
 bool protocolMode() { return inProtocolMode; }
 
-void printFeatureLine() { RawPrintLine(FeatureLine); }
+void printFeatureLine() {
+  std::string text = FeatureLine;
+  for (const EngineOption& o : engineOptions(loadedSettings()))
+    if (!o.xboardCommand) text += xboardOption(o);
+  RawPrintLine(text + FeaturesDone);
+}
 
 void printHelp() {
   if (!protocolMode()) {

@@ -47,7 +47,9 @@ void setProtocolMode(bool on);
 bool protocolMode();
 
 // The reader's own texts.
-void printFeatureLine();     // answer to "protover 2", on a fresh line
+// The answer to "protover 2", on a fresh line: the features, one line per
+// option with the values of the settings file, then done.
+void printFeatureLine();
 void endPromptLine();        // after "xboard": a prompt left on the line is ended at once
 void printHelp();  // the console's help; the original list in protocol mode
 // The usage of a console command ("level", "time", "otim", "save", "load",

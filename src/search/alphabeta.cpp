@@ -58,10 +58,13 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
   bool legalFound = false;
   const int first = moveStart[ply];
   generateMoves(board, moveStack, moveEnd[ply], &historyTable);
-  const int last = moveEnd[ply];
+  int last = moveEnd[ply];
   if (last > first) {
     ++stats.NodesExpanded;
-    if (ply == 0) searcher.rootMoveCount = last - first;
+    if (ply == 0) {
+      last = moveEnd[0] = searchMoves.keepListed(moveStack, first, last);
+      searcher.rootMoveCount = last - first;
+    }
     followPrevPv(ply);
     NodeMoves moves(*this, first, last);
     moveStart[ply + 1] = moveEnd[ply + 1] = last;

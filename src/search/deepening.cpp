@@ -19,6 +19,25 @@ void logWindow(const char* what, int low, int centre, int high, int score) {
 
 }  // namespace
 
+bool RootMoves::contains(Move m) const {
+  for (int i = 0; i < count; ++i)
+    if (moves[i].from == m.from && moves[i].to == m.to && moves[i].promote == m.promote) return true;
+  return false;
+}
+
+int RootMoves::keepListed(ScoredMove* list, int first, int last) const {
+  if (count == 0) return last;
+  int kept = first;
+  for (int i = first; i < last; ++i)
+    if (contains(list[i].move)) list[kept++] = list[i];
+  return kept;
+}
+
+bool mateFound(int score, int mate) {
+  const int moves = movesToMate(score);
+  return mate > 0 && moves > 0 && moves <= mate;
+}
+
 void KeptLine::keep(const Searcher& searcher, int iteration) {
   if (searcher.pvLength[0] <= 0) return;
   for (int k = 0; k < searcher.pvLength[0]; ++k) moves[k] = searcher.pv[0][k];
@@ -71,8 +90,8 @@ int SearchThread::searchIteration(int depth, bool nullAllowed) {
 // (a root held at 0 by the fifty-move counter while every move failed low): the
 // first legal move, so that the engine still moves (none only when there is none).
 void SearchThread::fallBackToFirstLegalMove() {
-  Move legal;
-  if (!searcher.pv[0][0].move.isNone() || !firstLegalMove(board, legal)) return;
+  Move legal = searchMoves.moves[0];
+  if (!searcher.pv[0][0].move.isNone() || (searchMoves.count == 0 && !firstLegalMove(board, legal))) return;
   searcher.pv[0][0] = PvEntry{legal, 0};
   searcher.pvLength[0] = 1;
 }
@@ -97,7 +116,8 @@ int SearchThread::settleLine(int lastDepth) {
 SearchResult SearchThread::Think(const SearchRequest& request) {
   if (request.root != &board) copyBoard(board, *request.root);
   const int maxDepth = request.depth > 0 ? std::min(request.depth, MaxIterationDepth) : MaxIterationDepth;
-  searchLimit = SearchLimit{maxDepth, request.exactTime, request.nodes};
+  searchLimit = SearchLimit{maxDepth, request.exactTime, request.nodes, request.mate};
+  searchMoves = request.searchMoves;
   Pondering = request.kind == SearchKind::Ponder;
   PonderHit = false;
   SearchResult result{};
@@ -146,6 +166,7 @@ SearchResult SearchThread::Think(const SearchRequest& request) {
              "\n");
     if (!searchLimit.exactTime && static_cast<int64_t>(searcher.branchFactor) * elapsed > searcher.allocatedTime)
       break;
+    if (!searcher.stopSearch && mateFound(score, searchLimit.mate)) break;
     searcher.prevIterationTime = elapsed;
   }
 

@@ -10,14 +10,16 @@ namespace {
 
 // With less than this left to spend (centiseconds) the clock is read every
 // ShortPollMask + 1 nodes, a fraction of a millisecond, so that a short budget
-// ends on time; longer searches poll at the calibrated interval.
+// ends on time (and a node count at most that many nodes past it); longer
+// searches poll at the calibrated interval.
 constexpr int ShortTimeLeft = 100;
 constexpr int ShortPollMask = 1023;
 
 }  // namespace
 
 int SearchThread::pollMaskFor(int timeLeft) const {
-  return timeLeft < ShortTimeLeft ? std::min(heartbeatMask, ShortPollMask) : heartbeatMask;
+  const bool shortPoll = timeLeft < ShortTimeLeft || searchLimit.nodes > 0;  // a node count ends near its mark
+  return shortPoll ? std::min(heartbeatMask, ShortPollMask) : heartbeatMask;
 }
 
 int SearchThread::thinkElapsed() const { return static_cast<int>((elapsedMs() - searcher.startClock) / 10); }

@@ -179,6 +179,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   shared.helperNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
   shared.exactTime = t.searchLimit.exactTime;
+  shared.searchMoves = t.searchMoves;
   if (!scratch_) scratch_ = std::make_unique<Board>();
   if (!gameKeys_) gameKeys_ = std::make_unique<GameKeys>();
   collectGameKeys(t.board, *scratch_, *gameKeys_);
@@ -213,13 +214,14 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     // A new iteration would rarely end in the half of the budget left.
     if (!shared.exactTime && 2 * t.thinkElapsed() > s.allocatedTime) break;
     if (isMateScore(score) && ModernMate - std::abs(score) < depth) break;
+    if (mateFound(gameScore, t.searchLimit.mate)) break;
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
   t.stats.Nodes = w.nodes() + shared.helperNodes.load();
   if (s.pvLength[0] == 0) {
-    Move legal;
-    if (firstLegalMove(t.board, legal)) {
+    Move legal = t.searchMoves.moves[0];
+    if (t.searchMoves.count > 0 || firstLegalMove(t.board, legal)) {
       s.pv[0][0] = PvEntry{legal, 0};
       s.pvLength[0] = 1;
     }
@@ -234,7 +236,8 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
 SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& search, const SearchRequest& request) {
   if (settings.style != SearchStyle::Modern) return thread.Think(request);
   search.prepare(settings.Hash, settings.Threads);
-  thread.searchLimit = SearchLimit{std::max(request.depth, 0), request.exactTime, request.nodes};
+  thread.searchLimit = SearchLimit{std::max(request.depth, 0), request.exactTime, request.nodes, request.mate};
+  thread.searchMoves = request.searchMoves;
   thread.Pondering = request.kind == SearchKind::Ponder;
   thread.PonderHit = false;
   const int depth = request.depth > 0 ? request.depth : MaxPly - 2;
@@ -249,6 +252,7 @@ int64_t modernBenchSearch(SearchThread& thread, ModernSearch& search, const std:
   thread.PostMode = false;
   thread.searchHooks = SearchHooks{};
   thread.searchLimit = SearchLimit{};
+  thread.searchMoves = RootMoves{};
   thread.prepareDecision();
   thread.evaluateRoot(thread.board);
   search.clearTable();

@@ -368,6 +368,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   ScoredMove* list = lists_[ply];
   int count = 0;
   generateMoves(board_, list, count);
+  if (root) count = shared_->searchMoves.keepListed(list, 0, count);
   orderMoves(list, count, found ? hit.move : 0, ply);
   if (root) rootMoveCount_ = 0;
   killers_[ply + 1][0] = killers_[ply + 1][1] = Move{};

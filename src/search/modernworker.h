@@ -30,6 +30,7 @@ struct SharedSearch {
   std::atomic<int64_t> helperNodes{0};
   int64_t nodeLimit = 0;  // 0: none
   bool exactTime = false;
+  RootMoves searchMoves;  // the root moves searched; none: all
 };
 
 // One search thread's state: its board, the keys of the path and the game,

@@ -117,6 +117,7 @@ struct SearchLimit {
   int depth = 0;
   bool exactTime = false;
   int64_t nodes = 0;
+  int mate = 0;
 };
 
 // Capacity guards: a node at or beyond plyLimit, or with fewer than
@@ -132,6 +133,23 @@ struct SearchLimits {
 // hit makes it the engine's own move.
 enum class SearchKind { OwnMove, Ponder, Analysis };
 
+// The root moves a search is restricted to (UCI's searchmoves), each legal in
+// its root; none listed: every move.
+struct RootMoves {
+  static constexpr int Capacity = 256;  // more than any position's legal moves
+  Move moves[Capacity];
+  int count = 0;
+
+  bool contains(Move m) const;
+  // Moves the listed entries of list[first, last) to its front, in their
+  // order; returns the new end. Every entry stays when none is listed.
+  int keepListed(ScoredMove* list, int first, int last) const;
+};
+
+// A mate in at most mate moves (mate > 0) found by a completed iteration:
+// the search ends there.
+bool mateFound(int score, int mate);
+
 // Everything a search starts from. The root is copied; the budget
 // (centiseconds) changes afterwards only through the search's own calls
 // (ponderHit, moveNow).
@@ -142,6 +160,8 @@ struct SearchRequest {
   int depth = 0;  // caps the iterations; 0: MaxIterationDepth
   int64_t nodes = 0;
   bool exactTime = false;
+  int mate = 0;          // stop at a mate in at most this many moves; 0: no such stop
+  RootMoves searchMoves;  // the root moves searched; none: all
 };
 
 class NodeMoves;
@@ -247,6 +267,7 @@ class SearchThread {
   bool searchAborted = false;  // a command ended the search: no move is played
   int64_t SearchStartClock = 0;  // milliseconds, at the start of the decision
   int heartbeatMask = 1023;  // the search polls at least every heartbeatMask + 1 nodes
+  RootMoves searchMoves;  // of the running search (read at the root only)
 
  private:
   friend class NodeMoves;
