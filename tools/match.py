@@ -35,6 +35,7 @@ Not part of the test suite.
 
 import argparse
 import concurrent.futures
+import errno
 import math
 import os
 import queue
@@ -483,8 +484,16 @@ class Engine:
         argv = argv_text.split()
         if self.is_kelvo:
             argv[0] = self._prepare_kelvo(argv[0])
-        self.proc = subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        for attempt in range(20):
+            try:
+                self.proc = subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                             stderr=subprocess.DEVNULL, text=True, bufsize=1)
+                break
+            except OSError as error:
+                # A copy just written may still be open in a process forked meanwhile.
+                if error.errno != errno.ETXTBSY or attempt == 19:
+                    raise
+                time.sleep(0.05)
         threading.Thread(target=self._read, daemon=True).start()
 
     def _prepare_kelvo(self, exe):
@@ -918,8 +927,10 @@ def play_game(number, commands, tc, args, opening=None, options=((), ())):
     finally:
         for e in engines:
             e.stop()
+        # Both sides, also when an engine could not be started.
         game["kelvo_alloc"] = [kelvo_allocations(e.debug_log()) if e.is_kelvo else [] for e in engines]
-        game["transcripts"] = [e.transcript for e in engines]
+        game["kelvo_alloc"] += [[]] * (2 - len(engines))
+        game["transcripts"] = [e.transcript for e in engines] + [[]] * (2 - len(engines))
         if args.keep:
             game["dirs"] = dirs
         else:
