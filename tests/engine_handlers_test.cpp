@@ -616,4 +616,25 @@ TEST_F(EngineHandlers, OptionsAreTakenOrRefusedByOneHandler) {
   setReporter(&xboardReporter());
 }
 
+// A weight set through an option between two evaluations for the search (no
+// search between them) is read at once, not the value stored under the old one.
+TEST_F(EngineHandlers, AWeightOptionStartsAFreshEvaluationTable) {
+  const Settings saved = settings;
+  setReporter(&uciReporter());
+  ASSERT_TRUE(loadFen(board, "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"));
+  Evaluator& evaluator = searchThread.evaluator;
+  const int before = evaluator.evaluateInSearch(board, Complete);
+  auto* o = new UciOptionMessage;
+  o->name = "KnightMobFactorS";
+  o->value = "14";
+  EXPECT_EQ(handle(o).out, "");
+  const int fresh = evaluator.evaluate(board, Complete);
+  EXPECT_NE(fresh, before);
+  EXPECT_EQ(evaluator.evaluateInSearch(board, Complete), fresh);
+  settings = saved;
+  settingsChanged();
+  resetBoard(board);
+  setReporter(&xboardReporter());
+}
+
 }  // namespace

@@ -170,10 +170,12 @@ TEST(EvalSignature, SearchTableActsLikeAFreshEvaluation) {
     checkSearchTable(2, checked);
     settings.KnightMobFactorS += 2;
     settings.PosPawnFactorS += 1;
+    settingsChanged();
     checkSearchTable(1, checked);
     searchThread.evaluator.gameStage = searchThread.evaluator.gameStage == LateEnding ? Opening : LateEnding;
     checkSearchTable(1, checked);
     settings = savedSettings;
+    settingsChanged();
   }
   searchThread.evaluator.gameStage = savedStage;
   resetBoard(board);

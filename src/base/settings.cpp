@@ -136,6 +136,7 @@ bool loadSettings(const std::string& iniPath) {
 
   settings.prompt = DefaultPrompt;
   settingsAsLoaded = settings;
+  settingsChanged();
 
   // Reported once the exclusions are known, so they can be silenced too.
   for (const std::string& line : clamped) DebugLog("Main-out", line, "\n");

@@ -1,6 +1,8 @@
 // Settings read once at start-up from the .ini file beside the executable.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -67,6 +69,13 @@ struct Settings {
 };
 
 extern Settings settings;
+
+// The settings' generation: raised by every writer of the settings (the file
+// at start-up, an option, a test that writes fields directly), so that what
+// was computed from older values (the evaluation table) is known to be stale.
+inline std::atomic<uint32_t> settingsGenerationCount{0};
+inline void settingsChanged() { settingsGenerationCount.fetch_add(1, std::memory_order_relaxed); }
+inline uint32_t settingsGeneration() { return settingsGenerationCount.load(std::memory_order_relaxed); }
 
 // The range an integer setting is clamped to when read; {0, 0} for a field
 // that is not an integer key.

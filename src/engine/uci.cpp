@@ -213,6 +213,7 @@ void applyOption(const UciOptionMessage& o) {
       int value;
       if (!readInteger(o.value, value) || value < option->min || value > option->max) return refuse();
       settings.*option->field = value;
+      settingsChanged();
       const bool table = option->field == &Settings::Hash || option->field == &Settings::Threads;
       if (table && settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
       return;

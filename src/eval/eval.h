@@ -116,7 +116,6 @@ struct EvalCacheEntry {
   int32_t value;
 };
 constexpr int EvalCacheBits = 17;
-constexpr int EvalWeightCount = 23;  // NormalizeS to SoloQueenFactorS
 
 // Pawn structure values by the pawns of both colours and the late-ending flag
 // (the only other thing they read): 4096 entries of 24 bytes, 96 KB.
@@ -216,12 +215,11 @@ class Evaluator {
 
  private:
   void newGeneration();
-  void checkWeights();
   bool positionKey(const Board& board, int stage, uint64_t& key) const;
   void countRepeat(const Board& board, int stage);
 
   EvalCacheEntry cache[uint64_t{1} << EvalCacheBits] = {};
-  int weightsSeen[EvalWeightCount] = {};
+  uint32_t settingsSeen = 0;  // the settings generation the table was filled under
   uint64_t generation = 1;
   uint64_t generationSalt = 0;  // of the generation, mixed into every key
   PawnEntry pawnEntries[1 << PawnTableBits];

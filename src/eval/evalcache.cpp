@@ -1,8 +1,6 @@
 // Evaluations remembered during a search: a bounded table keyed by a hash of
 // everything the evaluation reads that can change while the search runs.
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "board/board.h"
 #include "eval/eval.h"
@@ -20,24 +18,12 @@ constexpr uint64_t mix64(uint64_t x) {
   return x ^ (x >> 31);
 }
 
-// The weights the evaluation reads (the settings' contiguous run of them,
-// NormalizeS to SoloQueenFactorS); a change starts a new generation.
-static_assert(offsetof(Settings, SoloQueenFactorS) - offsetof(Settings, NormalizeS) ==
-              (EvalWeightCount - 1) * sizeof(int));
-
 }  // namespace
 
 void Evaluator::newGeneration() {
   ++generation;
   generationSalt = (generation << 56) ^ mix64(generation);
-}
-
-void Evaluator::checkWeights() {
-  const unsigned char* weights = reinterpret_cast<const unsigned char*>(&settings) + offsetof(Settings, NormalizeS);
-  if (std::memcmp(weights, weightsSeen, sizeof weightsSeen) != 0) {
-    std::memcpy(weightsSeen, weights, sizeof weightsSeen);
-    newGeneration();
-  }
+  settingsSeen = settingsGeneration();
 }
 
 // The key of the position for the stage, from the board's list key. False
@@ -72,7 +58,9 @@ void Evaluator::startEvaluationGeneration() { newGeneration(); }
 
 EvalProbe Evaluator::prefetchEvaluation(const Board& board, int stage) {
   if (stage != Complete && stage != Medium) stage = Fast;
-  checkWeights();
+  // The settings stay put during a search; a change outside one (a test
+  // between two looks) makes the stored evaluations stale: one compare.
+  if (settingsSeen != settingsGeneration()) newGeneration();
   EvalProbe probe;
   probe.stage = stage;
   // A Fast evaluation costs less than a look-up that misses the cache.
