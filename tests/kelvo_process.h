@@ -228,9 +228,9 @@ class KelvoProcess {
   // on another search (under ThreadSanitizer, say); texts and node counts of
   // the classic search then differ, so only the sanitizer's verdict counts.
   static std::string searchOverride() {
-    const char* spec = std::getenv("KELVO_TEST_SEARCH");
-    if (spec == nullptr) return "";
-    std::istringstream words(spec);
+    const char* chosen = std::getenv("KELVO_TEST_SEARCH");
+    if (chosen == nullptr) return "";
+    std::istringstream words(chosen);
     std::string style, threads;
     words >> style >> threads;
     return "\n[Search]\nStyle=" + style + "\nThreads=" + (threads.empty() ? "1" : threads) + "\n";
