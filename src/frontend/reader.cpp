@@ -16,6 +16,7 @@
 #include "board/san.h"
 #include "engine/message.h"
 #include "engine/uci.h"
+#include "frontend/lines.h"
 #include "frontend/uci_reader.h"
 #include "protocol/uci.h"
 #include "protocol/xboard.h"
@@ -85,11 +86,6 @@ std::string trimRight(const std::string& text) {
 
 std::string firstWord(const std::string& text) { return text.substr(0, text.find_first_of(Blanks)); }
 
-std::string lowerCopy(const std::string& text) {
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 size_t skipBlanks(const std::string& text, size_t pos) {
   size_t next = text.find_first_not_of(Blanks, pos);
@@ -150,7 +146,6 @@ int clampToInt(long long value) {
   return static_cast<int>(value);
 }
 
-void post(int type) { postMessage(new EngineMessage(type)); }
 
 // The coordinate move reader: a move of the right form becomes a message of
 // the type; its legality is the engine's to judge.
@@ -416,7 +411,7 @@ bool postSanMove(const std::string& line) {
 bool postWord(const std::string& lower, const WordMessage* begin, const WordMessage* end) {
   for (const WordMessage* w = begin; w != end; ++w) {
     if (lower == w->word) {
-      post(w->type);
+      postBare(w->type);
       return true;
     }
   }
@@ -426,7 +421,7 @@ bool postWord(const std::string& lower, const WordMessage* begin, const WordMess
 // Rows of the command table in testing order; false when no row takes the line.
 bool dispatch(const std::string& line, const std::string& lower) {
   if (lower == "d") {
-    if (ConsoleMode) post(PrintBoard);
+    if (ConsoleMode) postBare(PrintBoard);
     return true;
   }
   if (lower == "help") {
@@ -439,7 +434,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
       endPromptLine();
       setProtocolMode(true);
     }
-    post(lower == "xboard" ? XboardMode : FritzMode);
+    postBare(lower == "xboard" ? XboardMode : FritzMode);
     ConsoleMode = false;
     return true;
   }
@@ -451,7 +446,7 @@ bool dispatch(const std::string& line, const std::string& lower) {
   if (postWord(lower, std::begin(LateWords), std::end(LateWords))) return true;
   if (lower == "edit") {
     readerEditMode = true;
-    post(EnterEdit);
+    postBare(EnterEdit);
     return true;
   }
   if (startsWith(lower, SetBoardWord)) {
@@ -471,20 +466,20 @@ bool dispatch(const std::string& line, const std::string& lower) {
   if (contains(lower, "rating") && parseRating(lower)) return true;
   if (lower == ".") {
     if (readerEditMode) {
-      post(LeaveEdit);
+      postBare(LeaveEdit);
       readerEditMode = false;
     } else {
-      post(Statistics);
+      postBare(Statistics);
     }
     return true;
   }
   if (readerEditMode) {
     if (lower == "c") {
-      post(EditToggleColour);
+      postBare(EditToggleColour);
       return true;
     }
     if (lower == "#") {
-      post(EditClearBoard);
+      postBare(EditClearBoard);
       return true;
     }
     if (contains(lower, "castle") && parseCastle(lower)) return true;
@@ -496,31 +491,6 @@ bool dispatch(const std::string& line, const std::string& lower) {
   if (readerEditMode && lower.size() == PlacementLength && parsePlacement(lower)) return true;
   if (postMoveText(UserMove, lower)) return true;
   return ConsoleMode && !readerEditMode && postSanMove(line);
-}
-
-enum class LineRead { Line, EndOfInput };
-
-// One byte at a time, so nothing beyond the line is taken from the descriptor.
-// Stops after MaxLineChars + 1 characters; the caller sees the line as too long.
-LineRead readLine(int fd, std::string& line) {
-  constexpr size_t Limit = MaxLineChars + 1;
-  line.clear();
-  for (;;) {
-    char c;
-    ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return line.empty() ? LineRead::EndOfInput : LineRead::Line;
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return LineRead::Line;
-    }
-    line.push_back(c);
-    // A carriage return at the limit may still be the start of the line end.
-    if ((line.size() == Limit && line.back() != '\r') || line.size() > Limit) {
-      line.resize(Limit);
-      return LineRead::Line;
-    }
-  }
 }
 
 }  // namespace
@@ -581,7 +551,7 @@ int runCommandReader(int fd) {
   for (;;) {
     if (ConsoleMode) printPrompt(settings.prompt);
     std::string line;
-    if (readLine(fd, line) == LineRead::EndOfInput) return runShutdown();
+    if (readBoundedLine(fd, line, MaxLineChars, Overflow::Cut) == LineRead::EndOfInput) return runShutdown();
     switch (processCommandLine(line)) {
       case ReaderStep::Quit:
         return runShutdown();

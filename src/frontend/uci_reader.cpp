@@ -12,6 +12,7 @@
 
 #include "base/output.h"
 #include "engine/uci.h"
+#include "frontend/lines.h"
 #include "protocol/uci.h"
 
 namespace {
@@ -23,11 +24,6 @@ std::vector<std::string> tokens(const std::string& line) {
   return words;
 }
 
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string joined(const std::vector<std::string>& words, size_t begin, size_t end) {
   std::string text;
   for (size_t i = begin; i < end && i < words.size(); ++i) {
@@ -37,22 +33,21 @@ std::string joined(const std::vector<std::string>& words, size_t begin, size_t e
   return text;
 }
 
-void post(int type) { postMessage(new EngineMessage(type)); }
 
 // position startpos|fen FEN [moves ...]
 void parsePosition(const std::vector<std::string>& w, const std::string& line) {
   auto* message = new UciPositionMessage;
   size_t at = 2;
-  const std::string kind = w.size() > 1 ? lower(w[1]) : "";
+  const std::string kind = w.size() > 1 ? lowerCopy(w[1]) : "";
   if (kind == "startpos") {
     message->startPosition = true;
   } else if (kind == "fen") {
     message->startPosition = false;
-    while (at < w.size() && lower(w[at]) != "moves") ++at;
+    while (at < w.size() && lowerCopy(w[at]) != "moves") ++at;
     message->fenText = joined(w, 2, at);
   }
   if ((kind != "startpos" && kind != "fen") || (kind == "fen" && message->fenText.empty()) ||
-      (at < w.size() && lower(w[at]) != "moves")) {
+      (at < w.size() && lowerCopy(w[at]) != "moves")) {
     delete message;
     printUciRefused("position (last position kept)", line);
     return;
@@ -85,7 +80,7 @@ bool isGoWord(const std::string& word) {
 void parseGo(const std::vector<std::string>& w) {
   auto* go = new UciGoMessage;
   for (size_t i = 1; i < w.size(); ++i) {
-    const std::string word = lower(w[i]);
+    const std::string word = lowerCopy(w[i]);
     if (word == "infinite") {
       go->infinite = true;
       continue;
@@ -95,7 +90,7 @@ void parseGo(const std::vector<std::string>& w) {
       continue;
     }
     if (word == "searchmoves") {
-      while (i + 1 < w.size() && !isGoWord(lower(w[i + 1]))) go->searchMoves.push_back(w[++i]);
+      while (i + 1 < w.size() && !isGoWord(lowerCopy(w[i + 1]))) go->searchMoves.push_back(w[++i]);
       continue;
     }
     if (!isGoNumberWord(word)) {
@@ -127,41 +122,16 @@ void parseGo(const std::vector<std::string>& w) {
 
 // setoption name NAME [value VALUE]; names and values may hold blanks.
 void parseSetOption(const std::vector<std::string>& w, const std::string& line) {
-  if (w.size() < 3 || lower(w[1]) != "name") {
+  if (w.size() < 3 || lowerCopy(w[1]) != "name") {
     printUciRefused("setoption", line);
     return;
   }
   size_t valueAt = 2;
-  while (valueAt < w.size() && lower(w[valueAt]) != "value") ++valueAt;
+  while (valueAt < w.size() && lowerCopy(w[valueAt]) != "value") ++valueAt;
   auto* option = new UciOptionMessage;
   option->name = joined(w, 2, valueAt);
   option->value = joined(w, valueAt + 1, w.size());
   postMessage(option);
-}
-
-enum class LineRead { Line, TooLong, EndOfInput };
-
-// One byte at a time, as the console reader; an over-long line is read to its end and dropped.
-LineRead readLine(int fd, std::string& line) {
-  line.clear();
-  bool tooLong = false;
-  for (;;) {
-    char c;
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (tooLong) return LineRead::TooLong;
-      return line.empty() ? LineRead::EndOfInput : LineRead::Line;
-    }
-    if (c == '\n') break;
-    if (line.size() < static_cast<size_t>(UciMaxLineChars) + 1)
-      line.push_back(c);
-    else
-      tooLong = true;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (tooLong || line.size() > static_cast<size_t>(UciMaxLineChars)) return LineRead::TooLong;
-  return LineRead::Line;
 }
 
 }  // namespace
@@ -170,15 +140,15 @@ ReaderStep processUciLine(const std::string& line) {
   DebugLog("Main-in", line, "\n");
   const std::vector<std::string> w = tokens(line);
   if (w.empty()) return ReaderStep::GoOn;
-  const std::string command = lower(w[0]);
+  const std::string command = lowerCopy(w[0]);
   if (command == "quit") return ReaderStep::Quit;
   if (command == "uci") postUciHandshake(&uciReporter());
-  else if (command == "isready") post(UciIsReady);
-  else if (command == "ucinewgame") post(UciNewGame);
+  else if (command == "isready") postBare(UciIsReady);
+  else if (command == "ucinewgame") postBare(UciNewGame);
   else if (command == "position") parsePosition(w, line);
   else if (command == "go") parseGo(w);
-  else if (command == "stop") post(UciStop);
-  else if (command == "ponderhit") post(UciPonderHit);
+  else if (command == "stop") postBare(UciStop);
+  else if (command == "ponderhit") postBare(UciPonderHit);
   else if (command == "setoption") parseSetOption(w, line);
   else if (command == "debug" || command == "register") {
   } else {
@@ -191,7 +161,7 @@ ReaderStep processUciLine(const std::string& line) {
 int runUciReader(int fd) {
   for (;;) {
     std::string line;
-    switch (readLine(fd, line)) {
+    switch (readBoundedLine(fd, line, static_cast<size_t>(UciMaxLineChars), Overflow::Drop)) {
       case LineRead::EndOfInput:
         return runShutdown();
       case LineRead::TooLong:
