@@ -418,79 +418,163 @@ bool postWord(const std::string& lower, const WordMessage* begin, const WordMess
   return false;
 }
 
-// Rows of the command table in testing order; false when no row takes the line.
-bool dispatch(const std::string& line, const std::string& lower) {
-  if (lower == "d") {
-    if (ConsoleMode) postBare(PrintBoard);
-    return true;
+bool printBoardCommand(const std::string&, const std::string&) {
+  if (ConsoleMode) postBare(PrintBoard);
+  return true;
+}
+
+bool helpCommand(const std::string&, const std::string&) {
+  printHelp();
+  return true;
+}
+
+bool modeCommand(const std::string&, const std::string& lower) {
+  if (lower == "xboard") {
+    // The interface reads lines: the prompt's line ends before anything else is written.
+    endPromptLine();
+    setProtocolMode(true);
   }
-  if (lower == "help") {
-    printHelp();
-    return true;
-  }
-  if (lower == "xboard" || lower == "fritz") {
-    if (lower == "xboard") {
-      // The interface reads lines: the prompt's line ends before anything else is written.
-      endPromptLine();
-      setProtocolMode(true);
-    }
-    postBare(lower == "xboard" ? XboardMode : FritzMode);
-    ConsoleMode = false;
-    return true;
-  }
-  if (postWord(lower, std::begin(EarlyWords), std::end(EarlyWords))) return true;
-  if (contains(lower, "protover 2")) {
-    printFeatureLine();
-    return true;
-  }
-  if (postWord(lower, std::begin(LateWords), std::end(LateWords))) return true;
-  if (lower == "edit") {
-    readerEditMode = true;
-    postBare(EnterEdit);
-    return true;
-  }
-  if (startsWith(lower, SetBoardWord)) {
-    auto* message = new EngineMessage(SetBoard);
-    message->fenText = trimLeft(line.substr(std::string_view(SetBoardWord).size()));
-    postMessage(message);
-    return true;
-  }
-  if (ConsoleMode && !readerEditMode && consoleCommand(line, lower)) return true;
-  if (parseNumberCommand(lower)) return true;
-  if (parseOptionCommand(line, lower)) return true;
-  if (contains(lower, "level") && parseLevel(lower)) return true;
-  if ((contains(lower, "time") || contains(lower, "otim")) && parseClock(lower)) return true;
-  if (contains(lower, "ponder") && parsePonder(lower)) return true;
-  if (contains(lower, "result") && parseResult(line, lower)) return true;
-  if (contains(lower, "name") && parseName(line, lower)) return true;
-  if (contains(lower, "rating") && parseRating(lower)) return true;
-  if (lower == ".") {
-    if (readerEditMode) {
-      postBare(LeaveEdit);
-      readerEditMode = false;
-    } else {
-      postBare(Statistics);
-    }
-    return true;
-  }
+  postBare(lower == "xboard" ? XboardMode : FritzMode);
+  ConsoleMode = false;
+  return true;
+}
+
+bool earlyWordCommand(const std::string&, const std::string& lower) {
+  return postWord(lower, std::begin(EarlyWords), std::end(EarlyWords));
+}
+
+bool featureCommand(const std::string&, const std::string&) {
+  printFeatureLine();
+  return true;
+}
+
+bool lateWordCommand(const std::string&, const std::string& lower) {
+  return postWord(lower, std::begin(LateWords), std::end(LateWords));
+}
+
+bool editCommand(const std::string&, const std::string&) {
+  readerEditMode = true;
+  postBare(EnterEdit);
+  return true;
+}
+
+bool setBoardCommand(const std::string& line, const std::string&) {
+  auto* message = new EngineMessage(SetBoard);
+  message->fenText = trimLeft(line.substr(std::string_view(SetBoardWord).size()));
+  postMessage(message);
+  return true;
+}
+
+bool consoleOnlyCommand(const std::string& line, const std::string& lower) {
+  return ConsoleMode && !readerEditMode && consoleCommand(line, lower);
+}
+
+bool numberCommand(const std::string&, const std::string& lower) { return parseNumberCommand(lower); }
+bool levelCommand(const std::string&, const std::string& lower) { return parseLevel(lower); }
+bool clockCommand(const std::string&, const std::string& lower) { return parseClock(lower); }
+bool ponderCommand(const std::string&, const std::string& lower) { return parsePonder(lower); }
+bool ratingCommand(const std::string&, const std::string& lower) { return parseRating(lower); }
+
+bool dotCommand(const std::string&, const std::string&) {
   if (readerEditMode) {
-    if (lower == "c") {
-      postBare(EditToggleColour);
-      return true;
-    }
-    if (lower == "#") {
-      postBare(EditClearBoard);
-      return true;
-    }
-    if (contains(lower, "castle") && parseCastle(lower)) return true;
-    if (contains(lower, "ep") && parseEnPassant(lower)) return true;
+    postBare(LeaveEdit);
+    readerEditMode = false;
+  } else {
+    postBare(Statistics);
   }
-  if (contains(lower, "accepted") || contains(lower, "rejected") || contains(lower, "pause")) return true;
-  // The interface saying the opponent is a program: nothing to do.
-  if (lower == "computer") return true;
-  if (readerEditMode && lower.size() == PlacementLength && parsePlacement(lower)) return true;
+  return true;
+}
+
+bool editColourCommand(const std::string&, const std::string&) {
+  if (!readerEditMode) return false;
+  postBare(EditToggleColour);
+  return true;
+}
+
+bool editClearCommand(const std::string&, const std::string&) {
+  if (!readerEditMode) return false;
+  postBare(EditClearBoard);
+  return true;
+}
+
+bool castleCommand(const std::string&, const std::string& lower) {
+  return readerEditMode && parseCastle(lower);
+}
+
+bool enPassantCommand(const std::string&, const std::string& lower) {
+  return readerEditMode && parseEnPassant(lower);
+}
+
+// Words of the interface that need no answer.
+bool ignoredCommand(const std::string&, const std::string&) { return true; }
+
+bool placementCommand(const std::string&, const std::string& lower) {
+  return readerEditMode && lower.size() == PlacementLength && parsePlacement(lower);
+}
+
+bool moveCommand(const std::string& line, const std::string& lower) {
   if (postMoveText(UserMove, lower)) return true;
   return ConsoleMode && !readerEditMode && postSanMove(line);
+}
+
+enum class Match { Exact, Prefix, Contains, Always };
+
+struct CommandRow {
+  const char* word;
+  Match match;
+  bool (*parse)(const std::string& line, const std::string& lower);
+};
+
+// Tested in this order; the first row whose word matches and whose parser takes the line wins.
+constexpr CommandRow CommandTable[] = {
+    {"d", Match::Exact, printBoardCommand},
+    {"help", Match::Exact, helpCommand},
+    {"xboard", Match::Exact, modeCommand},
+    {"fritz", Match::Exact, modeCommand},
+    {"", Match::Always, earlyWordCommand},
+    {"protover 2", Match::Contains, featureCommand},
+    {"", Match::Always, lateWordCommand},
+    {"edit", Match::Exact, editCommand},
+    {SetBoardWord, Match::Prefix, setBoardCommand},
+    {"", Match::Always, consoleOnlyCommand},
+    {"", Match::Always, numberCommand},
+    {"", Match::Always, parseOptionCommand},
+    {"level", Match::Contains, levelCommand},
+    {"time", Match::Contains, clockCommand},
+    {"otim", Match::Contains, clockCommand},
+    {"ponder", Match::Contains, ponderCommand},
+    {"result", Match::Contains, parseResult},
+    {"name", Match::Contains, parseName},
+    {"rating", Match::Contains, ratingCommand},
+    {".", Match::Exact, dotCommand},
+    {"c", Match::Exact, editColourCommand},
+    {"#", Match::Exact, editClearCommand},
+    {"castle", Match::Contains, castleCommand},
+    {"ep", Match::Contains, enPassantCommand},
+    {"accepted", Match::Contains, ignoredCommand},
+    {"rejected", Match::Contains, ignoredCommand},
+    {"pause", Match::Contains, ignoredCommand},
+    // The interface saying the opponent is a program: nothing to do.
+    {"computer", Match::Exact, ignoredCommand},
+    {"", Match::Always, placementCommand},
+    {"", Match::Always, moveCommand},
+};
+
+bool matches(const CommandRow& row, const std::string& lower) {
+  switch (row.match) {
+    case Match::Exact: return lower == row.word;
+    case Match::Prefix: return startsWith(lower, row.word);
+    case Match::Contains: return contains(lower, row.word);
+    case Match::Always: return true;
+  }
+  return false;
+}
+
+// False when no row takes the line.
+bool dispatch(const std::string& line, const std::string& lower) {
+  for (const CommandRow& row : CommandTable)
+    if (matches(row, lower) && row.parse(line, lower)) return true;
+  return false;
 }
 
 }  // namespace
