@@ -10,7 +10,6 @@
 #include "base/output.h"
 #include "board/pgn.h"
 #include "board/san.h"
-#include "book/book.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
 #include "engine/game.h"
@@ -22,7 +21,6 @@ namespace {
 constexpr std::streamsize MaxGameFileBytes = 4 << 20;
 constexpr int RepetitionDraw = 3;   // occurrences of one position
 constexpr int FiftyMoveDraw = 100;  // plies without a capture or a pawn move
-constexpr int MaxMoveNumber = 10000000;
 constexpr const char* EngineName = "Kelvo";
 constexpr const char* PersonName = "Player";  // unless "name" gave one
 
@@ -156,16 +154,11 @@ HandleOutcome loadGame(const EngineMessage& m) {
   if (!playPgnGame(scratch, pgn))
     return reply(report().gameFileRefused(GameFileProblem::NotAGame, file, "too many moves"));
   game.board = scratch;
-  game.MoveNumber = std::clamp(fullMove + blackMovesOnRecord(game.board), 1, MaxMoveNumber);
+  game.EditMode = false;
+  game.positionSetUp(fullMove + blackMovesOnRecord(game.board));
   // The side to move is the person's; "go" hands it to the engine.
   game.EngineSide = 1 - game.board.sideToMove;
   if (game.AnalysisMode) game.SideBeforeAnalysis = game.EngineSide;
-  game.EditMode = false;
-  game.AnalysisDone = false;
-  game.PositionRefused = false;
-  game.SearchedScoreKnown = false;
-  book.inBook = false;
-  consoleTurnStarts();
   return reply(report().gameLoaded(file, static_cast<int>(pgn.moves.size()), game.board.sideToMove));
 }
 

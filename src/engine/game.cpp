@@ -51,13 +51,17 @@ void Game::ponderReplyTakenBack() {
 bool Game::loadPosition(const std::string& fen) {
   int fullMove = 1;
   if (!loadFen(board, fen, &fullMove)) return false;
-  MoveNumber = std::clamp(fullMove, 1, MaxMoveNumber);
+  positionSetUp(fullMove);
+  return true;
+}
+
+void Game::positionSetUp(int fullMoveNumber) {
+  MoveNumber = std::clamp(fullMoveNumber, 1, MaxMoveNumber);
   AnalysisDone = false;
   PositionRefused = false;
   SearchedScoreKnown = false;
   consoleTurnStarts();
   book.inBook = false;  // a book line never fits a set-up position
-  return true;
 }
 
 bool Game::bookMove(Move& move) {

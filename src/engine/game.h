@@ -44,6 +44,9 @@ struct Game {
   // Loads a FEN as the game's position (setboard, UCI position); false and the
   // position unchanged when it does not load.
   bool loadPosition(const std::string& fen);
+  // The board holds a new position (set up or loaded): its full-move number,
+  // and a game that starts afresh from it (no searched score, no book line).
+  void positionSetUp(int fullMoveNumber);
   // The book's move in the game position, legal there; false when out of book
   // or the book is switched off (OwnBook).
   bool bookMove(Move& move);
