@@ -20,9 +20,21 @@ struct PvEntry {
   int32_t score;
 };
 
+constexpr int MaxMultiPv = 32;
+
+// One root move with its score, as the searches rank their best lines.
+struct RootLine {
+  Move move;
+  int32_t score;
+};
+
 struct SearchResult {
   Move move;  // Move::none() when there is none
   int32_t score;
+  // With a request for several lines: the best root moves found, best first
+  // (lines[0] is move); lineCount 0 when only the best move was searched.
+  RootLine lines[MaxMultiPv] = {};
+  int lineCount = 0;
 };
 
 // What a command seen during the search asks of it.
@@ -162,6 +174,7 @@ struct SearchRequest {
   bool exactTime = false;
   int mate = 0;          // stop at a mate in at most this many moves; 0: no such stop
   RootMoves searchMoves;  // the root moves searched; none: all
+  int multiPv = 1;        // the best lines searched and shown, 1..MaxMultiPv
 };
 
 class NodeMoves;
