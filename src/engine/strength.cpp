@@ -9,23 +9,23 @@
 namespace {
 
 constexpr int Centipawn = PawnScore / 100;
-constexpr int ChoiceLines = 4;  // root lines a limited level chooses among
 
-// The scale's steps, weakest first; between two steps depth and spread go
-// linearly, the node cap geometrically. The top plays at full strength.
+// The scale's steps, weakest first; between two steps depth, spread and lines
+// go linearly, the node cap geometrically. The top plays at full strength.
 struct StrengthStep {
   int elo;
   int depth;
   int64_t nodes;
   int spreadCentipawns;
+  int lines;  // root lines searched to choose among
 };
 constexpr StrengthStep Steps[] = {
-    {MinLimitedElo, 1, 1000, 300},
-    {1200, 2, 3000, 180},
-    {1600, 4, 15000, 90},
-    {2000, 6, 80000, 40},
-    {2300, 10, 400000, 15},
-    {MaxLimitedElo, 0, 0, 0},
+    {MinLimitedElo, 1, 1000, 300, 6},
+    {1200, 2, 3000, 180, 5},
+    {1600, 4, 15000, 90, 4},
+    {2000, 6, 80000, 40, 4},
+    {2300, 10, 400000, 15, 4},
+    {MaxLimitedElo, 0, 0, 0, 1},
 };
 
 std::mt19937 choiceRandom{1};
@@ -43,15 +43,16 @@ StrengthLevel strengthLevel(int elo) {
   const StrengthStep& a = Steps[upper - 1];
   const StrengthStep& b = Steps[upper];
   const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
-  // The step below the top reaches on to the full search: its caps grow on as
-  // the last step's growth does until the top lifts them.
+  // The step below the top reaches on to the full search: its caps grow on
+  // (and its lines stay) until the top lifts them.
   const double depthB = capOrBeyond(b.depth, a.depth * 1.5);
   const double nodesB = capOrBeyond(static_cast<double>(b.nodes), a.nodes * 4.0);
   StrengthLevel level;
   level.depth = static_cast<int>(std::lround(a.depth + t * (depthB - a.depth)));
   level.nodes = std::llround(a.nodes * std::pow(nodesB / a.nodes, t));
   level.spread = static_cast<int>(std::lround((a.spreadCentipawns + t * (b.spreadCentipawns - a.spreadCentipawns)) * Centipawn));
-  level.lines = level.spread > 0 ? ChoiceLines : 1;
+  const double linesB = b.spreadCentipawns > 0 ? b.lines : a.lines;
+  level.lines = level.spread > 0 ? static_cast<int>(std::lround(a.lines + t * (linesB - a.lines))) : 1;
   return level;
 }
 
