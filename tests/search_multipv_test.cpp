@@ -78,12 +78,13 @@ bool playable(const char* fen, const std::vector<Move>& line) {
 }
 
 // The result's lines: count as expected, distinct legal root moves, best first, the move played first.
-void expectRanked(const SearchResult& r, const char* fen, int count, const std::string& where) {
+void expectRanked(const SearchResult& r, const char* fen, int count, int depth, const std::string& where) {
   ASSERT_EQ(r.lineCount, count) << where;
   std::set<uint32_t> moves;
   for (int k = 0; k < r.lineCount; ++k) {
     EXPECT_TRUE(playable(fen, {r.lines[k].move})) << where << " line " << k + 1;
     moves.insert(r.lines[k].move.raw());
+    EXPECT_EQ(r.lines[k].depth, depth) << where << " line " << k + 1;
     if (k > 0) {
       EXPECT_GE(r.lines[k - 1].score, r.lines[k].score) << where << " line " << k + 1;
     }
@@ -112,7 +113,7 @@ TEST(SearchMultiPv, LinesAreDistinctLegalAndRankedInBothSearches) {
       LineCatcher catcher;
       const SearchResult r = searchLines(c.style, TwoCaptures, wanted, c.depth);
       const int count = std::min(wanted, 6);
-      expectRanked(r, TwoCaptures, count, where);
+      expectRanked(r, TwoCaptures, count, c.depth, where);
       EXPECT_EQ(r.lines[0].move, findMove("b4a5")) << where;
       EXPECT_EQ(r.lines[1].move, findMove("b4c5")) << where;
 
@@ -139,7 +140,7 @@ TEST(SearchMultiPv, LinesAreDistinctLegalAndRankedInBothSearches) {
 TEST(SearchMultiPv, MateLeadsAndEndsAMateSearch) {
   for (const StyleCase& c : Styles) {
     SearchResult r = searchLines(c.style, MateInOne, 3, c.depth);
-    expectRanked(r, MateInOne, 3, c.name);
+    expectRanked(r, MateInOne, 3, r.lines[0].depth, c.name);  // a search may end at the mate
     EXPECT_EQ(r.move, findMove("a1a8")) << c.name;
     EXPECT_EQ(movesToMate(r.lines[0].score), 1) << c.name;
     EXPECT_EQ(movesToMate(r.lines[1].score), 0) << c.name;
@@ -163,7 +164,7 @@ TEST(SearchMultiPv, SearchMovesLimitTheLines) {
     setUpPosition(Start);
     const std::vector<std::string> listed = {"a2a3", "g1f3"};
     const SearchResult r = searchLines(c.style, Start, 4, c.depth, 0, listed);
-    expectRanked(r, Start, 2, c.name);
+    expectRanked(r, Start, 2, c.depth, c.name);
     for (int k = 0; k < r.lineCount; ++k)
       EXPECT_TRUE(r.lines[k].move == findMove("a2a3") || r.lines[k].move == findMove("g1f3")) << c.name;
   }
@@ -183,6 +184,14 @@ TEST(SearchMultiPv, InterruptedSearchesKeepLegalLines) {
       for (int k = 0; k < r.lineCount; ++k) {
         EXPECT_TRUE(playable(Start, {r.lines[k].move})) << where;
         moves.insert(r.lines[k].move.raw());
+        if (k == 0) continue;
+        // The interrupted iteration's lines lead, best first; the older ones follow.
+        const RootLine& above = r.lines[k - 1];
+        EXPECT_GE(above.depth, r.lines[k].depth) << where;
+        EXPECT_LE(above.depth, r.lines[k].depth + 1) << where;
+        if (above.depth == r.lines[k].depth) {
+          EXPECT_GE(above.score, r.lines[k].score) << where;
+        }
       }
       EXPECT_EQ(static_cast<int>(moves.size()), r.lineCount) << where;
       EXPECT_EQ(r.lines[0].move, r.move) << where;

@@ -42,7 +42,7 @@ const PvLine* LineSet::firstWithout(const RootMoves& left) const {
 
 void LineSet::fill(SearchResult& result) const {
   result.lineCount = count;
-  for (int k = 0; k < count; ++k) result.lines[k] = RootLine{lines[k].moves[0].move, lines[k].score};
+  for (int k = 0; k < count; ++k) result.lines[k] = RootLine{lines[k].moves[0].move, lines[k].score, lines[k].depth};
 }
 
 int SearchThread::linesFor(int wanted) {
@@ -74,7 +74,7 @@ void SearchThread::resultLines(SearchResult& result) const {
   if (iterationLines.count > 0) {
     iterationLines.fill(result);
   } else if (!result.move.isNone()) {
-    result.lines[0] = RootLine{result.move, result.score};
+    result.lines[0] = RootLine{result.move, result.score, searcher.iterationDepth};
     result.lineCount = 1;
   }
 }

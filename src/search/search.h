@@ -22,17 +22,21 @@ struct PvEntry {
 
 constexpr int MaxMultiPv = 32;
 
-// One root move with its score, as the searches rank their best lines.
+// One root move with its score, as the searches rank their best lines, and
+// the iteration that scored it (after a stop, the lines the interrupted
+// iteration completed lead, one deeper than the others that follow).
 struct RootLine {
   Move move;
   int32_t score;
+  int depth = 0;
 };
 
 struct SearchResult {
   Move move;  // Move::none() when there is none
   int32_t score;
   // With a request for several lines: the best root moves found, best first
-  // (lines[0] is move); lineCount 0 when only the best move was searched.
+  // (lines[0] is move; the scores descend among lines of one depth);
+  // lineCount 0 when only the best move was searched.
   RootLine lines[MaxMultiPv] = {};
   int lineCount = 0;
 };
