@@ -34,12 +34,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> wordsOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using testsupport::wordsOf;
 
 // Everything from the first "id name" on, line by line.
 std::vector<std::string> uciLines(const std::string& output) {

@@ -264,6 +264,7 @@ void uciThink() {
   request.mate = go.mate;
   readSearchMoves(go, request.searchMoves);
   request.exactTime = go.moveTime >= 0;
+  request.multiPv = std::clamp(settings.MultiPV, 1, MaxMultiPv);
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;
   uci.searching = true;
