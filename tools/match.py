@@ -19,6 +19,12 @@ engines get "position startpos moves ..." and "go wtime btime winc binc
 [movestogo]" and answer "bestmove"; with --ponder they ponder on the move they
 predicted ("go ponder", then "ponderhit" or "stop").
 
+Each engine searches on one thread unless told otherwise (--threads N for both,
+--option [N:]Threads=M for one UCI engine): UCI engines that offer Threads get
+"setoption name Threads value N", xboard engines with feature smp=1 get
+"cores N". Engines that start several threads by default (glaurung takes 7)
+slow down badly on a loaded machine and lose games on time.
+
 --openings FILE starts the games from its positions or move lines, each
 twice with the colours swapped (xboard engines get them in force mode, with
 setboard for a position); --option [N:]NAME=VALUE sets an engine's option.
@@ -622,6 +628,8 @@ class XboardEngine(Engine):
         self.send("random" if args.random else "post")
         self.send(tc.level())
         self.send("hard" if args.ponder else "easy")
+        if self.features.get("smp") == "1":
+            self.send(f"cores {args.threads}")
         for name, value in options:
             self.send(f"option {name}={value}")
         if opening.fen != START_FEN or opening.moves:
@@ -684,6 +692,8 @@ class UciEngine(Engine):
         self.can_ponder = args.ponder and "Ponder" in self.options
         if self.can_ponder:
             self.send("setoption name Ponder value true")
+        if "Threads" in self.options and not any(name.lower() == "threads" for name, _ in options):
+            self.send(f"setoption name Threads value {args.threads}")
         for name, value in options:
             self.send(f"setoption name {name} value {value}")
         self.send("ucinewgame")
@@ -1045,6 +1055,9 @@ def main():
     parser.add_argument("--settle", type=float, default=1.0, help="seconds between set-up and the first move")
     parser.add_argument("--ponder", action="store_true",
                         help='xboard: "hard" instead of "easy"; UCI: Ponder on, "go ponder" on the predicted move')
+    parser.add_argument("--threads", type=int, default=1,
+                        help="threads of each engine: UCI Threads (unless an --option sets it), xboard cores "
+                             "(with feature smp=1); default 1")
     parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
     parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
     parser.add_argument("--keep", action="store_true", help="keep each game's engine directories (logs)")
@@ -1068,6 +1081,8 @@ def main():
         return status if failed_start_selftest(args) else 1
     if len(args.engine) != 2:
         parser.error("give two --engine commands")
+    if args.threads <= 0:
+        parser.error("--threads takes a positive count")
     if args.nodes is not None:
         if args.nodes <= 0:
             parser.error("--nodes takes a positive count")
