@@ -337,13 +337,12 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     return refuse(Refusal::Position, p.fenText);
   }
   const bool setUp = !p.startPosition;
-  for (const std::string& text : p.moves) {
-    int from, to, promote;
+  for (const UciPositionMove& played : p.moves) {
     Move move;
     UndoRecord undo;
-    if (gameRecordFull(game.board) || !parseMoveText(lower(text), from, to, promote) ||
-        !findMove(game.board, from, to, promote, move) || !makeMove(game.board, move, undo))
-      return refuse(Refusal::Move, text);
+    if (gameRecordFull(game.board) || !played.parsed ||
+        !findMove(game.board, played.from, played.to, played.promote, move) || !makeMove(game.board, move, undo))
+      return refuse(Refusal::Move, played.text);
     game.moveMade(move, false);
   }
   setUpPosition = setUp;
