@@ -64,6 +64,7 @@ struct Settings {
   int Hash = 64;      // the modern search's position table, MB
   int Threads = 1;    // the modern search's threads
   int MoveOverhead = 10;  // ms kept back on every clock-based move for the interface's delay
+  int MultiPV = 1;        // best root lines searched and shown, 1..32
   int LimitStrength = 0;  // 1: play at the strength Elo sets (UCI_LimitStrength)
   int Elo = 1500;         // the limited strength (UCI_Elo)
 

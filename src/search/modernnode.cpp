@@ -127,6 +127,7 @@ void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys&
   shared_ = &shared;
   nodes_ = 0;
   rootScore_ = 0;
+  selDepth_ = 0;
   stopped_ = false;
   rootMoveCount_ = 0;
   std::copy(game.keys, game.keys + game.count, keys_);
@@ -165,6 +166,7 @@ int Worker::evaluateNode() {
 
 bool Worker::enter(int ply) {
   pvLength_[ply] = ply;
+  selDepth_ = std::max(selDepth_, ply);
   ++nodes_;
   checkup();
   return !stopped_;
@@ -369,6 +371,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   int count = 0;
   generateMoves(board_, list, count);
   if (root) count = shared_->searchMoves.keepListed(list, 0, count);
+  // A root searched for a further line keeps its table entry for the best one.
+  const bool rootExcludes = root && excluded_ && excluded_->count > 0;
+  if (rootExcludes) count = excluded_->dropListed(list, 0, count);
   orderMoves(list, count, found ? hit.move : 0, ply);
   if (root) rootMoveCount_ = 0;
   killers_[ply + 1][0] = killers_[ply + 1][1] = Move{};
@@ -440,7 +445,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     if (quiet && quietCount < QuietsKept) quiets[quietCount++] = m;
   }
   if (legal == 0) return checked ? matedIn(ply) : DrawScore;
-  table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
+  if (!rootExcludes) table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
   return node.best;
 }
 

@@ -51,6 +51,11 @@ class Worker {
   // One iteration with aspiration windows around the previous iteration's score.
   int searchIteration(int depth, int previous);
 
+  // Root moves left out of the search (the lines found before), or none.
+  void excludeAtRoot(const RootMoves* moves) { excluded_ = moves; }
+  // The deepest ply reached since the last clearSelDepth.
+  int selDepth() const { return selDepth_; }
+  void clearSelDepth() { selDepth_ = 0; }
   bool stopped() const { return stopped_; }
   int64_t nodes() const { return nodes_; }
   const Move* rootLine() const { return pv_[0]; }
@@ -88,6 +93,8 @@ class Worker {
   bool stopped_ = false;
   int rootMoveCount_ = 0;
   int rootScore_ = 0;
+  int selDepth_ = 0;
+  const RootMoves* excluded_ = nullptr;
 
   // Keys of the game's positions since its last irreversible move, then the
   // root's and the path's: the key of ply p is keys_[keyBase_ + p].
