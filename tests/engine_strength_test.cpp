@@ -49,7 +49,7 @@ SearchResult linesOf(std::initializer_list<int> scores) {
   SearchResult r{};
   int i = 0;
   for (int score : scores) {
-    r.lines[i] = RootLine{Move{static_cast<uint8_t>(48 + i), static_cast<uint8_t>(40 + i), 255, 0}, score};
+    r.lines[i] = RootLine{Move{static_cast<uint8_t>(48 + i), static_cast<uint8_t>(40 + i), 255, 0}, score, 5};
     ++i;
   }
   r.lineCount = i;
@@ -82,6 +82,12 @@ TEST(StrengthChoice, StaysInTheSpreadNearerIsLikelier) {
   EXPECT_GT(counts[1], counts[2]);
   // The same seed, the same choices.
   EXPECT_EQ(tally(r, level, 3000), counts);
+  // A line the stopped iteration left from the one before is not chosen.
+  SearchResult stopped = r;
+  stopped.lines[1].depth = 4;
+  const std::vector<int> fresh = tally(stopped, level, 3000);
+  EXPECT_EQ(fresh[1], 0);
+  EXPECT_GT(fresh[2], 0);
 }
 
 TEST(StrengthChoice, TheTopAndMatesPlayTheBest) {

@@ -66,7 +66,9 @@ int chooseLine(const SearchResult& result, const StrengthLevel& level, std::mt19
   for (int i = 0; i < count; ++i) {
     const int64_t loss = static_cast<int64_t>(best) - result.lines[i].score;
     const bool mateAhead = movesToMate(result.lines[i].score) < 0 && movesToMate(best) >= 0;
-    if (result.lines[i].move.isNone() || loss > level.spread || mateAhead) continue;
+    // A line left from the iteration before was searched less deep than the best.
+    const bool older = result.lines[i].depth < result.lines[0].depth;
+    if (result.lines[i].move.isNone() || loss > level.spread || mateAhead || older) continue;
     weights[i] = level.spread + 1 - std::max<int64_t>(loss, 0);
     total += weights[i];
   }
