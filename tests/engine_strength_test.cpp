@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "base/score.h"
 #include "base/settings.h"
+#include "engine/engine.h"
 #include "engine/strength.h"
 #include "search/search.h"
+#include "search_fixture.h"
 
 namespace {
 
@@ -141,6 +144,61 @@ TEST(StrengthChoice, LimitedRequestTakesTheTighterCaps) {
   EXPECT_TRUE(strengthLimited(SearchRequest{}));
   settings.LimitStrength = 0;
   EXPECT_FALSE(strengthLimited(SearchRequest{}));
+  settings = saved;
+}
+
+// Limited games through the engine's search call: the move is one of the
+// searched lines (the move the line shown leads with), different seeds choose
+// differently at the bottom of the scale, a mate in one is always played, and
+// the top of the scale plays the best line.
+TEST(StrengthPlay, LimitedSearchesChooseAmongTheirLines) {
+  using namespace searchtest;
+  const Settings saved = settings;
+  settings.LimitStrength = 1;
+  settings.Elo = MinLimitedElo;
+  settings.Threads = 1;
+  const char* const middlegame = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 1 8";
+  auto limitedSearch = [](const char* fen, uint32_t seed, int depth = 0) {
+    setUpPosition(fen);
+    modernSearch.clearTable();
+    seedStrengthChoice(seed);
+    SearchRequest request;
+    request.root = &board;
+    request.budget = Unlimited;
+    request.depth = depth;
+    return runSearch(request);
+  };
+  std::set<uint32_t> played;
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    const SearchResult r = limitedSearch(middlegame, seed);
+    ASSERT_GE(r.lineCount, 2);
+    bool inLines = false;
+    for (int k = 0; k < r.lineCount; ++k) inLines = inLines || r.lines[k].move == r.move;
+    EXPECT_TRUE(inLines) << seed;
+    EXPECT_TRUE(isLegalMove(board, r.move)) << seed;
+    EXPECT_TRUE(searchThread.searcher.pv[0][0].move == r.move) << seed;
+    if (!(r.move == r.lines[0].move)) {
+      EXPECT_EQ(searchThread.searcher.pvLength[0], 1) << seed;
+    }
+    played.insert(r.move.raw());
+  }
+  EXPECT_GE(played.size(), 2u);
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    const SearchResult r = limitedSearch("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", seed);
+    EXPECT_TRUE(r.move == findMove("a1a8")) << seed;
+  }
+
+  settings.Elo = MaxLimitedElo;
+  const SearchResult top = limitedSearch(middlegame, 3, 6);
+  settings.LimitStrength = 0;
+  settings.style = SearchStyle::Modern;
+  setUpPosition(middlegame);
+  modernSearch.clearTable();
+  SearchRequest request;
+  request.root = &board;
+  request.budget = Unlimited;
+  request.depth = 6;
+  EXPECT_TRUE(runSearch(request).move == top.move);
   settings = saved;
 }
 
