@@ -20,10 +20,10 @@ struct StrengthStep {
   int lines;  // root lines searched to choose among
 };
 constexpr StrengthStep Steps[] = {
-    {MinLimitedElo, 1, 1000, 300, 6},
-    {1200, 2, 2500, 180, 5},
-    {1600, 5, 20000, 80, 4},
-    {2000, 14, 160000, 30, 4},
+    {MinLimitedElo, 1, 1500, 250, 6},
+    {1200, 4, 8000, 120, 5},
+    {1600, 7, 22000, 65, 4},
+    {2000, 14, 100000, 35, 4},
     {2300, 24, 600000, 10, 4},
     {MaxLimitedElo, 0, 0, 0, 1},
 };
