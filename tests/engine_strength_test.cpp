@@ -39,7 +39,7 @@ TEST(StrengthScale, MonotoneWithTheFullSearchAtTheTop) {
   EXPECT_EQ(top.lines, 1);
   const StrengthLevel bottom = strengthLevel(MinLimitedElo);
   EXPECT_GE(bottom.depth, 1);
-  EXPECT_LE(bottom.depth, 2);
+  EXPECT_LE(bottom.depth, 4);
   EXPECT_GT(bottom.nodes, 0);
   EXPECT_GE(bottom.spread, 100 * Cp);
   EXPECT_GT(bottom.lines, 1);

@@ -15,6 +15,7 @@
 #include "base/output.h"
 #include "base/settings.h"
 #include "board/board.h"
+#include "engine/strength.h"
 #include "game_board.h"
 #include "kelvo_process.h"
 #include "frontend/uci_reader.h"
@@ -571,10 +572,13 @@ TEST(UciMode, StrengthLimitInBothProtocols) {
       s.bestMoveAfter({std::string("position fen ") + Middlegame, "go wtime 60000 btime 60000 winc 1000 binc 1000"});
   ASSERT_FALSE(best.empty()) << s.k.output();
   EXPECT_TRUE(legalIn(Middlegame, {}, wordsOf(best)[1])) << best;
-  // Several lines, one ply deep, from the modern search (hashfull).
+  // Several lines, no deeper than the level's cap, from the modern search (hashfull).
   const std::string limited = s.since(from);
-  EXPECT_EQ(field(lastLine(limited, "info multipv 1 "), "depth"), "1") << limited;
-  EXPECT_NE(lastLine(limited, "info multipv 4 depth 1 "), "") << limited;
+  const std::string deepest = field(lastLine(limited, "info multipv 1 "), "depth");
+  ASSERT_FALSE(deepest.empty()) << limited;
+  EXPECT_LE(std::stoi(deepest), strengthLevel(MinLimitedElo).depth) << limited;
+  EXPECT_NE(lastLine(limited, "info multipv " + std::to_string(strengthLevel(MinLimitedElo).lines) + " "), "")
+      << limited;
   EXPECT_NE(lastLine(limited, "info multipv 1 ").find(" hashfull "), std::string::npos) << limited;
   EXPECT_EQ(s.since(from).find("refused"), std::string::npos) << s.since(from);
   EXPECT_EQ(s.quit(), 0);

@@ -20,8 +20,8 @@ struct StrengthStep {
   int lines;  // root lines searched to choose among
 };
 constexpr StrengthStep Steps[] = {
-    {MinLimitedElo, 1, 1500, 250, 6},
-    {1200, 4, 8000, 120, 5},
+    {MinLimitedElo, 3, 5000, 120, 4},
+    {1200, 5, 10000, 110, 4},
     {1600, 7, 22000, 65, 4},
     {2000, 14, 100000, 35, 4},
     {2300, 24, 600000, 10, 4},
@@ -44,15 +44,14 @@ StrengthLevel strengthLevel(int elo) {
   const StrengthStep& b = Steps[upper];
   const double t = static_cast<double>(elo - a.elo) / (b.elo - a.elo);
   // The step below the top reaches on to the full search: its caps grow on
-  // (and its lines stay) until the top lifts them.
+  // until the top lifts them.
   const double depthB = capOrBeyond(b.depth, a.depth * 1.5);
   const double nodesB = capOrBeyond(static_cast<double>(b.nodes), a.nodes * 4.0);
   StrengthLevel level;
   level.depth = static_cast<int>(std::lround(a.depth + t * (depthB - a.depth)));
   level.nodes = std::llround(a.nodes * std::pow(nodesB / a.nodes, t));
   level.spread = static_cast<int>(std::lround((a.spreadCentipawns + t * (b.spreadCentipawns - a.spreadCentipawns)) * Centipawn));
-  const double linesB = b.spreadCentipawns > 0 ? b.lines : a.lines;
-  level.lines = level.spread > 0 ? static_cast<int>(std::lround(a.lines + t * (linesB - a.lines))) : 1;
+  level.lines = level.spread > 0 ? static_cast<int>(std::lround(a.lines + t * (b.lines - a.lines))) : 1;
   return level;
 }
 
