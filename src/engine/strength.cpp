@@ -20,8 +20,8 @@ struct StrengthStep {
   int lines;  // root lines searched to choose among
 };
 constexpr StrengthStep Steps[] = {
-    {MinLimitedElo, 3, 5000, 120, 4},
-    {1200, 5, 8000, 120, 4},
+    {MinLimitedElo, 3, 4000, 130, 4},
+    {1200, 5, 6000, 130, 4},
     {1600, 7, 16000, 70, 4},
     {2000, 14, 100000, 35, 4},
     {2300, 24, 600000, 10, 4},
