@@ -582,6 +582,7 @@ TEST_F(EngineHandlers, OptionsAreTakenOrRefusedByOneHandler) {
     o->value = value;
     return handle(o).out;
   };
+  const std::string aboveTop = std::to_string(MaxLimitedElo + 1);
   const struct {
     const char* name;
     const char* value;
@@ -603,6 +604,11 @@ TEST_F(EngineHandlers, OptionsAreTakenOrRefusedByOneHandler) {
       {"MultiPV", "33", false, [] { return settings.MultiPV == 32; }},
       {"CastlesFactorS", "7", true, [] { return settings.CastlesFactorS == 7; }},
       {"QSkipMargin", "0", false, [] { return settings.QSkipMargin == 512; }},
+      {"UCI_LimitStrength", "true", true, [] { return settings.LimitStrength == 1; }},
+      {"uci_limitstrength", "0", true, [] { return settings.LimitStrength == 0; }},
+      {"UCI_Elo", "1200", true, [] { return settings.Elo == 1200; }},
+      {"UCI_Elo", "799", false, [] { return settings.Elo == 1200; }},
+      {"UCI_Elo", aboveTop.c_str(), false, [] { return settings.Elo == 1200; }},
       {"Nope", "1", false, [] { return true; }},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/output.h"
+#include "base/settings.h"
 #include "board/board.h"
+#include "engine/strength.h"
 #include "game_board.h"
 #include "kelvo_process.h"
 #include "frontend/uci_reader.h"
@@ -530,6 +533,74 @@ TEST(UciMode, OptionsListedInBothProtocols) {
   EXPECT_EQ(xb.out.substr(xb.out.find("feature done=1")).rfind("feature", 0), 0u);
   for (const char* taken : {"Option Move Overhead", "Option OwnBook", "Option Clear Hash"})
     EXPECT_NE(xb.log.find(taken), std::string::npos) << taken << "\n" << xb.log;
+}
+
+// The strength limit through both protocols: the options are listed and
+// taken, a limited search is shallow, runs in the modern style (its lines
+// carry hashfull) and plays a legal move; switched off, the search is today's.
+TEST(UciMode, StrengthLimitInBothProtocols) {
+  const auto nodesAndMove = [](const std::string& out) {
+    return field(lastLine(out, "info depth 5 "), "nodes") + " " + lastLine(out, "bestmove ");
+  };
+  std::string today;
+  {
+    UciSession plain;
+    plain.send("setoption name OwnBook value false");
+    const size_t from = plain.k.output().size();
+    ASSERT_FALSE(plain.bestMoveAfter({"ucinewgame", std::string("position fen ") + Middlegame, "go depth 5"}).empty());
+    today = nodesAndMove(plain.since(from));
+    EXPECT_EQ(plain.quit(), 0);
+  }
+
+  UciSession s;
+  ASSERT_TRUE(s.handshook);
+  EXPECT_NE(s.k.output().find("\noption name UCI_LimitStrength type check default false\n"), std::string::npos);
+  EXPECT_NE(s.k.output().find(format("\noption name UCI_Elo type spin default 1500 min %d max %d\n", MinLimitedElo,
+                                     MaxLimitedElo)),
+            std::string::npos)
+      << s.k.output();
+  s.send("setoption name OwnBook value false");
+  s.send("setoption name UCI_LimitStrength value false");
+  s.send(format("setoption name UCI_Elo value %d", MinLimitedElo));
+  size_t from = s.k.output().size();
+  ASSERT_FALSE(s.bestMoveAfter({"ucinewgame", std::string("position fen ") + Middlegame, "go depth 5"}).empty());
+  EXPECT_EQ(nodesAndMove(s.since(from)), today);
+
+  s.send("setoption name UCI_LimitStrength value true");
+  from = s.k.output().size();
+  const std::string best =
+      s.bestMoveAfter({std::string("position fen ") + Middlegame, "go wtime 60000 btime 60000 winc 1000 binc 1000"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  EXPECT_TRUE(legalIn(Middlegame, {}, wordsOf(best)[1])) << best;
+  // Several lines, no deeper than the level's cap, from the modern search (hashfull).
+  const std::string limited = s.since(from);
+  const std::string deepest = field(lastLine(limited, "info multipv 1 "), "depth");
+  ASSERT_FALSE(deepest.empty()) << limited;
+  EXPECT_LE(std::stoi(deepest), strengthLevel(MinLimitedElo).depth) << limited;
+  EXPECT_NE(lastLine(limited, "info multipv " + std::to_string(strengthLevel(MinLimitedElo).lines) + " "), "")
+      << limited;
+  EXPECT_NE(lastLine(limited, "info multipv 1 ").find(" hashfull "), std::string::npos) << limited;
+  EXPECT_EQ(s.since(from).find("refused"), std::string::npos) << s.since(from);
+  EXPECT_EQ(s.quit(), 0);
+
+  KelvoProcess xb(Ini);
+  for (const std::string& line : std::vector<std::string>{"xboard", "protover 2", "option OwnBook=0", "option UCI_LimitStrength=1",
+                                                          "option UCI_Elo=1000", "new", "force",
+                                                          std::string("setboard ") + Middlegame, "go"})
+    xb.send(line);
+  ASSERT_TRUE(xb.readUntil("move ", Timeout)) << xb.output();
+  ASSERT_TRUE(xb.readUntil("\n", Timeout, xb.output().find("move "))) << xb.output();
+  const std::string out = xb.output();
+  EXPECT_NE(out.find("\nfeature option=\"UCI_LimitStrength -check 0\"\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(format("\nfeature option=\"UCI_Elo -spin 1500 %d %d\"\n", MinLimitedElo, MaxLimitedElo)),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(legalIn(Middlegame, {}, wordsOf(lastLine(out, "move "))[1])) << out;
+  xb.send("quit");
+  EXPECT_EQ(xb.waitExit(Timeout), 0);
+  for (const char* taken : {"Option UCI_LimitStrength", "Option UCI_Elo"})
+    EXPECT_NE(xb.debugLog().find(taken), std::string::npos) << taken << "\n" << xb.debugLog();
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 }
 
 TEST(UciMode, BadInputIsRefusedAndTheLastGoodPositionKept) {

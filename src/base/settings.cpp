@@ -74,6 +74,8 @@ const IntSetting IntKeys[] = {
     {"Search", "Threads", &Settings::Threads, Kind::Plain, 1, MaxThreads},
     {"Search", "MoveOverhead", &Settings::MoveOverhead, Kind::Plain, 0, MaxMoveOverhead, Offered, "Move Overhead"},
     {"Search", "MultiPV", &Settings::MultiPV, Kind::Plain, 1, MaxLines},
+    {"Search", "LimitStrength", &Settings::LimitStrength, Kind::Check, 0, 1, Offered, "UCI_LimitStrength"},
+    {"Search", "Elo", &Settings::Elo, Kind::Plain, MinLimitedElo, MaxLimitedElo, Offered, "UCI_Elo"},
 };
 
 constexpr int ExclusionCount = 10;

@@ -7,6 +7,10 @@
 #include <span>
 #include <string>
 
+// The scale of the strength limit (UCI_Elo): its top plays at full strength.
+constexpr int MinLimitedElo = 800;
+constexpr int MaxLimitedElo = 2500;
+
 // Which search plays: the classic one or the modern one.
 enum class SearchStyle { Classic, Modern };
 
@@ -61,6 +65,8 @@ struct Settings {
   int Threads = 1;    // the modern search's threads
   int MoveOverhead = 10;  // ms kept back on every clock-based move for the interface's delay
   int MultiPV = 1;        // best root lines searched and shown, 1..32
+  int LimitStrength = 0;  // 1: play at the strength Elo sets (UCI_LimitStrength)
+  int Elo = 1500;         // the limited strength (UCI_Elo)
 
   // Set through the interfaces' options only.
   bool Ponder = false;   // UCI: the interface may ponder (no effect on the search)
@@ -89,7 +95,7 @@ SettingRange settingRange(int Settings::*field);
 // One integer key of the settings file: where it is read, the field it sets
 // and its range. Offered keys are the interfaces' spin options too.
 struct IntSetting {
-  enum class Kind { Plain, Shift, Scaled };  // Scaled: stored x1024
+  enum class Kind { Plain, Shift, Scaled, Check };  // Scaled: stored x1024; Check: 0 or 1, a check option
   const char* section;
   const char* key;  // as matched in the file (CastlesFactorS with its blank)
   int Settings::*field;

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
+#include "engine/strength.h"
 #include "engine/game.h"
 #include "engine/uci.h"
 #include "search/modern.h"
@@ -119,7 +120,23 @@ void thinkingThroughReporter(const ThinkingLine& line) { report().thinking(line)
 
 }  // namespace
 
-SearchResult runSearch(const SearchRequest& request) { return ThinkInStyle(searchThread, modernSearch, request); }
+// With the strength limit on, a game search runs in the modern style (several
+// lines are cheap there) with the level's caps, and the level chooses the move;
+// the line shown stays the best one, but nothing follows a move it does not lead
+// with (no ponder move, no hint).
+SearchResult runSearch(const SearchRequest& request) {
+  if (!strengthLimited(request)) return ThinkInStyle(searchThread, modernSearch, request);
+  const StrengthLevel level = strengthLevel(settings.Elo);
+  const SearchResult best =
+      ThinkInStyle(searchThread, modernSearch, limitedRequest(request, level), SearchStyle::Modern);
+  const SearchResult played = limitedChoice(best, level);
+  if (!(played.move == best.move)) {
+    DebugLog("Engine", format("Strength %d plays %s", settings.Elo, moveToProtocolText(played.move).c_str()), "\n");
+    searchThread.searcher.pv[0][0] = PvEntry{played.move, played.score};
+    searchThread.searcher.pvLength[0] = 1;
+  }
+  return played;
+}
 
 void installSearchHooks() {
   searchThread.searchHooks.pollCommands = pollCommands;

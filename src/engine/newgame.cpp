@@ -1,4 +1,6 @@
 // A fresh game: engine state, searcher, board and book, and (once) the poll interval.
+#include <ctime>
+
 #include "base/output.h"
 #include "base/platform.h"
 #include "base/settings.h"
@@ -6,6 +8,7 @@
 #include "book/book.h"
 #include "engine/engine.h"
 #include "engine/game.h"
+#include "engine/strength.h"
 #include "eval/eval.h"
 #include "search/modern.h"
 #include "search/search.h"
@@ -92,5 +95,6 @@ void newGameReset() {
     searchThread.moveEnd[p] = 0;
   }
   calibrateHeartbeat();
+  seedStrengthChoice(static_cast<uint32_t>(elapsedMs() ^ (static_cast<int64_t>(std::time(nullptr)) << 16)));
   restartConsoleClocks();  // after any timing run, which is nobody's thinking time
 }

@@ -35,6 +35,12 @@ std::vector<EngineOption> engineOptions(const Settings& s) {
   options.push_back(option("Clear Hash", OptionKind::Button, ""));
   for (const IntSetting& k : intSettings()) {
     if (!k.offered) continue;
+    if (k.kind == IntSetting::Kind::Check) {
+      EngineOption check = option(k.option(), OptionKind::Check, s.*k.field ? "true" : "false");
+      check.field = k.field;
+      options.push_back(check);
+      continue;
+    }
     const bool xboardCommand = k.field == &Settings::Hash || k.field == &Settings::Threads;
     EngineOption spin = option(k.option(), OptionKind::Spin, std::to_string(s.*k.field), xboardCommand);
     spin.min = k.low;

@@ -20,11 +20,12 @@ struct EngineOption {
   // xboard sets it through a command of its own (hard/easy, memory, cores),
   // so its feature lines leave it out.
   bool xboardCommand = false;
-  int Settings::*field = nullptr;  // a spin kept in the settings
+  int Settings::*field = nullptr;  // a spin or check kept in the settings table
 };
 
 // Every option with its value in s: the checks, the book, the search style,
-// the table's button, then the settings table's offered keys as spins.
+// the table's button, then the settings table's offered keys as spins (and
+// checks, for its 0/1 keys).
 std::vector<EngineOption> engineOptions(const Settings& s);
 
 // The option of that name in any letter case, or nullptr.

@@ -190,7 +190,12 @@ void applyOption(const UciOptionMessage& o) {
     case OptionKind::Check: {
       bool value;
       if (!readCheckValue(o.value, value)) return refuse();
-      (option->name == "Ponder" ? settings.Ponder : settings.OwnBook) = value;
+      if (option->field) {
+        settings.*option->field = value ? 1 : 0;
+        settingsChanged();
+      } else {
+        (option->name == "Ponder" ? settings.Ponder : settings.OwnBook) = value;
+      }
       return;
     }
     case OptionKind::String:  // the book

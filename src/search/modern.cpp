@@ -294,7 +294,11 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
 }
 
 SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& search, const SearchRequest& request) {
-  if (settings.style != SearchStyle::Modern) return thread.Think(request);
+  return ThinkInStyle(thread, search, request, settings.style);
+}
+
+SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& search, const SearchRequest& request, SearchStyle style) {
+  if (style != SearchStyle::Modern) return thread.Think(request);
   search.prepare(settings.Hash, settings.Threads);
   thread.searchLimit = SearchLimit{std::max(request.depth, 0), request.exactTime, request.nodes, request.mate};
   thread.searchMoves = request.searchMoves;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "search/benchsearch.h"
 #include "search/search.h"
 #include "search/tt.h"
@@ -79,6 +80,8 @@ class ModernSearch {
 // The search of the engine's own move, analysis and pondering: thread.Think,
 // or modern on thread by the setting Style (with its Hash and Threads).
 SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& modern, const SearchRequest& request);
+// The same in the given style, whatever the setting says.
+SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& modern, const SearchRequest& request, SearchStyle style);
 
 // One modern bench search: the position set up as a new game on the
 // thread's board, prepared as the engine's own move, searched to the depth
