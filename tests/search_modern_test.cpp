@@ -202,7 +202,12 @@ TEST(SearchModern, XboardOptionsAndAMove) {
   ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   ASSERT_TRUE(k.readUntil("\n", Timeout, k.output().find("move "))) << k.output();
   const std::string out = k.output();
-  EXPECT_NE(out.find("\nfeature option=\"Style -combo *Classic /// Modern\"\n"), std::string::npos) << out;
+  // The default of the settings file is marked (Classic unless the tests run on Modern).
+  const bool modernDefault = KelvoProcess::searchChoice().style == "Modern";
+  EXPECT_NE(out.find(modernDefault ? "\nfeature option=\"Style -combo Classic /// *Modern\"\n"
+                                   : "\nfeature option=\"Style -combo *Classic /// Modern\"\n"),
+            std::string::npos)
+      << out;
   Board b;
   ASSERT_TRUE(loadFen(b, fen));
   Move m;

@@ -174,10 +174,14 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   t.evaluator.computeGameStage(t.board);
 
   DebugLog("Think", format("Modern search: table %d MB, %d threads", table_->megabytes(), threads_), "\n");
+  DebugLog("Think", format("GameStage: %d", t.evaluator.gameStage), "\n");
   SharedSearch& shared = *shared_;
   shared.stop.store(false);
   shared.helperNodes.store(0);
+  shared.mainNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
+  // Several threads reach a node limit together: they count in smaller steps.
+  shared.countMask = shared.nodeLimit > 0 && threads_ > 1 ? SharedSearch::FineCountMask : SharedSearch::CountMask;
   shared.exactTime = t.searchLimit.exactTime;
   shared.searchMoves = t.searchMoves;
   if (!scratch_) scratch_ = std::make_unique<Board>();

@@ -26,8 +26,13 @@ void collectGameKeys(const Board& root, Board& scratch, GameKeys& game);
 // What the workers of one search share besides the table.
 struct SharedSearch {
   std::atomic<bool> stop{false};
-  // Nodes of the helpers, published every few hundred nodes.
+  // Nodes of the helpers and of the main worker, published every
+  // countMask + 1 nodes (the main worker's only under a node limit).
   std::atomic<int64_t> helperNodes{0};
+  std::atomic<int64_t> mainNodes{0};
+  static constexpr int64_t CountMask = 1023;
+  static constexpr int64_t FineCountMask = 63;  // several threads under a node limit
+  int64_t countMask = CountMask;
   int64_t nodeLimit = 0;  // 0: none
   bool exactTime = false;
   RootMoves searchMoves;  // the root moves searched; none: all
