@@ -34,9 +34,15 @@ int modernToGameScore(int score) {
 
 // A helper: its own board, evaluator and worker, and a thread that waits for
 // a search, deepens on its copy of the root until told to stop, and waits again.
+// Its board holds the root position without the game record (the game's keys
+// come with the search) and its evaluator a small table: a helper adds well
+// under a megabyte to the memory in use.
 class HelperThread {
  public:
-  explicit HelperThread(int id) : id_(id), worker_(board_, evaluator_, nullptr), thread_([this] { run(); }) {}
+  static constexpr int EvalCacheBits = 12;
+
+  explicit HelperThread(int id)
+      : id_(id), evaluator_(EvalCacheBits), worker_(board_, evaluator_, nullptr), thread_([this] { run(); }) {}
 
   ~HelperThread() {
     {
@@ -51,7 +57,9 @@ class HelperThread {
   // main one was before it (the root evaluations set the game stage).
   void start(const Board& root, PositionTable& table, SharedSearch& shared, const GameKeys& game, int maxDepth) {
     std::lock_guard<std::mutex> lock(mutex_);
-    copyBoard(board_, root);
+    static_cast<Position&>(board_) = root;
+    board_.roundTripsExact = root.roundTripsExact;
+    board_.gameRecordCount = board_.repeatListCount = 0;
     evaluator_.evaluate(board_, Complete);
     evaluator_.evaluate(board_, Medium);
     evaluator_.evaluate(board_, Fast);

@@ -101,7 +101,12 @@ class Worker {
   // The first index of keys_ a position at ply p may repeat (after the last
   // irreversible move or null move before it).
   int repetitionFloor_[MaxPly + 2] = {};
-  ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  // The move lists and the principal variations by ply are not cleared when
+  // the worker is built: each entry is written before it is read, and the
+  // pages of plies a search never reaches stay unused (a helper costs little).
+  union {
+    ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  };
   // Ordering: two quiet moves per ply that cut off last, the answer to each
   // move (by its squares) that cut off, and the quiet moves' history by side
   // and squares.
@@ -110,7 +115,9 @@ class Worker {
   int history_[2][64][64] = {};
   Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
   int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
-  Move pv_[MaxPly + 1][MaxPly + 1];
+  union {
+    Move pv_[MaxPly + 1][MaxPly + 1];
+  };
   int pvLength_[MaxPly + 1] = {};
 };
 
