@@ -193,7 +193,8 @@ void Worker::checkup() {
     if (t.stats.Nodes >= shared_->nodeLimit && t.rootHasMove()) t.searcher.stopSearch = true;
   }
   if ((nodes_ & ClockMask) == 0 && t.thinkElapsed() >= t.searcher.allocatedTime) t.searcher.stopSearch = true;
-  if (t.searcher.stopSearch) stopped_ = true;
+  // A helper that completed the deepest iteration asked for stops the main worker too.
+  if (t.searcher.stopSearch || shared_->stop.load(std::memory_order_relaxed)) stopped_ = true;
 }
 
 void Worker::pollCommands() {
