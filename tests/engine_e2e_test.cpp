@@ -154,7 +154,9 @@ TEST(EngineEndToEnd, AnalysisRunsUntilExitAndOncePerPosition) {
 
 // The engine plays Black and ponders after its first move; returns the expected reply.
 std::string startPondering(KelvoProcess& k) {
-  sendAll(k, {"xboard", "new", "hard", "time 1000", "otim 1000", "e2e4"});
+  // Thirty seconds leave the first move a budget that reaches a reply to ponder on
+  // also on four threads under ThreadSanitizer.
+  sendAll(k, {"xboard", "new", "hard", "time 3000", "otim 3000", "e2e4"});
   if (!k.readUntil("Score: ", Timeout)) return "";
   const size_t from = k.output().size();
   k.send("hint");
