@@ -147,7 +147,7 @@ TEST(EngineControl, AnalysisFollowsEveryChangeOfThePosition) {
   sendAll(k, {"exit", "force", "go"});  // the same rook ending played
   ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   const std::string log = quit(k);
-  EXPECT_EQ(count(log, "Think: HashCleaned"), 5u) << log;
+  EXPECT_EQ(count(log, "Think: GameStage: "), 5u) << log;
   // The ending's stage in analysis is the one its play uses.
   const size_t last = log.rfind("Think: GameStage: ");
   const size_t before = log.rfind("Think: GameStage: ", last - 1);
@@ -238,8 +238,9 @@ TEST(EngineControl, ClockInputAtItsLimitsStillGetsAMove) {
     sendAll(k, {"xboard", "new", "force"});
     sendAll(k, session);
     k.send("go");
-    sleepMs(1000);
-    k.send("?");  // the huge clocks would think for a long time
+    // Once the search runs (a "?" before it is ignored), the huge clocks would think for a long time.
+    ASSERT_TRUE(k.readUntil("\n 1 ", Timeout)) << session[0] << "\n" << k.output();
+    k.send("?");
     ASSERT_TRUE(k.readUntil("move ", Timeout)) << session[0] << "\n" << k.output();
     quit(k);
   }

@@ -126,7 +126,7 @@ TEST(EngineEndToEnd, AbortingCommandEndsTheSearchUnplayedAndIsHandledNext) {
     const size_t abort = log.find("Heartbeat: ABORT");
     ASSERT_NE(abort, std::string::npos) << log;
     EXPECT_NE(log.find(c.reply, abort), std::string::npos) << log;
-    EXPECT_EQ(count(log, "Think: HashCleaned"), 1u) << c.command << ": no new search\n" << log;
+    EXPECT_EQ(count(log, "Think: GameStage: "), 1u) << c.command << ": no new search\n" << log;
   }
 }
 
@@ -144,17 +144,19 @@ TEST(EngineEndToEnd, AnalysisRunsUntilExitAndOncePerPosition) {
   quit(k);
   // The first analysis, none after "exit" and "analyze" on the same position, one after the move.
   const std::string log = k.debugLog();
-  EXPECT_EQ(count(log, "Think: HashCleaned"), 2u) << log;
+  EXPECT_EQ(count(log, "Think: GameStage: "), 2u) << log;
   const size_t again = log.find("Command: Analysis mode entered", log.find("Command: Analysis mode exited"));
   ASSERT_NE(again, std::string::npos) << log;
-  EXPECT_GT(log.find("Think: HashCleaned", log.find("Think: HashCleaned") + 1), log.find("Main-in: a2a3"))
+  EXPECT_GT(log.find("Think: GameStage: ", log.find("Think: GameStage: ") + 1), log.find("Main-in: a2a3"))
       << "second analysis only after the move\n" << log;
   EXPECT_EQ(k.output().find("\nmove "), std::string::npos) << "analysis plays no move\n" << k.output();
 }
 
 // The engine plays Black and ponders after its first move; returns the expected reply.
 std::string startPondering(KelvoProcess& k) {
-  sendAll(k, {"xboard", "new", "hard", "time 1000", "otim 1000", "e2e4"});
+  // Thirty seconds leave the first move a budget that reaches a reply to ponder on
+  // also on four threads under ThreadSanitizer.
+  sendAll(k, {"xboard", "new", "hard", "time 3000", "otim 3000", "e2e4"});
   if (!k.readUntil("Score: ", Timeout)) return "";
   const size_t from = k.output().size();
   k.send("hint");
@@ -179,7 +181,7 @@ TEST(EngineEndToEnd, PonderHitPlaysTheSearchedMove) {
   const size_t hit = log.find("YES!!! GOOD PONDERING CHOICE!");
   ASSERT_NE(hit, std::string::npos) << log;
   EXPECT_GT(log.find("ABORT PONDERING"), hit) << log;  // only the last ponder search, ended by quit
-  EXPECT_EQ(log.substr(hit, log.find("Engine: move ", hit) - hit).find("HashCleaned"), std::string::npos)
+  EXPECT_EQ(log.substr(hit, log.find("Engine: move ", hit) - hit).find("Think: GameStage: "), std::string::npos)
       << "the ponder search became the move's search\n" << log;
 }
 

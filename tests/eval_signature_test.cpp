@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -180,4 +181,25 @@ TEST(EvalSignature, SearchTableActsLikeAFreshEvaluation) {
   searchThread.evaluator.gameStage = savedStage;
   resetBoard(board);
   EXPECT_GT(checked, 10000);
+}
+
+// A table of one entry, or of eight (a helper thread's is small too), serves
+// as the full one does: positions sharing an entry never take each other's value.
+TEST(EvalSignature, SmallSearchTableActsLikeAFreshEvaluation) {
+  ASSERT_TRUE(loadFen(board, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"));
+  for (int bits : {0, 3}) {
+    auto small = std::make_unique<Evaluator>(bits);
+    small->evaluate(board, Complete);
+    small->computeGameStage(board);
+    testsupport::walkTree(2, [&] {
+      for (int stage = Complete; stage <= Fast; ++stage) {
+        const int fresh = small->evaluate(board, stage);
+        // Stored, then read back.
+        EXPECT_EQ(small->evaluateInSearch(board, stage), fresh) << boardToFen(board) << " stage " << stage;
+        EXPECT_EQ(small->evaluateInSearch(board, stage), fresh) << boardToFen(board) << " stage " << stage;
+      }
+      return true;
+    });
+  }
+  resetBoard(board);
 }

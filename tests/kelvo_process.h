@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -224,16 +225,26 @@ class KelvoProcess {
   }
 
   // KELVO_TEST_SEARCH="Style Threads" (e.g. "Modern 4") appends a Search
-  // section to every settings file, so that the executable's tests can be run
-  // on another search (under ThreadSanitizer, say); texts and node counts of
-  // the classic search then differ, so only the sanitizer's verdict counts.
-  static std::string searchOverride() {
+  // section to every settings file, so that the executable's tests run on
+  // another search (under ThreadSanitizer, say). A test that pins the classic
+  // search's texts or node counts asks searchChoice() which search it faces.
+  struct SearchChoice {
+    std::string style;  // empty: no override, the settings file's own
+    int threads = 1;
+  };
+  static SearchChoice searchChoice() {
+    SearchChoice choice;
     const char* chosen = std::getenv("KELVO_TEST_SEARCH");
-    if (chosen == nullptr) return "";
+    if (chosen == nullptr) return choice;
     std::istringstream words(chosen);
-    std::string style, threads;
-    words >> style >> threads;
-    return "\n[Search]\nStyle=" + style + "\nThreads=" + (threads.empty() ? "1" : threads) + "\n";
+    words >> choice.style >> choice.threads;
+    choice.threads = std::max(choice.threads, 1);
+    return choice;
+  }
+  static std::string searchOverride() {
+    const SearchChoice choice = searchChoice();
+    if (choice.style.empty()) return "";
+    return "\n[Search]\nStyle=" + choice.style + "\nThreads=" + std::to_string(choice.threads) + "\n";
   }
 
   // The value of DebugFile= in an ini text ("" when none).

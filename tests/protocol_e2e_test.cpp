@@ -240,7 +240,7 @@ TEST(XboardProtocol, NoThinkingLineOfTheOldPositionAfterAMove) {
   const std::string log = k.debugLog();
   int aborts = 0;
   for (size_t at = log.find("Heartbeat: ABORT"); at != std::string::npos; at = log.find("Heartbeat: ABORT", at + 1)) {
-    const size_t next = log.find("Think: HashCleaned", at);
+    const size_t next = log.find("Think: GameStage: ", at);
     const std::string between = log.substr(at, next == std::string::npos ? std::string::npos : next - at);
     EXPECT_EQ(between.find("Think: <"), std::string::npos) << between;
     ++aborts;

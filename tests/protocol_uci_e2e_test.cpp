@@ -740,6 +740,8 @@ TEST(UciMode, GoDepthMatchesXboardAnalysis) {
     const std::vector<std::string> w = wordsOf(xb);
     ASSERT_GE(w.size(), 5u) << x.output();
 
+    // Threads searching beside each other make the tree differ from one search to the next.
+    if (KelvoProcess::searchChoice().threads > 1) continue;
     EXPECT_EQ(field(uci, "nodes"), w[3]) << fen << "\n" << uci << "\n" << xb;
     EXPECT_EQ(field(uci, "score"), "cp " + w[1]) << fen << "\n" << uci << "\n" << xb;
     EXPECT_EQ(pvOf(uci), std::vector<std::string>(w.begin() + 4, w.end())) << fen << "\n" << uci << "\n" << xb;

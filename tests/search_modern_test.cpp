@@ -62,17 +62,23 @@ TEST(SearchModern, FindsMates) {
       {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 22, 0},               // queen and king against king
       {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", 4, -1},                // mated next move
   };
-  for (const Case& c : cases) {
-    ModernFixture f;
-    ASSERT_TRUE(loadFen(f.thread->board, c.fen)) << c.fen;
-    const SearchResult r = f.searchGame(f.thread->board, c.depth);
-    const int moves = movesToMate(r.score);
-    if (c.moves == 0)
-      EXPECT_GT(moves, 0) << c.fen << " score " << r.score;
-    else
-      EXPECT_EQ(moves, c.moves) << c.fen << " score " << r.score;
-    EXPECT_TRUE(isLegalMove(f.thread->board, r.move)) << c.fen;
-  }
+  // On one thread, and on four, where a helper may complete the last iteration.
+  // The long mate only on one: on four its tree varies from run to run, and
+  // under ThreadSanitizer a large one takes minutes.
+  for (int threads : {1, 4})
+    for (const Case& c : cases) {
+      if (threads > 1 && c.depth > 6) continue;
+      ModernFixture f;
+      f.search.setThreads(threads);
+      ASSERT_TRUE(loadFen(f.thread->board, c.fen)) << c.fen;
+      const SearchResult r = f.searchGame(f.thread->board, c.depth);
+      const int moves = movesToMate(r.score);
+      if (c.moves == 0)
+        EXPECT_GT(moves, 0) << c.fen << " score " << r.score << " threads " << threads;
+      else
+        EXPECT_EQ(moves, c.moves) << c.fen << " score " << r.score << " threads " << threads;
+      EXPECT_TRUE(isLegalMove(f.thread->board, r.move)) << c.fen << " threads " << threads;
+    }
 }
 
 TEST(SearchModern, DrawsByMaterialFiftyMovesAndRepetition) {
@@ -117,6 +123,19 @@ TEST(SearchModern, HelperThreadsSearchBesideTheMainOne) {
     const SearchResult r = f.searchGame(f.thread->board, 9);
     EXPECT_TRUE(isLegalMove(f.thread->board, r.move));
     EXPECT_GT(f.thread->stats.Nodes, 0) << "round " << round;
+    // The depth asked for is reached, by the main worker or a helper, and its
+    // line, the result's move first, is played from the root.
+    const Searcher& s = f.thread->searcher;
+    EXPECT_EQ(s.iterationDepth, 9) << "round " << round;
+    ASSERT_GT(s.pvLength[0], 0);
+    EXPECT_EQ(s.pv[0][0].move.raw(), r.move.raw());
+    Board line;
+    copyBoard(line, f.thread->board);
+    for (int k = 0; k < s.pvLength[0]; ++k) {
+      UndoRecord undo;
+      ASSERT_TRUE(isLegalMove(line, s.pv[0][k].move) && makeMove(line, s.pv[0][k].move, undo))
+          << "round " << round << " move " << k;
+    }
   }
 }
 
@@ -202,7 +221,12 @@ TEST(SearchModern, XboardOptionsAndAMove) {
   ASSERT_TRUE(k.readUntil("move ", Timeout)) << k.output();
   ASSERT_TRUE(k.readUntil("\n", Timeout, k.output().find("move "))) << k.output();
   const std::string out = k.output();
-  EXPECT_NE(out.find("\nfeature option=\"Style -combo *Classic /// Modern\"\n"), std::string::npos) << out;
+  // The default of the settings file is marked (Classic unless the tests run on Modern).
+  const bool modernDefault = KelvoProcess::searchChoice().style == "Modern";
+  EXPECT_NE(out.find(modernDefault ? "\nfeature option=\"Style -combo Classic /// *Modern\"\n"
+                                   : "\nfeature option=\"Style -combo *Classic /// Modern\"\n"),
+            std::string::npos)
+      << out;
   Board b;
   ASSERT_TRUE(loadFen(b, fen));
   Move m;

@@ -25,6 +25,7 @@ search finished first, none that the command stopped it.
   tools/soak.py --engine build-asan/kelvo --seed 1 --sessions 300 --jobs 2
   tools/soak.py --minutes 20 --jobs 8 --max-steps 200
   tools/soak.py --replay soak-out/s1-17.txt      (re-send a transcript's input)
+  tools/soak.py --engine build-tsan/kelvo --search "Modern 4"   (another search)
 
 Faulty sessions leave their transcript in --out (default soak-out); the exit
 code is 1 when any fault was seen.
@@ -37,8 +38,10 @@ import os
 import queue
 import random
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -1529,6 +1532,41 @@ def worker(task):
     return run_session(engine, seed, index, args)
 
 
+def engine_on_search(engine, search):
+    """A folder of its own for the engine (a link to the executable, its book, its
+    settings file with a Search section for the search "STYLE [THREADS]" appended)
+    and the executable's path in it."""
+    words = search.split()
+    if not words or len(words) > 2 or (len(words) == 2 and not words[1].isdigit()):
+        raise ValueError(f"--search wants STYLE [THREADS], not {search!r}")
+    folder = tempfile.mkdtemp(prefix="kelvo-soak-")
+    source, name = os.path.split(engine)
+    target = os.path.join(folder, name)
+    try:
+        os.link(engine, target)
+    except OSError:
+        shutil.copy2(engine, target)
+    book = os.path.join(source, "kelvo.book")
+    if os.path.exists(book):
+        shutil.copy2(book, folder)
+    ini = os.path.join(source, name + ".ini")
+    lines = open(ini).read().splitlines() if os.path.exists(ini) else []
+    # The first value of a key counts: the file's own Style and Threads go.
+    kept, section = [], ""
+    for line in lines:
+        text = line.strip()
+        if text.startswith("["):
+            section = text[1:].split("]")[0].strip().lower()
+        elif section == "search" and text.split("=")[0].strip().lower() in ("style", "threads"):
+            continue
+        kept.append(line)
+    threads = words[1] if len(words) == 2 else "1"
+    kept += ["", "[Search]", f"Style={words[0]}", f"Threads={threads}"]
+    with open(os.path.join(folder, name + ".ini"), "w") as f:
+        f.write("\n".join(kept) + "\n")
+    return folder, target
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--engine", default="build-asan/kelvo")
@@ -1545,11 +1583,26 @@ def main():
     ap.add_argument("--impossible", type=float, default=0.05, help="share of edit steps that break the position")
     ap.add_argument("--long-games", type=float, default=0.0, help="weight of the 255-ply shuffle among idle steps")
     ap.add_argument("--replay", help="re-send the input lines of a transcript (one session)")
+    ap.add_argument("--search", metavar="'STYLE [THREADS]'",
+                    help='the search the engine runs, e.g. "Modern 4" (default: its settings file\'s)')
     ap.add_argument("--quiet", action="store_true")
     args = ap.parse_args()
     engine = os.path.abspath(args.engine)
     if not os.access(engine, os.X_OK):
         ap.error(f"no executable at {engine}")
+    if args.search is None:
+        return soak(engine, args)
+    try:
+        folder, linked = engine_on_search(engine, args.search)
+    except ValueError as e:
+        ap.error(str(e))
+    try:
+        return soak(linked, args)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def soak(engine, args):
     args.replay_lines = None
     if args.replay:
         with open(args.replay) as f:

@@ -1,5 +1,6 @@
 // Evaluation driver: combines the weighted terms, normalises the sum and
 // turns it to the side to move; the game-stage rule.
+#include <algorithm>
 #include <cstdint>
 
 #include "board/board.h"
@@ -21,7 +22,10 @@ EvalTerms initialTerms() {
 
 }  // namespace
 
-Evaluator::Evaluator() : evalTerms(initialTerms()) {}
+Evaluator::Evaluator(int cacheBits)
+    : evalTerms(initialTerms()), cacheMask((uint64_t{1} << std::clamp(cacheBits, 0, EvalCacheBits)) - 1) {
+  std::fill(cache, cache + cacheMask + 1, EvalCacheEntry{});
+}
 
 namespace {
 

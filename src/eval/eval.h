@@ -139,7 +139,9 @@ int materialRatioValue(int whiteTotal, int blackTotal);
 // term tables of the latest pass stay readable (tests, the bench tools).
 class Evaluator {
  public:
-  Evaluator();
+  // The table of evaluations holds 2^cacheBits entries (at most
+  // EvalCacheBits); the rest of it is never touched.
+  explicit Evaluator(int cacheBits = EvalCacheBits);
 
   int evaluate(const Board& board, int stage);
   // evaluate, noting the result in record.
@@ -218,7 +220,8 @@ class Evaluator {
   bool positionKey(const Board& board, int stage, uint64_t& key) const;
   void countRepeat(const Board& board, int stage);
 
-  EvalCacheEntry cache[uint64_t{1} << EvalCacheBits] = {};
+  uint64_t cacheMask;  // of the entries in use, from the first
+  EvalCacheEntry cache[uint64_t{1} << EvalCacheBits];  // cleared as far as in use
   uint32_t settingsSeen = 0;  // the settings generation the table was filled under
   uint64_t generation = 1;
   uint64_t generationSalt = 0;  // of the generation, mixed into every key

@@ -8,9 +8,6 @@
 
 namespace {
 
-// 131072 entries of 16 bytes: 2 MB.
-constexpr uint64_t CacheMask = (uint64_t{1} << EvalCacheBits) - 1;
-
 constexpr uint64_t mix64(uint64_t x) {
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -65,7 +62,7 @@ EvalProbe Evaluator::prefetchEvaluation(const Board& board, int stage) {
   probe.stage = stage;
   // A Fast evaluation costs less than a look-up that misses the cache.
   probe.usable = stage != Fast && positionKey(board, stage, probe.key);
-  if (probe.usable) __builtin_prefetch(&cache[probe.key & CacheMask]);
+  if (probe.usable) __builtin_prefetch(&cache[probe.key & cacheMask]);
   return probe;
 }
 
@@ -73,7 +70,7 @@ int Evaluator::evaluateInSearch(const Board& board, const EvalProbe& probe) {
   // A capture that a take-back cannot undo may leave pieces off the lists,
   // which the key does not see.
   if (!probe.usable || !makeTakeBackRestores(board)) return evaluate(board, probe.stage);
-  EvalCacheEntry& e = cache[probe.key & CacheMask];
+  EvalCacheEntry& e = cache[probe.key & cacheMask];
   if (e.key == probe.key) {
     countRepeat(board, probe.stage);
     return e.value;

@@ -32,11 +32,33 @@ int modernToGameScore(int score) {
   return std::clamp(score, -MaxGameEvaluation, MaxGameEvaluation);
 }
 
+namespace {
+
+// Whether helper id (1 on) leaves out the iteration of this depth: the helpers
+// spread over the depths, the first two searching every other one (the even,
+// the odd), the next four two in four, the next six three in six, and so on,
+// each from a different phase. The main worker searches every depth.
+bool skipsDepth(int id, int depth) {
+  static constexpr int Run[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+  static constexpr int Phase[] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+  constexpr int Patterns = sizeof Run / sizeof Run[0];
+  const int k = (id - 1) % Patterns;
+  return (depth + Phase[k]) / Run[k] % 2 != 0;
+}
+
+}  // namespace
+
 // A helper: its own board, evaluator and worker, and a thread that waits for
 // a search, deepens on its copy of the root until told to stop, and waits again.
+// Its board holds the root position without the game record (the game's keys
+// come with the search) and its evaluator a small table: a helper adds well
+// under a megabyte to the memory in use.
 class HelperThread {
  public:
-  explicit HelperThread(int id) : id_(id), worker_(board_, evaluator_, nullptr), thread_([this] { run(); }) {}
+  static constexpr int EvalCacheBits = 12;
+
+  explicit HelperThread(int id)
+      : id_(id), evaluator_(EvalCacheBits), worker_(board_, evaluator_, nullptr), thread_([this] { run(); }) {}
 
   ~HelperThread() {
     {
@@ -51,12 +73,15 @@ class HelperThread {
   // main one was before it (the root evaluations set the game stage).
   void start(const Board& root, PositionTable& table, SharedSearch& shared, const GameKeys& game, int maxDepth) {
     std::lock_guard<std::mutex> lock(mutex_);
-    copyBoard(board_, root);
+    static_cast<Position&>(board_) = root;
+    board_.roundTripsExact = root.roundTripsExact;
+    board_.gameRecordCount = board_.repeatListCount = 0;
     evaluator_.evaluate(board_, Complete);
     evaluator_.evaluate(board_, Medium);
     evaluator_.evaluate(board_, Fast);
     evaluator_.computeGameStage(board_);
     worker_.prepare(table, shared, game);
+    shared_ = &shared;
     maxDepth_ = maxDepth;
     running_ = true;
     wake_.notify_all();
@@ -75,11 +100,14 @@ class HelperThread {
       wake_.wait(lock, [this] { return quit_ || running_; });
       if (quit_) return;
       lock.unlock();
-      // Odd helpers start a ply deeper, so that the threads spread over depths.
       int score = 0;
-      for (int depth = 1 + (id_ & 1); depth <= maxDepth_; ++depth) {
+      for (int depth = 1; depth <= maxDepth_; ++depth) {
+        if (skipsDepth(id_, depth)) continue;
         score = worker_.searchIteration(depth, score);
         if (worker_.stopped()) break;
+        shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength());
+        // The deepest iteration asked for is done: every thread may stop.
+        if (depth == maxDepth_) shared_->stop.store(true, std::memory_order_relaxed);
       }
       lock.lock();
       running_ = false;
@@ -91,6 +119,7 @@ class HelperThread {
   Board board_;
   Evaluator evaluator_;
   Worker worker_;
+  SharedSearch* shared_ = nullptr;
   int maxDepth_ = 1;
   bool running_ = false;
   bool quit_ = false;
@@ -140,9 +169,9 @@ void ModernSearch::fitHelpers(int count) {
 
 namespace {
 
-void publishRootLine(SearchThread& t, const Worker& w, int gameScore) {
-  const int length = std::min(w.rootLineLength(), MaxPly);
-  for (int k = 0; k < length; ++k) t.searcher.pv[0][k] = PvEntry{w.rootLine()[k], gameScore};
+void publishRootLine(SearchThread& t, const Move* line, int length, int gameScore) {
+  length = std::min(length, MaxPly);
+  for (int k = 0; k < length; ++k) t.searcher.pv[0][k] = PvEntry{line[k], gameScore};
   t.searcher.pvLength[0] = length;
 }
 
@@ -175,7 +204,7 @@ bool searchLines(SearchThread& t, Worker& w, int depth, int& score, int hashfull
     if (w.stopped() && (k > 0 || w.rootLineLength() == 0)) break;
     if (w.stopped()) value = w.rootScore();
     const int gameScore = modernToGameScore(value);
-    publishRootLine(t, w, gameScore);
+    publishRootLine(t, w.rootLine(), w.rootLineLength(), gameScore);
     found.add(s.pv[0], s.pvLength[0], gameScore, value, depth, w.selDepth());
     t.excludedMoves.moves[t.excludedMoves.count++] = w.rootLine()[0];
     if (w.stopped()) break;
@@ -231,10 +260,15 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   t.evaluator.computeGameStage(t.board);
 
   DebugLog("Think", format("Modern search: table %d MB, %d threads", table_->megabytes(), threads_), "\n");
+  DebugLog("Think", format("GameStage: %d", t.evaluator.gameStage), "\n");
   SharedSearch& shared = *shared_;
   shared.stop.store(false);
+  shared.completed.depth = 0;
   shared.helperNodes.store(0);
+  shared.mainNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
+  // Several threads reach a node limit together: they count in smaller steps.
+  shared.countMask = shared.nodeLimit > 0 && threads_ > 1 ? SharedSearch::FineCountMask : SharedSearch::CountMask;
   shared.exactTime = t.searchLimit.exactTime;
   shared.searchMoves = t.searchMoves;
   if (!scratch_) scratch_ = std::make_unique<Board>();
@@ -245,6 +279,17 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   fitHelpers(threads_ - 1);
   for (auto& helper : helpers_) helper->start(t.board, *table_, shared, *gameKeys_, maxDepth);
 
+  // The line of an iteration, with the score, becomes the search's result and is printed.
+  auto report = [&](int depth, const Move* line, int length, int gameScore) {
+    s.iterationDepth = depth;
+    publishRootLine(t, line, length, gameScore);
+    s.lastScore = gameScore;
+    for (int k = 0; k < s.pvLength[0]; ++k) s.prevPv[k] = s.pv[0][k];
+    s.prevPvLength = s.pvLength[0];
+    s.rootMovesLeft = 0;
+    s.hashfull = table_->hashfull();
+    if (t.PostMode) t.PrintThinking(true);
+  };
   int score = 0;
   for (int depth = 1; depth <= maxDepth; ++depth) {
     s.iterationDepth = depth;
@@ -265,19 +310,19 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     if (!w.stopped()) w.pollCommands();
     if (t.searchAborted) break;
     const int gameScore = modernToGameScore(w.stopped() ? w.rootScore() : score);
-    publishRootLine(t, w, gameScore);
-    s.lastScore = gameScore;
-    for (int k = 0; k < s.pvLength[0]; ++k) s.prevPv[k] = s.pv[0][k];
-    s.prevPvLength = s.pvLength[0];
-    s.rootMovesLeft = 0;
-    s.hashfull = table_->hashfull();
-    if (t.PostMode) t.PrintThinking(true);
+    report(depth, w.rootLine(), w.rootLineLength(), gameScore);
     if (w.stopped()) break;
     if (enoughIterations(t, score, gameScore, depth)) break;
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
+  // A helper's iteration deeper than the main worker's last one is the
+  // search's result (the deepest iteration asked for, say, which stops the
+  // main worker too).
   t.stats.Nodes = w.nodes() + shared.helperNodes.load();
+  CompletedIteration deeper;
+  if (!t.searchAborted && shared.takeDeeper(s.iterationDepth, deeper))
+    report(deeper.depth, deeper.line, deeper.length, modernToGameScore(deeper.score));
   if (s.pvLength[0] == 0) {
     Move legal = t.searchMoves.moves[0];
     if (t.searchMoves.count > 0 || firstLegalMove(t.board, legal)) {

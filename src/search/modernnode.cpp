@@ -173,21 +173,30 @@ bool Worker::enter(int ply) {
 }
 
 // Every node: the stop flag; the main worker also every heartbeatMask + 1
-// nodes the commands, and every ClockMask + 1 the clock and the node limit.
+// nodes the commands, and every ClockMask + 1 the clock. Every
+// countMask + 1 nodes the workers publish their nodes and look at the node
+// limit: a helper stops itself at it, the main worker once it has a root move.
 void Worker::checkup() {
+  const int64_t countMask = shared_->countMask;
   if (!owner_) {
-    if ((nodes_ & ClockMask) == 0) shared_->helperNodes.fetch_add(ClockMask + 1, std::memory_order_relaxed);
+    if ((nodes_ & countMask) == 0) {
+      const int64_t helpers = shared_->helperNodes.fetch_add(countMask + 1, std::memory_order_relaxed) + countMask + 1;
+      if (shared_->nodeLimit > 0 && helpers + shared_->mainNodes.load(std::memory_order_relaxed) >= shared_->nodeLimit)
+        stopped_ = true;
+    }
     if (shared_->stop.load(std::memory_order_relaxed)) stopped_ = true;
     return;
   }
   SearchThread& t = *owner_;
   t.stats.Nodes = nodes_ + shared_->helperNodes.load(std::memory_order_relaxed);
   if ((nodes_ & t.heartbeatMask) == 0) pollCommands();
-  if ((nodes_ & ClockMask) == 0) {
-    const bool overNodes = shared_->nodeLimit > 0 && t.stats.Nodes >= shared_->nodeLimit;
-    if (t.thinkElapsed() >= t.searcher.allocatedTime || (overNodes && t.rootHasMove())) t.searcher.stopSearch = true;
+  if ((nodes_ & countMask) == 0 && shared_->nodeLimit > 0) {
+    shared_->mainNodes.store(nodes_, std::memory_order_relaxed);
+    if (t.stats.Nodes >= shared_->nodeLimit && t.rootHasMove()) t.searcher.stopSearch = true;
   }
-  if (t.searcher.stopSearch) stopped_ = true;
+  if ((nodes_ & ClockMask) == 0 && t.thinkElapsed() >= t.searcher.allocatedTime) t.searcher.stopSearch = true;
+  // A helper that completed the deepest iteration asked for stops the main worker too.
+  if (t.searcher.stopSearch || shared_->stop.load(std::memory_order_relaxed)) stopped_ = true;
 }
 
 void Worker::pollCommands() {

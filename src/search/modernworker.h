@@ -3,9 +3,11 @@
 // they share the position table and the stop flag.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "board/board.h"
 #include "board/see.h"
@@ -23,11 +25,45 @@ struct GameKeys {
 // Fills game from root's game record, loading each position on scratch.
 void collectGameKeys(const Board& root, Board& scratch, GameKeys& game);
 
-// What the workers of one search share besides the table.
+// An iteration a helper searched to its end: depth, score and line.
+struct CompletedIteration {
+  int depth = 0;
+  int score = 0;
+  int length = 0;
+  Move line[MaxPly + 1];
+};
+
+// What the workers of one search share besides the table. The stop flag,
+// read at every node, keeps a cache line of its own; the node counts,
+// written every few hundred nodes, another.
 struct SharedSearch {
-  std::atomic<bool> stop{false};
-  // Nodes of the helpers, published every few hundred nodes.
-  std::atomic<int64_t> helperNodes{0};
+  alignas(64) std::atomic<bool> stop{false};
+  // Nodes of the helpers and of the main worker, published every
+  // countMask + 1 nodes (the main worker's only under a node limit).
+  alignas(64) std::atomic<int64_t> helperNodes{0};
+  std::atomic<int64_t> mainNodes{0};
+  alignas(64) std::mutex completedLock;
+  CompletedIteration completed;  // the deepest of this search (depth 0: none yet)
+
+  // A helper's completed iteration, kept when deeper than any before.
+  void offerCompleted(int depth, int score, const Move* line, int length) {
+    std::lock_guard<std::mutex> lock(completedLock);
+    if (depth <= completed.depth || length <= 0) return;
+    completed.depth = depth;
+    completed.score = score;
+    completed.length = std::min(length, MaxPly);
+    std::copy(line, line + completed.length, completed.line);
+  }
+  // The deepest completed iteration into deeper when it is deeper than depth.
+  bool takeDeeper(int depth, CompletedIteration& deeper) {
+    std::lock_guard<std::mutex> lock(completedLock);
+    if (completed.depth <= depth) return false;
+    deeper = completed;
+    return true;
+  }
+  static constexpr int64_t CountMask = 1023;
+  static constexpr int64_t FineCountMask = 63;  // several threads under a node limit
+  int64_t countMask = CountMask;
   int64_t nodeLimit = 0;  // 0: none
   bool exactTime = false;
   RootMoves searchMoves;  // the root moves searched; none: all
@@ -103,7 +139,12 @@ class Worker {
   // The first index of keys_ a position at ply p may repeat (after the last
   // irreversible move or null move before it).
   int repetitionFloor_[MaxPly + 2] = {};
-  ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  // The move lists and the principal variations by ply are not cleared when
+  // the worker is built: each entry is written before it is read, and the
+  // pages of plies a search never reaches stay unused (a helper costs little).
+  union {
+    ScoredMove lists_[MaxPly + 1][MaxMovesPerPosition];
+  };
   // Ordering: two quiet moves per ply that cut off last, the answer to each
   // move (by its squares) that cut off, and the quiet moves' history by side
   // and squares.
@@ -112,7 +153,9 @@ class Worker {
   int history_[2][64][64] = {};
   Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
   int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
-  Move pv_[MaxPly + 1][MaxPly + 1];
+  union {
+    Move pv_[MaxPly + 1][MaxPly + 1];
+  };
   int pvLength_[MaxPly + 1] = {};
 };
 
