@@ -47,7 +47,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 1440322);
+  EXPECT_EQ(total, 517578);
 }
 
 TEST(SearchModern, FindsMates) {

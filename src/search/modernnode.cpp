@@ -59,12 +59,15 @@ constexpr int NullEvalCap = 3;
 // Near the horizon: a static evaluation far above beta stands (reverse
 // futility), and quiet moves that cannot lift a static evaluation far below
 // alpha are skipped (futility); the margins per ply in evaluation units.
-// Skipping late quiet moves by their number alone lost games.
+// Late quiet moves are skipped by their number near the horizon, fewer when
+// the evaluation falls.
 constexpr int ReverseFutilityDepth = 8;
 constexpr int ReverseFutilityMargin = 85 * PawnValue / 100;
 constexpr int FutilityDepth = 8;
 constexpr int FutilityBase = 90 * PawnValue / 100;
 constexpr int FutilityPerPly = 95 * PawnValue / 100;
+constexpr int LateMoveDepth = 6;
+constexpr int lateMoveCount(int depth, bool improving) { return improving ? 3 + depth * depth : (3 + depth * depth) / 2; }
 
 // Static exchange: near the horizon moves that lose more than the margin per
 // ply are skipped; the capture search skips losing captures and captures
@@ -386,6 +389,10 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     if (!root && node.best > -ModernMateBound) {
       if (quiet && !checked && depth <= FutilityDepth &&
           staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) {
+        skipQuiets = true;
+        continue;
+      }
+      if (quiet && !checked && depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving)) {
         skipQuiets = true;
         continue;
       }
