@@ -295,6 +295,15 @@ bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
          (hit.bound == UpperBound && score <= alpha);
 }
 
+// A mate found at any depth stays: a win in n is a lower bound and a loss
+// in n an upper bound, whatever a deeper search that prunes differently
+// would find. An entry too shallow for the node still cuts by them.
+bool mateBoundCutsOff(const TableHit& hit, int score, int alpha, int beta) {
+  if (score > ModernMateBound) return (hit.bound & LowerBound) && score >= beta;
+  if (score < -ModernMateBound) return (hit.bound & UpperBound) && score <= alpha;
+  return false;
+}
+
 }  // namespace
 
 int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
@@ -339,7 +348,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   TableHit hit;
   const bool found = table_->probe(key, hit);
   const int tableScore = found ? fromTable(hit.score, ply) : 0;
-  if (found && !pvNode && hit.depth >= depth && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
+  if (found && !pvNode &&
+      (hit.depth >= depth ? cutsOff(hit, tableScore, alpha, beta) : mateBoundCutsOff(hit, tableScore, alpha, beta)))
+    return tableScore;
 
   const bool checked = inCheck(board_, board_.sideToMove);
   const int staticEval = checked ? -ModernInfinite : evaluateNode();
