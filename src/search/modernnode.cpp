@@ -67,7 +67,9 @@ constexpr int FutilityDepth = 8;
 constexpr int FutilityBase = 90 * PawnValue / 100;
 constexpr int FutilityPerPly = 95 * PawnValue / 100;
 constexpr int LateMoveDepth = 6;
-constexpr int lateMoveCount(int depth, bool improving) { return improving ? 3 + depth * depth : (3 + depth * depth) / 2; }
+constexpr int lateMoveCount(int depth, bool improving) {
+  return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
+}
 
 // Static exchange: near the horizon moves that lose more than the margin per
 // ply are skipped; the capture search skips losing captures and captures
@@ -90,6 +92,13 @@ struct ReductionTable {
   }
 };
 const ReductionTable Reductions;
+
+// Singular extension: a table move that holds beta by a margin where every
+// other move, searched to half the depth, falls below it, is searched a ply
+// deeper; when another move holds beta too, the node cuts off.
+constexpr int SingularMinDepth = 7;
+constexpr int SingularTableDepthLag = 3;  // the entry at most this much shallower
+constexpr int SingularMarginPerPly = 2 * PawnValue / 100;
 
 // Aspiration windows: from this depth on, half a window around the last score.
 constexpr int AspirationDepth = 5;
@@ -306,7 +315,10 @@ bool mateBoundCutsOff(const TableHit& hit, int score, int alpha, int beta) {
 
 }  // namespace
 
-int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
+int Worker::searchRoot(int depth, int alpha, int beta) {
+  rootDepth_ = depth;
+  return search(alpha, beta, depth, 0, true);
+}
 
 // From AspirationDepth on, a window around the previous score, widened on
 // the side that fails until the score falls inside.
@@ -330,7 +342,7 @@ int Worker::searchIteration(int depth, int previous) {
   }
 }
 
-int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed) {
+int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed, uint16_t excluded) {
   if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
   if (!enter(ply)) return DrawScore;
   const bool root = ply == 0;
@@ -348,7 +360,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   TableHit hit;
   const bool found = table_->probe(key, hit);
   const int tableScore = found ? fromTable(hit.score, ply) : 0;
-  if (found && !pvNode &&
+  if (found && !pvNode && !excluded &&
       (hit.depth >= depth ? cutsOff(hit, tableScore, alpha, beta) : mateBoundCutsOff(hit, tableScore, alpha, beta)))
     return tableScore;
 
@@ -359,14 +371,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
 
   // Reverse futility: far enough above beta near the horizon, it stands.
-  if (!pvNode && !checked && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
+  if (!pvNode && !checked && !excluded && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
       staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
     return staticEval;
 
   // 2. Null move: passing still holds beta, so a real move would too. Not in
   // check, nor without pieces (zugzwang in pawn endings), nor twice running.
-  if (!pvNode && !checked && nullAllowed && depth >= NullMinDepth && staticEval >= beta && !isMateScore(beta) &&
-      board_.listMaterial[board_.sideToMove] > 0) {
+  if (!pvNode && !checked && nullAllowed && !excluded && depth >= NullMinDepth && staticEval >= beta &&
+      !isMateScore(beta) && board_.listMaterial[board_.sideToMove] > 0) {
     const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((staticEval - beta) / PawnValue, NullEvalCap);
     UndoRecord undo;
     pushKey(ply + 1, keyAfterNullMove(board_, key), true);
@@ -378,7 +390,21 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     if (score >= beta) return isMateScore(score) ? beta : score;
   }
 
-  // 3. The moves, the table move first, then captures by victim and attacker.
+  // 3. Singular extension, tested before this node's moves are generated (the
+  // test searches this ply's moves again).
+  bool extendTableMove = false;
+  if (!root && !excluded && depth >= SingularMinDepth && found && hit.move != 0 && (hit.bound & LowerBound) &&
+      hit.depth >= depth - SingularTableDepthLag && !isMateScore(tableScore) && ply < 2 * rootDepth_) {
+    const int singularBeta = tableScore - SingularMarginPerPly * depth;
+    const int score = search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, false, false, hit.move);
+    if (stopped_) return DrawScore;
+    if (score < singularBeta)
+      extendTableMove = true;
+    else if (singularBeta >= beta)
+      return singularBeta;
+  }
+
+  // 4. The moves, the table move first, then captures by victim and attacker.
   ScoredMove* list = lists_[ply];
   int count = 0;
   generateMoves(board_, list, count);
@@ -394,6 +420,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   bool skipQuiets = false;
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
+    if (samePackedMove(excluded, m)) continue;
     const bool quiet = isQuiet(m);
     if (quiet && skipQuiets) continue;
     // Pruning once a move holds off a mate.
@@ -419,14 +446,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
 
-    // 4. Principal-variation search: the first move with the full window,
+    // 5. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
     // Late quiet moves are searched shallower first (less so in PV nodes,
     // for killers, checks and moves with a good history), and again at full
     // depth when they beat alpha. Checks are not searched deeper: that lost
     // games, also for checks that lose no material.
     const bool givesCheck = inCheck(board_, board_.sideToMove);
-    const int newDepth = depth - 1;
+    const int newDepth = depth - 1 + (extendTableMove && samePackedMove(hit.move, m));
     const int a = node.alpha;
     int score;
     if (legal == 1) {
@@ -457,8 +484,8 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     }
     if (quiet && quietCount < QuietsKept) quiets[quietCount++] = m;
   }
-  if (legal == 0) return checked ? matedIn(ply) : DrawScore;
-  table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
+  if (legal == 0) return excluded ? alpha : checked ? matedIn(ply) : DrawScore;
+  if (!excluded) table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
   return node.best;
 }
 

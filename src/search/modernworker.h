@@ -62,7 +62,9 @@ class Worker {
   Evaluator& evaluator() { return evaluator_; }
 
  private:
-  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true);
+  // excluded: a move (packed) left out, for the test of whether the table
+  // move alone holds the node; such a search stores nothing.
+  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true, uint16_t excluded = 0);
   int quiesce(int alpha, int beta, int ply, bool pvNode);
   int evaluateNode();
   bool isDraw(int ply) const;
@@ -88,6 +90,7 @@ class Worker {
   bool stopped_ = false;
   int rootMoveCount_ = 0;
   int rootScore_ = 0;
+  int rootDepth_ = 0;  // of the iteration
 
   // Keys of the game's positions since its last irreversible move, then the
   // root's and the path's: the key of ply p is keys_[keyBase_ + p].
