@@ -34,12 +34,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> wordsOf(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
-}
+using testsupport::wordsOf;
 
 // Everything from the first "id name" on, line by line.
 std::vector<std::string> uciLines(const std::string& output) {
@@ -568,6 +563,36 @@ TEST(UciMode, BadInputIsRefusedAndTheLastGoodPositionKept) {
   EXPECT_TRUE(legalIn("", {"e2e4"}, wordsOf(best)[1])) << best;
   EXPECT_EQ(s.quit(), 0);
   for (const std::string& line : uciLines(s.k.output())) EXPECT_TRUE(isUciLine(line)) << line;
+}
+
+// A move list is judged after its position: a text of no move's form is refused
+// as sent wherever it stands, and a bad FEN is named before any bad move.
+TEST(UciMode, PositionMovesAreRefusedAsSentAfterTheFen) {
+  UciSession s;
+  s.send("setoption name OwnBook value false");
+  s.send("position startpos");
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const struct {
+    std::string line;
+    std::string refusal;
+  } cases[] = {
+      {"position startpos moves g1f3 x e7e5", "illegal move (last position kept): x"},
+      {"position fen " + start + " moves E2E4 E7E5 G1F3 G8G6", "illegal move (last position kept): G8G6"},
+      {"position fen 8/P7/8/8/8/8/8/k6K w - - 0 1 moves a7a8k", "illegal move (last position kept): a7a8k"},
+      {"position fen xx moves x", "position (last position kept): xx"},
+      {"position fen 8/8/8/8/8/8/8/k7 w - - 0 1 moves e2e4 x", "position (last position kept): 8/8/8/8/8/8/8/k7 w - - 0 1"},
+  };
+  for (const auto& c : cases) {
+    const size_t from = s.k.output().size();
+    s.send(c.line);
+    ASSERT_TRUE(s.sync()) << s.k.output();
+    EXPECT_EQ(s.since(from), "info string refused " + c.refusal + "\nreadyok\n") << c.line;
+  }
+  // Every refusal restored the start position, White to move.
+  const std::string best = s.bestMoveAfter({"go depth 1"});
+  ASSERT_FALSE(best.empty()) << s.k.output();
+  EXPECT_TRUE(legalIn("", {}, wordsOf(best)[1])) << best;
+  EXPECT_EQ(s.quit(), 0);
 }
 
 TEST(UciMode, BookMoveAnswersAtOnce) {

@@ -39,6 +39,14 @@ std::string captureStdout(Fn&& fn) {
   return text;
 }
 
+// The blank-separated words of a line.
+inline std::vector<std::string> wordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
 // How many times what occurs in text (overlapping occurrences too).
 inline size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;

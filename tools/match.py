@@ -12,12 +12,18 @@ the time every move took with the time Kelvo allocated for it.
   tools/match.py --engine uci:build/kelvo --engine build/kelvo --games 20 --tc 10+0.1 -j 4
   tools/match.py --engine uci:new/kelvo --engine uci:old/kelvo --nodes 20000 -j 2 \
       --sprt elo0=0 elo1=10 alpha=0.05 beta=0.05
-  tools/match.py --selftest            (perft counts of the referee's generator, the SPRT's sums)
+  tools/match.py --selftest            (the referee's perft counts, the SPRT's sums, a failed start)
 
 An engine is driven through xboard unless its command starts with "uci:". UCI
 engines get "position startpos moves ..." and "go wtime btime winc binc
 [movestogo]" and answer "bestmove"; with --ponder they ponder on the move they
 predicted ("go ponder", then "ponderhit" or "stop").
+
+Each engine searches on one thread unless told otherwise (--threads N for both,
+--option [N:]Threads=M for one UCI engine): UCI engines that offer Threads get
+"setoption name Threads value N", xboard engines with feature smp=1 get
+"cores N". Engines that start several threads by default (glaurung takes 7)
+slow down badly on a loaded machine and lose games on time.
 
 --openings FILE starts the games from its positions or move lines, each
 twice with the colours swapped (xboard engines get them in force mode, with
@@ -36,6 +42,7 @@ Not part of the test suite.
 import argparse
 import concurrent.futures
 import errno
+import io
 import math
 import os
 import queue
@@ -467,6 +474,33 @@ def clock_fields(clocks, counts, tc, side):
     return text
 
 
+def while_busy(action, seconds=10.0):
+    """action(), tried again while it fails with "Text file busy": an executable just
+    written may still be open for writing in a process forked meanwhile."""
+    deadline = time.monotonic() + seconds
+    pause = 0.01
+    while True:
+        try:
+            return action()
+        except OSError as error:
+            if error.errno != errno.ETXTBSY or time.monotonic() >= deadline:
+                raise
+        time.sleep(pause)
+        pause = min(2 * pause, 0.5)
+
+
+def copy_executable(source, target):
+    """Copies source to target under a temporary name and renames it into place, so that
+    the target name never stands for a file that is still being written."""
+    part = target + ".part"
+
+    def copy():
+        shutil.copy(source, part)
+        os.replace(part, target)
+
+    while_busy(copy)
+
+
 class Engine:
     """One engine process; a reader thread queues its output lines with their arrival time.
 
@@ -484,16 +518,9 @@ class Engine:
         argv = argv_text.split()
         if self.is_kelvo:
             argv[0] = self._prepare_kelvo(argv[0])
-        for attempt in range(20):
-            try:
-                self.proc = subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                             stderr=subprocess.DEVNULL, text=True, bufsize=1)
-                break
-            except OSError as error:
-                # A copy just written may still be open in a process forked meanwhile.
-                if error.errno != errno.ETXTBSY or attempt == 19:
-                    raise
-                time.sleep(0.05)
+        self.proc = while_busy(lambda: subprocess.Popen(argv, cwd=workdir, stdin=subprocess.PIPE,
+                                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                                        text=True, bufsize=1))
         threading.Thread(target=self._read, daemon=True).start()
 
     def _prepare_kelvo(self, exe):
@@ -501,7 +528,7 @@ class Engine:
         source = os.path.dirname(os.path.abspath(exe))
         base = os.path.splitext(os.path.basename(exe))[0]
         copy = os.path.join(self.workdir, base)
-        shutil.copy(exe, copy)
+        copy_executable(exe, copy)
         ini = ""
         ini_path = os.path.join(source, base + ".ini")
         if os.path.exists(ini_path):
@@ -601,6 +628,8 @@ class XboardEngine(Engine):
         self.send("random" if args.random else "post")
         self.send(tc.level())
         self.send("hard" if args.ponder else "easy")
+        if self.features.get("smp") == "1":
+            self.send(f"cores {args.threads}")
         for name, value in options:
             self.send(f"option {name}={value}")
         if opening.fen != START_FEN or opening.moves:
@@ -663,6 +692,8 @@ class UciEngine(Engine):
         self.can_ponder = args.ponder and "Ponder" in self.options
         if self.can_ponder:
             self.send("setoption name Ponder value true")
+        if "Threads" in self.options and not any(name.lower() == "threads" for name, _ in options):
+            self.send(f"setoption name Threads value {args.threads}")
         for name, value in options:
             self.send(f"setoption name {name} value {value}")
         self.send("ucinewgame")
@@ -1024,6 +1055,9 @@ def main():
     parser.add_argument("--settle", type=float, default=1.0, help="seconds between set-up and the first move")
     parser.add_argument("--ponder", action="store_true",
                         help='xboard: "hard" instead of "easy"; UCI: Ponder on, "go ponder" on the predicted move')
+    parser.add_argument("--threads", type=int, default=1,
+                        help="threads of each engine: UCI Threads (unless an --option sets it), xboard cores "
+                             "(with feature smp=1); default 1")
     parser.add_argument("--random", action="store_true", help='send "random" (toggles random play)')
     parser.add_argument("--transcripts", help="directory for the protocol transcript of every game")
     parser.add_argument("--keep", action="store_true", help="keep each game's engine directories (logs)")
@@ -1038,13 +1072,17 @@ def main():
     parser.add_argument("--option", action="append", default=[], metavar="[N:]NAME=VALUE",
                         help="an engine setting (UCI setoption, xboard option) for --engine N (1 or 2), "
                              "else for both")
-    parser.add_argument("--selftest", action="store_true", help="check the referee's move generator and the SPRT")
+    parser.add_argument("--selftest", action="store_true",
+                        help="check the referee's move generator, the SPRT and a game whose engine cannot start")
     args = parser.parse_args()
     if args.selftest:
         status = selftest()
-        return status if sprt_selftest() else 1
+        status = status if sprt_selftest() else 1
+        return status if failed_start_selftest(args) else 1
     if len(args.engine) != 2:
         parser.error("give two --engine commands")
+    if args.threads <= 0:
+        parser.error("--threads takes a positive count")
     if args.nodes is not None:
         if args.nodes <= 0:
             parser.error("--nodes takes a positive count")
@@ -1131,6 +1169,22 @@ def main():
                "H0": f"H0 accepted: {label(commands[0])} is at most {sprt.elo0:g} Elo stronger",
                None: f"no decision after {sum(results)} games"}[verdict])
     return 0
+
+
+def failed_start_selftest(args):
+    """A game whose second engine cannot start (a Kelvo that cannot be copied) is a
+    referee error without a result, and the summary reads it."""
+    commands = ["/bin/true", UCI_PREFIX + "/nonexistent/kelvo"]
+    game = play_game(0, commands, TimeControl("1+0"), args)
+    out = io.StringIO()
+    try:
+        summarise([game], commands, out)
+        good = game["result"] == "*" and "referee errors: 1" in out.getvalue()
+    except Exception as error:
+        good = False
+        out.write(repr(error))
+    print(f"referee a game whose engine cannot start: {'ok' if good else 'WRONG ' + out.getvalue()}")
+    return good
 
 
 def first_engine_points(game):

@@ -32,6 +32,7 @@ constexpr int MaxThreads = 256;
 
 using Kind = IntSetting::Kind;
 constexpr int MaxMoveOverhead = 5000;  // ms
+constexpr int MaxLines = 32;           // MultiPV
 constexpr bool Offered = true;
 constexpr bool FileOnly = false;
 
@@ -72,6 +73,7 @@ const IntSetting IntKeys[] = {
     {"Search", "Hash", &Settings::Hash, Kind::Plain, MinHash, MaxHash},
     {"Search", "Threads", &Settings::Threads, Kind::Plain, 1, MaxThreads},
     {"Search", "MoveOverhead", &Settings::MoveOverhead, Kind::Plain, 0, MaxMoveOverhead, Offered, "Move Overhead"},
+    {"Search", "MultiPV", &Settings::MultiPV, Kind::Plain, 1, MaxLines},
 };
 
 constexpr int ExclusionCount = 10;

@@ -60,6 +60,7 @@ struct Settings {
   int Hash = 64;      // the modern search's position table, MB
   int Threads = 1;    // the modern search's threads
   int MoveOverhead = 10;  // ms kept back on every clock-based move for the interface's delay
+  int MultiPV = 1;        // best root lines searched and shown, 1..32
 
   // Set through the interfaces' options only.
   bool Ponder = false;   // UCI: the interface may ponder (no effect on the search)

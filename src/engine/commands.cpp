@@ -585,6 +585,7 @@ SearchRequest searchRequest(SearchKind kind, int budget) {
   request.budget = budget;
   request.depth = game.DepthLimit;
   request.exactTime = game.TimePerMove > 0;
+  request.multiPv = std::clamp(settings.MultiPV, 1, MaxMultiPv);
   return request;
 }
 

@@ -264,6 +264,7 @@ void uciThink() {
   request.mate = go.mate;
   readSearchMoves(go, request.searchMoves);
   request.exactTime = go.moveTime >= 0;
+  request.multiPv = std::clamp(settings.MultiPV, 1, MaxMultiPv);
   uci.pondering = go.ponder && !atOnce;
   uci.stopRequested = atOnce;
   uci.searching = true;
@@ -336,13 +337,12 @@ HandleOutcome uciPosition(const EngineMessage& m) {
     return refuse(Refusal::Position, p.fenText);
   }
   const bool setUp = !p.startPosition;
-  for (const std::string& text : p.moves) {
-    int from, to, promote;
+  for (const UciPositionMove& played : p.moves) {
     Move move;
     UndoRecord undo;
-    if (gameRecordFull(game.board) || !parseMoveText(lower(text), from, to, promote) ||
-        !findMove(game.board, from, to, promote, move) || !makeMove(game.board, move, undo))
-      return refuse(Refusal::Move, text);
+    if (gameRecordFull(game.board) || !played.parsed ||
+        !findMove(game.board, played.from, played.to, played.promote, move) || !makeMove(game.board, move, undo))
+      return refuse(Refusal::Move, played.text);
     game.moveMade(move, false);
   }
   setUpPosition = setUp;

@@ -23,10 +23,19 @@ struct UciModeMessage : EngineMessage {
 // that nothing the reader writes comes before "uciok". The reader's call.
 void postUciHandshake(Reporter* reporter);
 
+// One move of "position ... moves": the text as sent and, when it has a
+// coordinate move's form, its squares and promotion kind (-1 without a letter).
+struct UciPositionMove {
+  std::string text;
+  bool parsed = false;
+  int from = 0, to = 0, promote = -1;
+};
+
+// The moves' legality is the engine's to judge, after the position's.
 struct UciPositionMessage : EngineMessage {
   UciPositionMessage() : EngineMessage(UciPosition) {}
   bool startPosition = true;  // else fenText
-  std::vector<std::string> moves;
+  std::vector<UciPositionMove> moves;
 };
 
 // Longest time a "go" line may give, in milliseconds (about eleven days): the

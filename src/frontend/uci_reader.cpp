@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/output.h"
+#include "board/board.h"
 #include "engine/uci.h"
 #include "frontend/lines.h"
 #include "protocol/uci.h"
@@ -52,7 +53,11 @@ void parsePosition(const std::vector<std::string>& w, const std::string& line) {
     printUciRefused("position (last position kept)", line);
     return;
   }
-  for (size_t i = at + 1; i < w.size(); ++i) message->moves.push_back(w[i]);
+  for (size_t i = at + 1; i < w.size(); ++i) {
+    UciPositionMove& move = message->moves.emplace_back();
+    move.text = w[i];
+    move.parsed = parseMoveText(lowerCopy(w[i]), move.from, move.to, move.promote);
+  }
   postMessage(message);
 }
 

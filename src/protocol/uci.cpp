@@ -1,5 +1,7 @@
 #include "protocol/uci.h"
 
+#include <algorithm>
+
 #include "base/output.h"
 #include "base/score.h"
 #include "base/settings.h"
@@ -48,8 +50,11 @@ std::string UciReporter::illegalPosition() { return say("info string illegal pos
 std::string UciReporter::thinking(const ThinkingLine& line) {
   const long long ms = static_cast<long long>(line.centiseconds) * 10;
   const long long nodes = static_cast<long long>(line.nodes);
-  std::string text = format("info depth %d score %s time %lld nodes %lld", line.depth, uciScore(line.score).c_str(),
-                            ms, nodes);
+  // One of several lines names its rank and the depth its search reached.
+  std::string text = line.multiPv > 0 ? format("info multipv %d depth %d seldepth %d", line.multiPv, line.depth,
+                                               std::max(line.selDepth, line.depth))
+                                      : format("info depth %d", line.depth);
+  text += format(" score %s time %lld nodes %lld", uciScore(line.score).c_str(), ms, nodes);
   if (ms > 0) text += format(" nps %lld", nodes * 1000 / ms);
   if (line.hashfull >= 0) text += format(" hashfull %d", line.hashfull);
   text += " pv";

@@ -63,6 +63,7 @@ int SearchThread::AlphaBeta(int ply, int depthLimit, int alpha, int beta, bool n
     ++stats.NodesExpanded;
     if (ply == 0) {
       last = moveEnd[0] = searchMoves.keepListed(moveStack, first, last);
+      if (excludedMoves.count > 0) last = moveEnd[0] = excludedMoves.dropListed(moveStack, first, last);
       searcher.rootMoveCount = last - first;
     }
     followPrevPv(ply);

@@ -33,6 +33,13 @@ int RootMoves::keepListed(ScoredMove* list, int first, int last) const {
   return kept;
 }
 
+int RootMoves::dropListed(ScoredMove* list, int first, int last) const {
+  int kept = first;
+  for (int i = first; i < last; ++i)
+    if (!contains(list[i].move)) list[kept++] = list[i];
+  return kept;
+}
+
 bool mateFound(int score, int mate) {
   const int moves = movesToMate(score);
   return mate > 0 && moves > 0 && moves <= mate;
@@ -63,6 +70,10 @@ void SearchThread::clearPvTables() {
   searcher.printedPvLength = 0;
   playableLine.length = 0;
   failHighLine.length = 0;
+  linesWanted = 0;
+  excludedMoves.count = 0;
+  iterationLines.count = 0;
+  completeLines.count = 0;
 }
 
 // One iteration: the aspiration search and at most one re-search.
@@ -97,7 +108,8 @@ void SearchThread::fallBackToFirstLegalMove() {
 }
 
 bool SearchThread::rootHasMove() const {
-  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playableLine.length > 0;
+  return searcher.prevPvLength > 0 || searcher.pvLength[0] > 0 || playableLine.length > 0 || iterationLines.count > 0 ||
+         completeLines.count > 0;
 }
 
 // The line to play once the iterations are over, and the depth of the iteration
@@ -118,11 +130,13 @@ SearchResult SearchThread::Think(const SearchRequest& request) {
   const int maxDepth = request.depth > 0 ? std::min(request.depth, MaxIterationDepth) : MaxIterationDepth;
   searchLimit = SearchLimit{maxDepth, request.exactTime, request.nodes, request.mate};
   searchMoves = request.searchMoves;
+  multiPv = request.multiPv;
   Pondering = request.kind == SearchKind::Ponder;
   PonderHit = false;
   SearchResult result{};
   searcher.branchFactor = InitialBranchFactor;
   clearPvTables();
+  linesWanted = linesFor(multiPv);
   searcher.maxPlyReached = 0;
   result.move.bits = 0;
   searcher.stopSearch = false;
@@ -146,7 +160,9 @@ SearchResult SearchThread::Think(const SearchRequest& request) {
     if (searcher.stopSearch) break;
     lastDepth = searcher.iterationDepth;
     searcher.followPv = true;
-    score = searchIteration(searcher.iterationDepth, evaluator.gameStage != LateEnding);
+    const bool nullAllowed = evaluator.gameStage != LateEnding;
+    score = linesWanted > 0 ? searchLines(searcher.iterationDepth, nullAllowed)
+                            : searchIteration(searcher.iterationDepth, nullAllowed);
     searcher.lastScore = score;
     if (PostMode) PrintThinking(true);
     if (!searcher.stopSearch) {
@@ -171,8 +187,11 @@ SearchResult SearchThread::Think(const SearchRequest& request) {
   }
 
   // From here on the iteration depth is that of the line played.
-  searcher.iterationDepth = settleLine(lastDepth);
+  const bool linesAdded = linesWanted > 0 && settleLines();
+  const int playedDepth = linesWanted > 0 && iterationLines.count > 0 ? searcher.iterationDepth : 0;
+  searcher.iterationDepth = playedDepth > 0 ? playedDepth : settleLine(lastDepth);
   fallBackToFirstLegalMove();
+  if (linesAdded && PostMode) printLines(iterationLines);
   if (PostMode) PrintThinking(false);
   DebugLog("Think", format("Time used: %d", elapsed), "\n");
   DebugLog("Think",
@@ -189,6 +208,7 @@ SearchResult SearchThread::Think(const SearchRequest& request) {
   } else {
     result.score = searcher.pv[0][0].score;
   }
+  resultLines(result);
   return result;
 }
 

@@ -146,6 +146,62 @@ void publishRootLine(SearchThread& t, const Worker& w, int gameScore) {
   t.searcher.pvLength[0] = length;
 }
 
+// No further iteration after one of depth that ended with score (the game's
+// scale: gameScore): a new one would rarely end in the half of the budget
+// left, or a mate is found.
+bool enoughIterations(const SearchThread& t, int score, int gameScore, int depth) {
+  if (!t.searchLimit.exactTime && 2 * t.thinkElapsed() > t.searcher.allocatedTime) return true;
+  if (isMateScore(score) && ModernMate - std::abs(score) < depth) return true;
+  return mateFound(gameScore, t.searchLimit.mate);
+}
+
+// Several lines: the root searched once per line, the moves of the lines
+// found before left out, each window around that move's last score. Prints
+// the lines; false when the search ends here (stopped or aborted), the
+// lines then settled.
+bool searchLines(SearchThread& t, Worker& w, int depth, int& score, int hashfull) {
+  Searcher& s = t.searcher;
+  LineSet& found = t.iterationLines;
+  found.count = 0;
+  t.excludedMoves.count = 0;
+  w.excludeAtRoot(&t.excludedMoves);
+  for (int k = 0; k < t.linesWanted; ++k) {
+    const PvLine* before = t.completeLines.firstWithout(t.excludedMoves);
+    const int previous = before ? before->searchScore : k > 0 ? found.lines[k - 1].searchScore : score;
+    w.clearSelDepth();
+    int value = w.searchIteration(depth, previous);
+    if (k == 0) s.rootMoveCount = w.rootMoveCount();
+    // An interrupted first line stands when a root move was searched to its end.
+    if (w.stopped() && (k > 0 || w.rootLineLength() == 0)) break;
+    if (w.stopped()) value = w.rootScore();
+    const int gameScore = modernToGameScore(value);
+    publishRootLine(t, w, gameScore);
+    found.add(s.pv[0], s.pvLength[0], gameScore, value, depth, w.selDepth());
+    t.excludedMoves.moves[t.excludedMoves.count++] = w.rootLine()[0];
+    if (w.stopped()) break;
+  }
+  w.excludeAtRoot(nullptr);
+  t.excludedMoves.count = 0;
+  const bool complete = !w.stopped();
+  if (complete) {
+    found.sortByScore();
+    t.completeLines = found;
+    w.pollCommands();  // seen before the lines are printed, as with one line
+  }
+  if (t.searchAborted) return false;
+  if (!complete) s.iterationDepth = depth - 1;
+  const bool added = t.settleLines();
+  if (found.count == 0) return false;
+  score = found.lines[0].searchScore;
+  s.lastScore = found.lines[0].score;
+  for (int k = 0; k < s.pvLength[0]; ++k) s.prevPv[k] = s.pv[0][k];
+  s.prevPvLength = s.pvLength[0];
+  s.rootMovesLeft = 0;
+  s.hashfull = hashfull;
+  if (t.PostMode && (complete || added)) t.printLines(found);
+  return !w.stopped();
+}
+
 }  // namespace
 
 void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& result, int allocatedTime, int maxDepth) {
@@ -162,6 +218,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
 
   Searcher& s = t.searcher;
   t.clearPvTables();
+  t.linesWanted = t.linesFor(t.multiPv);
   s.maxPlyReached = 0;
   s.stopSearch = false;
   s.startClock = elapsedMs();
@@ -191,6 +248,11 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   int score = 0;
   for (int depth = 1; depth <= maxDepth; ++depth) {
     s.iterationDepth = depth;
+    if (t.linesWanted > 0) {
+      if (!searchLines(t, w, depth, score, table_->hashfull())) break;
+      if (enoughIterations(t, score, s.lastScore, depth)) break;
+      continue;
+    }
     score = w.searchIteration(depth, score);
     s.rootMoveCount = w.rootMoveCount();
     // An iteration ended early still counts when a root move was searched to its end.
@@ -211,10 +273,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     s.hashfull = table_->hashfull();
     if (t.PostMode) t.PrintThinking(true);
     if (w.stopped()) break;
-    // A new iteration would rarely end in the half of the budget left.
-    if (!shared.exactTime && 2 * t.thinkElapsed() > s.allocatedTime) break;
-    if (isMateScore(score) && ModernMate - std::abs(score) < depth) break;
-    if (mateFound(gameScore, t.searchLimit.mate)) break;
+    if (enoughIterations(t, score, gameScore, depth)) break;
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
@@ -228,6 +287,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   }
   result.move = s.pv[0][0].move;
   result.score = s.pv[0][0].score;
+  t.resultLines(result);
   s.hashfull = -1;
   searching_ = false;
   applyPendingTableChanges();
@@ -240,6 +300,7 @@ SearchResult ThinkInStyle(SearchThread& thread, ModernSearch& search, const Sear
   thread.searchMoves = request.searchMoves;
   thread.Pondering = request.kind == SearchKind::Ponder;
   thread.PonderHit = false;
+  thread.multiPv = request.multiPv;
   const int depth = request.depth > 0 ? request.depth : MaxPly - 2;
   SearchResult result{};
   search.think(thread, *request.root, result, request.budget, depth);
@@ -253,6 +314,7 @@ int64_t modernBenchSearch(SearchThread& thread, ModernSearch& search, const std:
   thread.searchHooks = SearchHooks{};
   thread.searchLimit = SearchLimit{};
   thread.searchMoves = RootMoves{};
+  thread.multiPv = 1;
   thread.prepareDecision();
   thread.evaluateRoot(thread.board);
   search.clearTable();

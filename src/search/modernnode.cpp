@@ -139,6 +139,7 @@ void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys&
   shared_ = &shared;
   nodes_ = 0;
   rootScore_ = 0;
+  selDepth_ = 0;
   stopped_ = false;
   rootMoveCount_ = 0;
   std::copy(game.keys, game.keys + game.count, keys_);
@@ -177,6 +178,7 @@ int Worker::evaluateNode() {
 
 bool Worker::enter(int ply) {
   pvLength_[ply] = ply;
+  selDepth_ = std::max(selDepth_, ply);
   ++nodes_;
   checkup();
   return !stopped_;
@@ -342,7 +344,7 @@ int Worker::searchIteration(int depth, int previous) {
   }
 }
 
-int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed, uint16_t excluded) {
+int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed, uint16_t leftOut) {
   if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
   if (!enter(ply)) return DrawScore;
   const bool root = ply == 0;
@@ -360,7 +362,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   TableHit hit;
   const bool found = table_->probe(key, hit);
   const int tableScore = found ? fromTable(hit.score, ply) : 0;
-  if (found && !pvNode && !excluded &&
+  if (found && !pvNode && !leftOut &&
       (hit.depth >= depth ? cutsOff(hit, tableScore, alpha, beta) : mateBoundCutsOff(hit, tableScore, alpha, beta)))
     return tableScore;
 
@@ -371,13 +373,13 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
 
   // Reverse futility: far enough above beta near the horizon, it stands.
-  if (!pvNode && !checked && !excluded && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
+  if (!pvNode && !checked && !leftOut && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
       staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
     return staticEval;
 
   // 2. Null move: passing still holds beta, so a real move would too. Not in
   // check, nor without pieces (zugzwang in pawn endings), nor twice running.
-  if (!pvNode && !checked && nullAllowed && !excluded && depth >= NullMinDepth && staticEval >= beta &&
+  if (!pvNode && !checked && nullAllowed && !leftOut && depth >= NullMinDepth && staticEval >= beta &&
       !isMateScore(beta) && board_.listMaterial[board_.sideToMove] > 0) {
     const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((staticEval - beta) / PawnValue, NullEvalCap);
     UndoRecord undo;
@@ -393,7 +395,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   // 3. Singular extension, tested before this node's moves are generated (the
   // test searches this ply's moves again).
   bool extendTableMove = false;
-  if (!root && !excluded && depth >= SingularMinDepth && found && hit.move != 0 && (hit.bound & LowerBound) &&
+  if (!root && !leftOut && depth >= SingularMinDepth && found && hit.move != 0 && (hit.bound & LowerBound) &&
       hit.depth >= depth - SingularTableDepthLag && !isMateScore(tableScore) && ply < 2 * rootDepth_) {
     const int singularBeta = tableScore - SingularMarginPerPly * depth;
     const int score = search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, false, false, hit.move);
@@ -409,6 +411,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   int count = 0;
   generateMoves(board_, list, count);
   if (root) count = shared_->searchMoves.keepListed(list, 0, count);
+  // A root searched for a further line keeps its table entry for the best one.
+  const bool rootExcludes = root && excluded_ && excluded_->count > 0;
+  if (rootExcludes) count = excluded_->dropListed(list, 0, count);
   orderMoves(list, count, found ? hit.move : 0, ply);
   if (root) rootMoveCount_ = 0;
   killers_[ply + 1][0] = killers_[ply + 1][1] = Move{};
@@ -420,7 +425,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   bool skipQuiets = false;
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
-    if (samePackedMove(excluded, m)) continue;
+    if (samePackedMove(leftOut, m)) continue;
     const bool quiet = isQuiet(m);
     if (quiet && skipQuiets) continue;
     // Pruning once a move holds off a mate.
@@ -484,8 +489,8 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     }
     if (quiet && quietCount < QuietsKept) quiets[quietCount++] = m;
   }
-  if (legal == 0) return excluded ? alpha : checked ? matedIn(ply) : DrawScore;
-  if (!excluded) table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
+  if (legal == 0) return leftOut ? alpha : checked ? matedIn(ply) : DrawScore;
+  if (!leftOut && !rootExcludes) table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
   return node.best;
 }
 

@@ -51,6 +51,11 @@ class Worker {
   // One iteration with aspiration windows around the previous iteration's score.
   int searchIteration(int depth, int previous);
 
+  // Root moves left out of the search (the lines found before), or none.
+  void excludeAtRoot(const RootMoves* moves) { excluded_ = moves; }
+  // The deepest ply reached since the last clearSelDepth.
+  int selDepth() const { return selDepth_; }
+  void clearSelDepth() { selDepth_ = 0; }
   bool stopped() const { return stopped_; }
   int64_t nodes() const { return nodes_; }
   const Move* rootLine() const { return pv_[0]; }
@@ -62,9 +67,9 @@ class Worker {
   Evaluator& evaluator() { return evaluator_; }
 
  private:
-  // excluded: a move (packed) left out, for the test of whether the table
-  // move alone holds the node; such a search stores nothing.
-  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true, uint16_t excluded = 0);
+  // leftOut: a move (packed) not searched, for the test of whether the
+  // table move alone holds the node; such a search stores nothing.
+  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true, uint16_t leftOut = 0);
   int quiesce(int alpha, int beta, int ply, bool pvNode);
   int evaluateNode();
   bool isDraw(int ply) const;
@@ -91,6 +96,8 @@ class Worker {
   int rootMoveCount_ = 0;
   int rootScore_ = 0;
   int rootDepth_ = 0;  // of the iteration
+  int selDepth_ = 0;
+  const RootMoves* excluded_ = nullptr;
 
   // Keys of the game's positions since its last irreversible move, then the
   // root's and the path's: the key of ply p is keys_[keyBase_ + p].

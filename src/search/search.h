@@ -22,17 +22,21 @@ struct PvEntry {
 
 constexpr int MaxMultiPv = 32;
 
-// One root move with its score, as the searches rank their best lines.
+// One root move with its score, as the searches rank their best lines, and
+// the iteration that scored it (after a stop, the lines the interrupted
+// iteration completed lead, one deeper than the others that follow).
 struct RootLine {
   Move move;
   int32_t score;
+  int depth = 0;
 };
 
 struct SearchResult {
   Move move;  // Move::none() when there is none
   int32_t score;
   // With a request for several lines: the best root moves found, best first
-  // (lines[0] is move); lineCount 0 when only the best move was searched.
+  // (lines[0] is move; the scores descend among lines of one depth);
+  // lineCount 0 when only the best move was searched.
   RootLine lines[MaxMultiPv] = {};
   int lineCount = 0;
 };
@@ -88,6 +92,8 @@ struct ThinkingLine {
   const PvEntry* pv;
   int pvLength;
   int hashfull = -1;  // the position table's fill in permill; -1: no table
+  int multiPv = 0;    // the line's rank among several best lines (1: the best); 0: the only line
+  int selDepth = 0;   // the deepest ply the line's search reached (with several lines)
 };
 
 // What the search asks of its caller while it runs.
@@ -156,6 +162,9 @@ struct RootMoves {
   // Moves the listed entries of list[first, last) to its front, in their
   // order; returns the new end. Every entry stays when none is listed.
   int keepListed(ScoredMove* list, int first, int last) const;
+  // Moves the entries of list[first, last) that are not listed to its front,
+  // in their order; returns the new end.
+  int dropListed(ScoredMove* list, int first, int last) const;
 };
 
 // A mate in at most mate moves (mate > 0) found by a completed iteration:
@@ -178,6 +187,35 @@ struct SearchRequest {
 };
 
 class NodeMoves;
+
+// One of several best root lines: its moves, its score, the iteration that
+// found it and the deepest ply its search reached.
+struct PvLine {
+  PvEntry moves[MaxPly];
+  int length = 0;
+  int score = 0;
+  int searchScore = 0;  // in the search's own units
+  int depth = 0;
+  int selDepth = 0;
+};
+
+// The best root lines of a search, best first.
+struct LineSet {
+  PvLine lines[MaxMultiPv];
+  int count = 0;
+
+  bool holds(Move m) const;
+  // Appends the line while there is room.
+  void add(const PvEntry* moves, int length, int score, int searchScore, int depth, int selDepth);
+  // Best score first; lines of equal score keep their order.
+  void sortByScore();
+  // Appends the lines of older whose moves it does not hold, up to wanted lines.
+  void fillFrom(const LineSet& older, int wanted);
+  // The best line whose move is not listed in left, or nullptr.
+  const PvLine* firstWithout(const RootMoves& left) const;
+  // The lines' moves and scores as result.lines.
+  void fill(SearchResult& result) const;
+};
 
 // A root line put aside, with the iteration that found it.
 struct KeptLine {
@@ -254,6 +292,18 @@ class SearchThread {
   bool rootHasMove() const;
   // Empties the PV tables and the kept lines before a search.
   void clearPvTables();
+  // The lines a search for wanted > 1 lines produces: wanted, or fewer when
+  // the root has fewer legal moves (among the listed ones); 0 for one line.
+  int linesFor(int wanted);
+  // Prints the lines best first, each with its rank.
+  void printLines(const LineSet& set);
+  // The lines of the search's end into result (whose move and score are set)
+  // when several were asked for.
+  void resultLines(SearchResult& result) const;
+  // The lines of the search's end: the last complete iteration's, led by
+  // those an interrupted one found; the best one becomes the root line and
+  // its depth the iteration depth. True when the interrupted iteration added lines.
+  bool settleLines();
 
   // The node's position: the root's copy, moved through the tree.
   Board board;
@@ -281,6 +331,14 @@ class SearchThread {
   int64_t SearchStartClock = 0;  // milliseconds, at the start of the decision
   int heartbeatMask = 1023;  // the search polls at least every heartbeatMask + 1 nodes
   RootMoves searchMoves;  // of the running search (read at the root only)
+  // Several best lines: how many the running search finds (0: one, the plain
+  // search), the root moves of the lines found in the running iteration (left
+  // out at the root), that iteration's lines and the last complete one's.
+  int multiPv = 1;  // the lines the running search's request asks for
+  int linesWanted = 0;
+  RootMoves excludedMoves;
+  LineSet iterationLines;
+  LineSet completeLines;
 
  private:
   friend class NodeMoves;
@@ -297,6 +355,9 @@ class SearchThread {
   // iteration that found it.
   int settleLine(int lastDepth);
   int searchIteration(int depth, bool nullAllowed);
+  // The iteration with several lines; returns the best line's score (when
+  // interrupted, that of the line it found or the window's centre).
+  int searchLines(int depth, bool nullAllowed);
   void fallBackToFirstLegalMove();
   bool rootPvChanged();
   int playableLength(const PvEntry* line, int length);

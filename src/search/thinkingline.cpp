@@ -51,6 +51,11 @@ void SearchThread::PrintThinking(bool force) {
   // position) comes next, so the interrupted line would describe a position
   // the interface has already left.
   if (searchAborted) return;
+  // Several lines are printed together once an iteration has found them all.
+  if (linesWanted > 0) {
+    if (force && !searcher.stopSearch) printLines(completeLines);
+    return;
+  }
   if (rootPvChanged()) force = true;
   const int length = searcher.pvLength[0];
   const Move head = searcher.pv[0][0].move;
