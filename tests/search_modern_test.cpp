@@ -22,12 +22,13 @@ struct ModernFixture {
   std::unique_ptr<SearchThread> thread = std::make_unique<SearchThread>();
   ModernSearch search;
 
-  // Searches the board's game (its record included) to the depth, one thread.
-  SearchResult searchGame(Board& game, int depth) {
+  // Searches the board's game (its record included) to the depth, one thread;
+  // a cleared table unless told to keep the earlier searches' entries.
+  SearchResult searchGame(Board& game, int depth, bool keepTable = false) {
     thread->PostMode = false;
     thread->prepareDecision();
     thread->evaluateRoot(game);
-    search.clearTable();
+    if (!keepTable) search.clearTable();
     SearchResult result{};
     search.think(*thread, game, result, Unlimited, depth);
     return result;
@@ -47,7 +48,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 1440322);
+  EXPECT_EQ(total, 601868);
 }
 
 TEST(SearchModern, FindsMates) {
@@ -75,10 +76,40 @@ TEST(SearchModern, FindsMates) {
       const int moves = movesToMate(r.score);
       if (c.moves == 0)
         EXPECT_GT(moves, 0) << c.fen << " score " << r.score << " threads " << threads;
+      else if (threads > 1 && c.moves > 0)  // a helper's deeper iteration may prune to a longer mate
+        EXPECT_TRUE(moves >= c.moves && moves <= c.moves + 1) << c.fen << " score " << r.score << " threads " << threads;
       else
         EXPECT_EQ(moves, c.moves) << c.fen << " score " << r.score << " threads " << threads;
       EXPECT_TRUE(isLegalMove(f.thread->board, r.move)) << c.fen << " threads " << threads;
     }
+}
+
+// Both sides of queen and king against king played at a fixed depth on one
+// table: once the winner announces a mate, each of its next moves announces
+// one move less. Mates the table keeps from shallower searches stay seen; a
+// deeper search that prunes differently once announced mate in 4 twice.
+TEST(SearchModern, AnnouncedMateCountsDown) {
+  ModernFixture f;
+  Board played;
+  ASSERT_TRUE(loadFen(played, "8/8/8/4k3/8/8/8/4K2Q w - - 0 1"));
+  int announced = 0;
+  for (int ply = 0; ply < 40; ++ply) {
+    Move legal;
+    if (!firstLegalMove(played, legal)) break;  // mated
+    const SearchResult r = f.searchGame(played, 16, true);
+    ASSERT_TRUE(isLegalMove(played, r.move)) << "ply " << ply;
+    if (ply % 2 == 0) {
+      const int moves = movesToMate(r.score);
+      if (announced > 0) {
+        EXPECT_TRUE(moves > 0 && moves < announced) << "ply " << ply << " mate " << moves;
+      }
+      if (moves > 0) announced = moves;
+    }
+    UndoRecord undo;
+    ASSERT_TRUE(makeMove(played, r.move, undo));
+    recordGameMove(played, r.move);
+  }
+  EXPECT_GT(announced, 0);
 }
 
 TEST(SearchModern, DrawsByMaterialFiftyMovesAndRepetition) {

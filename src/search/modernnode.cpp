@@ -59,12 +59,17 @@ constexpr int NullEvalCap = 3;
 // Near the horizon: a static evaluation far above beta stands (reverse
 // futility), and quiet moves that cannot lift a static evaluation far below
 // alpha are skipped (futility); the margins per ply in evaluation units.
-// Skipping late quiet moves by their number alone lost games.
+// Late quiet moves are skipped by their number near the horizon, fewer when
+// the evaluation falls.
 constexpr int ReverseFutilityDepth = 8;
 constexpr int ReverseFutilityMargin = 85 * PawnValue / 100;
 constexpr int FutilityDepth = 8;
 constexpr int FutilityBase = 90 * PawnValue / 100;
 constexpr int FutilityPerPly = 95 * PawnValue / 100;
+constexpr int LateMoveDepth = 6;
+constexpr int lateMoveCount(int depth, bool improving) {
+  return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
+}
 
 // Static exchange: near the horizon moves that lose more than the margin per
 // ply are skipped; the capture search skips losing captures and captures
@@ -87,6 +92,13 @@ struct ReductionTable {
   }
 };
 const ReductionTable Reductions;
+
+// Singular extension: a table move that holds beta by a margin where every
+// other move, searched to half the depth, falls below it, is searched a ply
+// deeper; when another move holds beta too, the node cuts off.
+constexpr int SingularMinDepth = 7;
+constexpr int SingularTableDepthLag = 3;  // the entry at most this much shallower
+constexpr int SingularMarginPerPly = 2 * PawnValue / 100;
 
 // Aspiration windows: from this depth on, half a window around the last score.
 constexpr int AspirationDepth = 5;
@@ -303,9 +315,21 @@ bool cutsOff(const TableHit& hit, int score, int alpha, int beta) {
          (hit.bound == UpperBound && score <= alpha);
 }
 
+// A mate found at any depth stays: a win in n is a lower bound and a loss
+// in n an upper bound, whatever a deeper search that prunes differently
+// would find. An entry too shallow for the node still cuts by them.
+bool mateBoundCutsOff(const TableHit& hit, int score, int alpha, int beta) {
+  if (score > ModernMateBound) return (hit.bound & LowerBound) && score >= beta;
+  if (score < -ModernMateBound) return (hit.bound & UpperBound) && score <= alpha;
+  return false;
+}
+
 }  // namespace
 
-int Worker::searchRoot(int depth, int alpha, int beta) { return search(alpha, beta, depth, 0, true); }
+int Worker::searchRoot(int depth, int alpha, int beta) {
+  rootDepth_ = depth;
+  return search(alpha, beta, depth, 0, true);
+}
 
 // From AspirationDepth on, a window around the previous score, widened on
 // the side that fails until the score falls inside.
@@ -329,7 +353,7 @@ int Worker::searchIteration(int depth, int previous) {
   }
 }
 
-int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed) {
+int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed, uint16_t leftOut) {
   if (depth <= 0) return quiesce(alpha, beta, ply, pvNode);
   if (!enter(ply)) return DrawScore;
   const bool root = ply == 0;
@@ -347,7 +371,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   TableHit hit;
   const bool found = table_->probe(key, hit);
   const int tableScore = found ? fromTable(hit.score, ply) : 0;
-  if (found && !pvNode && hit.depth >= depth && cutsOff(hit, tableScore, alpha, beta)) return tableScore;
+  if (found && !pvNode && !leftOut &&
+      (hit.depth >= depth ? cutsOff(hit, tableScore, alpha, beta) : mateBoundCutsOff(hit, tableScore, alpha, beta)))
+    return tableScore;
 
   const bool checked = inCheck(board_, board_.sideToMove);
   const int staticEval = checked ? -ModernInfinite : evaluateNode();
@@ -356,14 +382,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
 
   // Reverse futility: far enough above beta near the horizon, it stands.
-  if (!pvNode && !checked && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
+  if (!pvNode && !checked && !leftOut && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
       staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
     return staticEval;
 
   // 2. Null move: passing still holds beta, so a real move would too. Not in
   // check, nor without pieces (zugzwang in pawn endings), nor twice running.
-  if (!pvNode && !checked && nullAllowed && depth >= NullMinDepth && staticEval >= beta && !isMateScore(beta) &&
-      board_.listMaterial[board_.sideToMove] > 0) {
+  if (!pvNode && !checked && nullAllowed && !leftOut && depth >= NullMinDepth && staticEval >= beta &&
+      !isMateScore(beta) && board_.listMaterial[board_.sideToMove] > 0) {
     const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((staticEval - beta) / PawnValue, NullEvalCap);
     UndoRecord undo;
     pushKey(ply + 1, keyAfterNullMove(board_, key), true);
@@ -375,7 +401,21 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     if (score >= beta) return isMateScore(score) ? beta : score;
   }
 
-  // 3. The moves, the table move first, then captures by victim and attacker.
+  // 3. Singular extension, tested before this node's moves are generated (the
+  // test searches this ply's moves again).
+  bool extendTableMove = false;
+  if (!root && !leftOut && depth >= SingularMinDepth && found && hit.move != 0 && (hit.bound & LowerBound) &&
+      hit.depth >= depth - SingularTableDepthLag && !isMateScore(tableScore) && ply < 2 * rootDepth_) {
+    const int singularBeta = tableScore - SingularMarginPerPly * depth;
+    const int score = search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, false, false, hit.move);
+    if (stopped_) return DrawScore;
+    if (score < singularBeta)
+      extendTableMove = true;
+    else if (singularBeta >= beta)
+      return singularBeta;
+  }
+
+  // 4. The moves, the table move first, then captures by victim and attacker.
   ScoredMove* list = lists_[ply];
   int count = 0;
   generateMoves(board_, list, count);
@@ -394,12 +434,17 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   bool skipQuiets = false;
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
+    if (samePackedMove(leftOut, m)) continue;
     const bool quiet = isQuiet(m);
     if (quiet && skipQuiets) continue;
     // Pruning once a move holds off a mate.
     if (!root && node.best > -ModernMateBound) {
       if (quiet && !checked && depth <= FutilityDepth &&
           staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) {
+        skipQuiets = true;
+        continue;
+      }
+      if (quiet && !checked && depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving)) {
         skipQuiets = true;
         continue;
       }
@@ -415,14 +460,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
 
-    // 4. Principal-variation search: the first move with the full window,
+    // 5. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
     // Late quiet moves are searched shallower first (less so in PV nodes,
     // for killers, checks and moves with a good history), and again at full
     // depth when they beat alpha. Checks are not searched deeper: that lost
     // games, also for checks that lose no material.
     const bool givesCheck = inCheck(board_, board_.sideToMove);
-    const int newDepth = depth - 1;
+    const int newDepth = depth - 1 + (extendTableMove && samePackedMove(hit.move, m));
     const int a = node.alpha;
     int score;
     if (legal == 1) {
@@ -453,8 +498,8 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     }
     if (quiet && quietCount < QuietsKept) quiets[quietCount++] = m;
   }
-  if (legal == 0) return checked ? matedIn(ply) : DrawScore;
-  if (!rootExcludes) table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
+  if (legal == 0) return leftOut ? alpha : checked ? matedIn(ply) : DrawScore;
+  if (!leftOut && !rootExcludes) table_->store(key, node.tableMove(), toTable(node.best, ply), depth, node.bound());
   return node.best;
 }
 

@@ -103,7 +103,9 @@ class Worker {
   Evaluator& evaluator() { return evaluator_; }
 
  private:
-  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true);
+  // leftOut: a move (packed) not searched, for the test of whether the
+  // table move alone holds the node; such a search stores nothing.
+  int search(int alpha, int beta, int depth, int ply, bool pvNode, bool nullAllowed = true, uint16_t leftOut = 0);
   int quiesce(int alpha, int beta, int ply, bool pvNode);
   int evaluateNode();
   bool isDraw(int ply) const;
@@ -129,6 +131,7 @@ class Worker {
   bool stopped_ = false;
   int rootMoveCount_ = 0;
   int rootScore_ = 0;
+  int rootDepth_ = 0;  // of the iteration
   int selDepth_ = 0;
   const RootMoves* excluded_ = nullptr;
 
