@@ -564,7 +564,10 @@ TEST(UciMode, StrengthLimitInBothProtocols) {
   s.send(format("setoption name UCI_Elo value %d", MinLimitedElo));
   size_t from = s.k.output().size();
   ASSERT_FALSE(s.bestMoveAfter({"ucinewgame", std::string("position fen ") + Middlegame, "go depth 5"}).empty());
-  EXPECT_EQ(nodesAndMove(s.since(from)), today);
+  // Node for node only on one thread: helpers make every search differ.
+  if (KelvoProcess::searchChoice().threads == 1) {
+    EXPECT_EQ(nodesAndMove(s.since(from)), today);
+  }
 
   s.send("setoption name UCI_LimitStrength value true");
   from = s.k.output().size();

@@ -105,6 +105,7 @@ class HelperThread {
         if (skipsDepth(id_, depth)) continue;
         score = worker_.searchIteration(depth, score);
         if (worker_.stopped()) break;
+        if (!shared_->helpersDecide) continue;
         shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength());
         // The deepest iteration asked for is done: every thread may stop.
         if (depth == maxDepth_) shared_->stop.store(true, std::memory_order_relaxed);
@@ -270,6 +271,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   // Several threads reach a node limit together: they count in smaller steps.
   shared.countMask = shared.nodeLimit > 0 && threads_ > 1 ? SharedSearch::FineCountMask : SharedSearch::CountMask;
   shared.exactTime = t.searchLimit.exactTime;
+  shared.helpersDecide = t.linesWanted == 0;
   shared.searchMoves = t.searchMoves;
   if (!scratch_) scratch_ = std::make_unique<Board>();
   if (!gameKeys_) gameKeys_ = std::make_unique<GameKeys>();

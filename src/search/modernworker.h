@@ -65,6 +65,9 @@ struct SharedSearch {
   static constexpr int64_t FineCountMask = 63;  // several threads under a node limit
   int64_t countMask = CountMask;
   int64_t nodeLimit = 0;  // 0: none
+  // One line searched: a helper's completed iteration may end the search and
+  // be its result. With several lines only the main thread's count.
+  bool helpersDecide = true;
   bool exactTime = false;
   RootMoves searchMoves;  // the root moves searched; none: all
 };
