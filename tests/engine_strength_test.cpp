@@ -161,7 +161,7 @@ TEST(StrengthPlay, LimitedSearchesChooseAmongTheirLines) {
   auto limitedSearch = [](const char* fen, uint32_t seed, int depth = 0) {
     setUpPosition(fen);
     modernSearch.clearTable();
-    seedStrengthChoice(seed);
+    game.strengthChoice.seed(seed);
     SearchRequest request;
     request.root = &board;
     request.budget = Unlimited;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 
 #include "board/board.h"
@@ -106,6 +107,8 @@ struct Game {
   int TimePerMove = 0;
   // Iteration limit ("sd", "go depth" sets its own); 0: none.
   int DepthLimit = 0;
+  // The strength limit's choice among near-best lines: seeded at every new game.
+  std::mt19937 strengthChoice{1};
 
  private:
   void countMove(int mover);

@@ -129,7 +129,7 @@ SearchResult runSearch(const SearchRequest& request) {
   const StrengthLevel level = strengthLevel(settings.Elo);
   const SearchResult best =
       ThinkInStyle(searchThread, modernSearch, limitedRequest(request, level), SearchStyle::Modern);
-  const SearchResult played = limitedChoice(best, level);
+  const SearchResult played = limitedChoice(best, level, game.strengthChoice);
   if (!(played.move == best.move)) {
     DebugLog("Engine", format("Strength %d plays %s", settings.Elo, moveToProtocolText(played.move).c_str()), "\n");
     searchThread.searcher.pv[0][0] = PvEntry{played.move, played.score};

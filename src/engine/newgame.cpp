@@ -95,6 +95,6 @@ void newGameReset() {
     searchThread.moveEnd[p] = 0;
   }
   calibrateHeartbeat();
-  seedStrengthChoice(static_cast<uint32_t>(elapsedMs() ^ (static_cast<int64_t>(std::time(nullptr)) << 16)));
+  game.strengthChoice.seed(static_cast<uint32_t>(elapsedMs() ^ (static_cast<int64_t>(std::time(nullptr)) << 16)));
   restartConsoleClocks();  // after any timing run, which is nobody's thinking time
 }

@@ -28,8 +28,6 @@ constexpr StrengthStep Steps[] = {
     {MaxLimitedElo, 0, 0, 0, 1},
 };
 
-std::mt19937 choiceRandom{1};
-
 // A step's depth and node cap, with "none" (0) read as beyond any cap.
 double capOrBeyond(double cap, double beyond) { return cap > 0 ? cap : beyond; }
 
@@ -92,8 +90,8 @@ SearchRequest limitedRequest(const SearchRequest& request, const StrengthLevel& 
   return limited;
 }
 
-SearchResult limitedChoice(const SearchResult& result, const StrengthLevel& level) {
-  const int chosen = chooseLine(result, level, choiceRandom);
+SearchResult limitedChoice(const SearchResult& result, const StrengthLevel& level, std::mt19937& random) {
+  const int chosen = chooseLine(result, level, random);
   if (chosen == 0) return result;
   SearchResult played = result;
   played.move = result.lines[chosen].move;
@@ -101,4 +99,3 @@ SearchResult limitedChoice(const SearchResult& result, const StrengthLevel& leve
   return played;
 }
 
-void seedStrengthChoice(uint32_t seed) { choiceRandom.seed(seed); }

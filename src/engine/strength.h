@@ -34,7 +34,4 @@ bool strengthLimited(const SearchRequest& request);
 SearchRequest limitedRequest(const SearchRequest& request, const StrengthLevel& level);
 
 // The limited move of a finished search: the chosen line's move and score.
-SearchResult limitedChoice(const SearchResult& result, const StrengthLevel& level);
-
-// The random source of the choice, seeded at every new game (a fixed seed for tests).
-void seedStrengthChoice(uint32_t seed);
+SearchResult limitedChoice(const SearchResult& result, const StrengthLevel& level, std::mt19937& random);
