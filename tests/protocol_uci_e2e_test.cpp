@@ -751,6 +751,79 @@ TEST(UciMode, GoDepthMatchesXboardAnalysis) {
   }
 }
 
+// The last line at depth of a search in each position, each after a new game
+// ("ucinewgame", xboard's "new"): depth, score, nodes and line, the time left out.
+std::vector<std::string> newGameLines(const std::string& ini, bool uci, const std::vector<const char*>& fens, int depth) {
+  KelvoProcess k(ini);
+  k.send(uci ? "uci" : "xboard");
+  std::vector<std::string> found;
+  const std::string d = std::to_string(depth);
+  for (const char* fen : fens) {
+    const size_t from = k.output().size();
+    if (uci) {
+      for (const std::string& line : {std::string("ucinewgame"), std::string("position fen ") + fen, "go depth " + d})
+        k.send(line);
+    } else {
+      for (const std::string& line : {std::string("new"), std::string("force"), std::string("setboard ") + fen,
+                                      std::string("post"), "sd " + d, std::string("go")})
+        k.send(line);
+    }
+    const std::string end = uci ? "bestmove " : "\nmove ";
+    if (!k.readUntil(end, Timeout, from) || !k.readUntil("\n", Timeout, k.output().find(end, from) + 1)) {
+      ADD_FAILURE() << fen << "\n" << k.output().substr(from);
+      break;
+    }
+    const std::string text = k.output().substr(from, k.output().find(end, from) - from);
+    const std::string line = lastLine(text, uci ? "info depth " + d + " " : " " + d + " ");
+    std::vector<std::string> w = wordsOf(line);
+    if (uci) {
+      const std::vector<std::string> pv = pvOf(line);
+      w = {field(line, "depth"), field(line, "score"), field(line, "nodes")};
+      w.insert(w.end(), pv.begin(), pv.end());
+    } else if (w.size() > 2) {
+      w.erase(w.begin() + 2);  // the centiseconds
+    }
+    std::string kept;
+    for (const std::string& word : w) kept += word + " ";
+    found.push_back(kept);
+  }
+  k.send("quit");
+  EXPECT_EQ(k.waitExit(Timeout), 0);
+  return found;
+}
+
+// A new game searches as a fresh process does: the same nodes, score and line,
+// whatever the process searched before (each position here after all the
+// others), in both protocols and both searches.
+TEST(NewGame, SearchesAsAFreshProcessDoes) {
+  const std::vector<const char*> positions = {
+      "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 9",
+      "r2q1rk1/1b1nbppp/p2ppn2/1p6/3NP3/1BN1BP2/PPPQ2PP/R3K2R w KQ - 0 12",
+      "r3kb1r/pp1n1ppp/2p1pn2/q7/2BP4/2N2N2/PPP2PPP/R1BQ1RK1 w kq - 0 9",
+  };
+  constexpr int Depth = 4;
+  // Threads searching beside each other make the tree differ from one search to the next.
+  if (KelvoProcess::searchChoice().threads > 1) GTEST_SKIP() << "node counts of one thread only";
+  std::vector<const char*> twice = positions;
+  twice.insert(twice.end(), positions.begin(), positions.end());
+  for (const char* style : {"Classic", "Modern"}) {
+    const std::string ini = Ini + "[Search]\nStyle=" + style + "\nThreads=1\n";
+    for (const bool uci : {true, false}) {
+      const std::vector<std::string> inOne = newGameLines(ini, uci, twice, Depth);
+      ASSERT_EQ(inOne.size(), twice.size());
+      for (size_t i = 0; i < positions.size(); ++i) {
+        const std::vector<std::string> fresh = newGameLines(ini, uci, {positions[i]}, Depth);
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_NE(fresh[0].find(' '), std::string::npos) << positions[i];
+        for (size_t pass = 0; pass < 2; ++pass)
+          EXPECT_EQ(inOne[i + pass * positions.size()], fresh[0])
+              << style << (uci ? " UCI, " : " xboard, ") << "search " << i + pass * positions.size() + 1 << ": "
+              << positions[i];
+      }
+    }
+  }
+}
+
 TEST(UciScore, CentipawnsAndMatesInMoves) {
   const struct {
     int score;

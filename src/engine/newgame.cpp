@@ -84,8 +84,10 @@ void newGameReset() {
   searchThread.Pondering = false;
   searchThread.PonderHit = false;
   searchThread.PostMode = true;
-  searchThread.ResetSearcher(game.board);
   game.newGame();
+  // After the board's reset: the first aspiration window is centred on the initial
+  // position, as at start-up, never on the last game's final one.
+  searchThread.ResetSearcher(game.board);
   modernSearch.clearTable();
   if (settings.style == SearchStyle::Modern) modernSearch.prepare(settings.Hash, settings.Threads);
   searchThread.evaluator.resetEvalState();
