@@ -344,6 +344,7 @@ TEST(MultiPvEndToEnd, XboardThinkingLinesBestFirst) {
 
   // Analysis shows the lines too; more lines than moves: one per move.
   const size_t from = k.output().size();
+  k.send("force");  // the engine plays White: a new position would start its own search
   k.send("option MultiPV=32");
   k.send("setboard " + std::string(TwoCaptures));
   k.send("analyze");
