@@ -71,7 +71,8 @@ class HelperThread {
 
   // Starts a search of root to maxDepth; the evaluator is prepared as the
   // main one was before it (the root evaluations set the game stage).
-  void start(const Board& root, PositionTable& table, SharedSearch& shared, const GameKeys& game, int maxDepth) {
+  void start(const Board& root, PositionTable& table, SharedSearch& shared, const GameKeys& game, int maxDepth,
+             bool keepOrdering) {
     std::lock_guard<std::mutex> lock(mutex_);
     static_cast<Position&>(board_) = root;
     board_.roundTripsExact = root.roundTripsExact;
@@ -80,7 +81,7 @@ class HelperThread {
     evaluator_.evaluate(board_, Medium);
     evaluator_.evaluate(board_, Fast);
     evaluator_.computeGameStage(board_);
-    worker_.prepare(table, shared, game);
+    worker_.prepare(table, shared, game, keepOrdering);
     shared_ = &shared;
     maxDepth_ = maxDepth;
     running_ = true;
@@ -159,6 +160,7 @@ void ModernSearch::applyPendingTableChanges() {
   if (searching_) return;
   if (resizePending_ && table_) table_->resize(hashMegabytes_);
   if (clearPending_ && table_) table_->clear(threads_);
+  if (resizePending_ || clearPending_) keepOrdering_ = false;
   resizePending_ = clearPending_ = false;
 }
 
@@ -277,9 +279,10 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   if (!gameKeys_) gameKeys_ = std::make_unique<GameKeys>();
   collectGameKeys(t.board, *scratch_, *gameKeys_);
   Worker& w = *main_;
-  w.prepare(*table_, shared, *gameKeys_);
+  w.prepare(*table_, shared, *gameKeys_, keepOrdering_);
   fitHelpers(threads_ - 1);
-  for (auto& helper : helpers_) helper->start(t.board, *table_, shared, *gameKeys_, maxDepth);
+  for (auto& helper : helpers_) helper->start(t.board, *table_, shared, *gameKeys_, maxDepth, keepOrdering_);
+  keepOrdering_ = true;
 
   // The line of an iteration, with the score, becomes the search's result and is printed.
   auto report = [&](int depth, const Move* line, int length, int gameScore) {

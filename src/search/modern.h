@@ -75,6 +75,9 @@ class ModernSearch {
   bool searching_ = false;
   bool resizePending_ = false;
   bool clearPending_ = false;
+  // The workers keep their move ordering from the search before: the same
+  // game, the table neither cleared nor resized since.
+  bool keepOrdering_ = false;
 };
 
 // The search of the engine's own move, analysis and pondering: thread.Think,

@@ -134,7 +134,7 @@ void collectGameKeys(const Board& root, Board& scratch, GameKeys& game) {
     game.keys[game.count++] = recordedKey(scratch, root.GameRecord[i]);
 }
 
-void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game) {
+void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game, bool keepOrdering) {
   table_ = &table;
   shared_ = &shared;
   nodes_ = 0;
@@ -146,8 +146,14 @@ void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys&
   keyBase_ = game.count;
   keys_[keyBase_] = positionKey(board_);
   std::memset(killers_, 0, sizeof killers_);
-  std::memset(counters_, 0, sizeof counters_);
-  std::memset(history_, 0, sizeof history_);
+  if (keepOrdering) {
+    for (auto& side : history_)
+      for (auto& from : side)
+        for (int& entry : from) entry /= 2;
+  } else {
+    std::memset(counters_, 0, sizeof counters_);
+    std::memset(history_, 0, sizeof history_);
+  }
   repetitionFloor_[0] = board_.fiftyCounter == 0 ? keyBase_ : 0;
 }
 

@@ -82,7 +82,9 @@ class Worker {
 
   // Gets ready for a search of the board's position on the table: the keys
   // of the game's positions before it, the root's key, empty ordering tables.
-  void prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game);
+  // With keepOrdering the history of the last search stays, halved, and the
+  // answers to moves stay (the same game, the table not cleared since).
+  void prepare(PositionTable& table, SharedSearch& shared, const GameKeys& game, bool keepOrdering = false);
   // One iteration at the root with the window; stopped() tells whether it ended early.
   int searchRoot(int depth, int alpha, int beta);
   // The main worker: the pending command, if any, through the owner's hook.
