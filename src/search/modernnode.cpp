@@ -409,16 +409,18 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
 
   // 3. Singular extension, tested before this node's moves are generated (the
   // test searches this ply's moves again).
-  bool extendTableMove = false;
+  int tableMoveExtension = 0;
   if (!root && !leftOut && depth >= SingularMinDepth && found && hit.move != 0 && (hit.bound & LowerBound) &&
       hit.depth >= depth - SingularTableDepthLag && !isMateScore(tableScore) && ply < 2 * rootDepth_) {
     const int singularBeta = tableScore - SingularMarginPerPly * depth;
     const int score = search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, false, false, hit.move);
     if (stopped_) return DrawScore;
     if (score < singularBeta)
-      extendTableMove = true;
+      tableMoveExtension = 1;
     else if (singularBeta >= beta)
       return singularBeta;
+    else if (tableScore >= beta)
+      tableMoveExtension = -1;  // other moves hold too: the table move is searched a ply less
   }
 
   // 4. The moves, the table move first, then captures by victim and attacker.
@@ -473,7 +475,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     // depth when they beat alpha. Checks are not searched deeper: that lost
     // games, also for checks that lose no material.
     const bool givesCheck = inCheck(board_, board_.sideToMove);
-    const int newDepth = depth - 1 + (extendTableMove && samePackedMove(hit.move, m));
+    const int newDepth = depth - 1 + (samePackedMove(hit.move, m) ? tableMoveExtension : 0);
     const int a = node.alpha;
     int score;
     if (legal == 1) {
