@@ -99,6 +99,10 @@ const ReductionTable Reductions;
 constexpr int SingularMinDepth = 7;
 constexpr int SingularTableDepthLag = 3;  // the entry at most this much shallower
 constexpr int SingularMarginPerPly = 2 * PawnValue / 100;
+// Far below the bound, the table move is searched two plies deeper, a few
+// times on a path at most.
+constexpr int DoubleExtensionMargin = 25 * PawnValue / 100;
+constexpr int MaxDoubleExtensions = 6;
 
 // Aspiration windows: from this depth on, half a window around the last score.
 constexpr int AspirationDepth = 5;
@@ -400,6 +404,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     UndoRecord undo;
     pushKey(ply + 1, keyAfterNullMove(board_, key), true);
     played_[ply] = Move{};
+    doubleExtensions_[ply + 1] = doubleExtensions_[ply];
     makeNullMove(board_, undo);
     const int score = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false, false);
     takeBackNullMove(board_, undo);
@@ -416,7 +421,10 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     const int score = search(singularBeta - 1, singularBeta, (depth - 1) / 2, ply, false, false, hit.move);
     if (stopped_) return DrawScore;
     if (score < singularBeta)
-      tableMoveExtension = 1;
+      tableMoveExtension = !pvNode && score < singularBeta - DoubleExtensionMargin &&
+                                   doubleExtensions_[ply] < MaxDoubleExtensions
+                               ? 2
+                               : 1;
     else if (singularBeta >= beta)
       return singularBeta;
     else if (tableScore >= beta)
@@ -475,7 +483,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     // depth when they beat alpha. Checks are not searched deeper: that lost
     // games, also for checks that lose no material.
     const bool givesCheck = inCheck(board_, board_.sideToMove);
-    const int newDepth = depth - 1 + (samePackedMove(hit.move, m) ? tableMoveExtension : 0);
+    const int extension = samePackedMove(hit.move, m) ? tableMoveExtension : 0;
+    const int newDepth = depth - 1 + extension;
+    doubleExtensions_[ply + 1] = doubleExtensions_[ply] + (extension == 2);
     const int a = node.alpha;
     int score;
     if (legal == 1) {

@@ -160,7 +160,8 @@ class Worker {
   Move counters_[64][64] = {};
   int history_[2][64][64] = {};
   Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
-  int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
+  int staticEvals_[MaxPly + 1] = {};
+  int doubleExtensions_[MaxPly + 2] = {};  // on the path to each ply  // of each ply of the path (-ModernInfinite in check)
   union {
     Move pv_[MaxPly + 1][MaxPly + 1];
   };
