@@ -66,6 +66,8 @@ constexpr int ReverseFutilityMargin = 85 * PawnValue / 100;
 constexpr int FutilityDepth = 8;
 constexpr int FutilityBase = 90 * PawnValue / 100;
 constexpr int FutilityPerPly = 95 * PawnValue / 100;
+constexpr int RazorDepth = 3;
+constexpr int razorMargin(int depth) { return PawnValue * (1 + 2 * depth); }
 constexpr int LateMoveDepth = 6;
 constexpr int lateMoveCount(int depth, bool improving) {
   return improving ? 3 + depth * depth : (3 + depth * depth) / 2;
@@ -395,6 +397,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   if (!pvNode && !checked && !leftOut && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
       staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
     return staticEval;
+
+  // Razoring: far below alpha near the horizon only captures can help, and
+  // the capture search tells whether they do.
+  if (!pvNode && !checked && !leftOut && depth <= RazorDepth && staticEval + razorMargin(depth) < alpha) {
+    const int score = quiesce(alpha - 1, alpha, ply, false);
+    if (stopped_) return DrawScore;
+    if (score < alpha) return score;
+  }
 
   // 2. Null move: passing still holds beta, so a real move would too. Not in
   // check, nor without pieces (zugzwang in pawn endings), nor twice running.
