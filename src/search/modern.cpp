@@ -105,8 +105,12 @@ class HelperThread {
         if (skipsDepth(id_, depth)) continue;
         score = worker_.searchIteration(depth, score);
         if (worker_.stopped()) break;
-        if (shared_->helpersDecide)
-          shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength(), true);
+        if (!shared_->helpersDecide) continue;
+        shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength(), true);
+        // The last depth asked for is done: every thread may stop once the
+        // main worker has completed the depth before (else it stops there).
+        if (depth == maxDepth_ && shared_->mainDepth.load() >= maxDepth_ - 1)
+          shared_->stop.store(true, std::memory_order_relaxed);
       }
       lock.lock();
       running_ = false;
@@ -265,6 +269,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   SharedSearch& shared = *shared_;
   shared.stop.store(false);
   shared.clearCompleted();
+  shared.mainDepth.store(0);
   shared.helperNodes.store(0);
   shared.mainNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
@@ -303,8 +308,10 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     }
     score = w.searchIteration(depth, score);
     s.rootMoveCount = w.rootMoveCount();
-    // An iteration ended early still counts when a root move was searched to its end.
-    if (w.stopped() && w.rootLineLength() == 0) {
+    // An iteration ended early still counts when a root move was searched to
+    // its end, unless a helper ended it by completing it (no clock, node
+    // limit or command did).
+    if (w.stopped() && (w.rootLineLength() == 0 || !s.stopSearch)) {
       s.iterationDepth = depth - 1;
       break;
     }
@@ -317,13 +324,16 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     report(depth, w.rootLine(), w.rootLineLength(), gameScore);
     if (w.stopped()) break;
     shared.offerCompleted(depth, score, w.rootLine(), w.rootLineLength(), false);
+    shared.mainDepth.store(depth);
     if (enoughIterations(t, score, gameScore, depth, !helpers_.empty())) break;
+    if (depth >= maxDepth - 1 && shared.deepestDepth() >= maxDepth) break;  // a helper completed the last
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
-  // Only the main worker ends the search (its depth, clock, node limit, a
-  // mate or a command); an iteration that beats its last line, a helper's or
-  // its own earlier one that mated sooner, is then the result.
+  // The search ends by the main worker (its depth, clock, node limit, a mate
+  // or a command) or by a helper's last depth once the main worker has
+  // completed the one before; an iteration that beats the main worker's last
+  // line, a helper's or its own earlier one that mated sooner, is the result.
   t.stats.Nodes = w.nodes() + shared.helperNodes.load();
   CompletedIteration better;
   if (!t.searchAborted && shared.takeBetter(s.iterationDepth, reported, better))

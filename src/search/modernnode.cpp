@@ -184,11 +184,10 @@ bool Worker::enter(int ply) {
   return !stopped_;
 }
 
-// Every node: a helper the stop flag (set once the main worker is done), the
-// main worker its own; the main worker also every heartbeatMask + 1 nodes the
-// commands, and every ClockMask + 1 the clock. Every countMask + 1 nodes the
-// workers publish their nodes and look at the node limit: a helper stops
-// itself at it, the main worker once it has a root move.
+// Every node: the stop flag; the main worker also every heartbeatMask + 1
+// nodes the commands, and every ClockMask + 1 the clock. Every
+// countMask + 1 nodes the workers publish their nodes and look at the node
+// limit: a helper stops itself at it, the main worker once it has a root move.
 void Worker::checkup() {
   const int64_t countMask = shared_->countMask;
   if (!owner_) {
@@ -208,7 +207,8 @@ void Worker::checkup() {
     if (t.stats.Nodes >= shared_->nodeLimit && t.rootHasMove()) t.searcher.stopSearch = true;
   }
   if ((nodes_ & ClockMask) == 0 && t.thinkElapsed() >= t.searcher.allocatedTime) t.searcher.stopSearch = true;
-  if (t.searcher.stopSearch) stopped_ = true;
+  // A helper that completed the last depth asked for stops the main worker too.
+  if (t.searcher.stopSearch || shared_->stop.load(std::memory_order_relaxed)) stopped_ = true;
 }
 
 void Worker::pollCommands() {

@@ -41,9 +41,8 @@ struct CompletedIteration {
 };
 
 // What the workers of one search share besides the table. The stop flag,
-// set once the main worker is done and read by the helpers at every node,
-// keeps a cache line of its own; the node counts, written every few hundred
-// nodes, another.
+// read at every node, keeps a cache line of its own; the node counts,
+// written every few hundred nodes, another.
 struct SharedSearch {
   alignas(64) std::atomic<bool> stop{false};
   // Nodes of the helpers and of the main worker, published every
@@ -51,12 +50,20 @@ struct SharedSearch {
   alignas(64) std::atomic<int64_t> helperNodes{0};
   std::atomic<int64_t> mainNodes{0};
   alignas(64) std::mutex completedLock;
+  std::atomic<int> mainDepth{0};  // the main worker's last completed iteration
   // The completed iterations of this search: the helpers' deepest, and the
   // one of any thread that mates soonest for the side to move.
   CompletedIteration deepest;
   CompletedIteration nearestMate;
 
-  void clearCompleted() { deepest.depth = nearestMate.depth = 0; }
+  void clearCompleted() {
+    std::lock_guard<std::mutex> lock(completedLock);
+    deepest.depth = nearestMate.depth = 0;
+  }
+  int deepestDepth() {
+    std::lock_guard<std::mutex> lock(completedLock);
+    return deepest.depth;
+  }
   // A completed iteration, kept when a helper's deeper than any before or
   // when it mates sooner.
   void offerCompleted(int depth, int score, const Move* line, int length, bool helper) {
@@ -89,9 +96,9 @@ struct SharedSearch {
   static constexpr int64_t FineCountMask = 63;  // several threads under a node limit
   int64_t countMask = CountMask;
   int64_t nodeLimit = 0;  // 0: none
-  // One line searched: completed iterations are offered, and one that beats
-  // the main worker's last line may be the result. With several lines only
-  // the main thread's count.
+  // One line searched: completed iterations are offered, one that beats the
+  // main worker's last line may be the result, and a helper's of the last
+  // depth may end the search. With several lines only the main thread's count.
   bool helpersDecide = true;
   bool exactTime = false;
   RootMoves searchMoves;  // the root moves searched; none: all
