@@ -31,7 +31,6 @@ struct ModeCase {
   std::vector<std::string> lines;
   std::string protocolText;
   std::string consoleText;
-  bool namesShortestMate = false;
 };
 
 const ModeCase ModeCases[] = {
@@ -46,16 +45,13 @@ const ModeCase ModeCases[] = {
     {{"bogus 1"}, "\nError (unknown command): bogus 1\n", "Error  (unknown command) : bogus 1\n"},
     // Mate scores: 100000 + moves to mate for the engine, -(100000 + N) against it;
     // the console keeps hundredths of a pawn (mate at ply p: (101 - p) x 1024 units).
-    {{"new", "force", "post", "setboard k7/8/2K5/8/8/8/8/7R w - - 0 1", "time 3000", "go"}, " 100002 ", " 9800 ", true},
+    {{"new", "force", "post", "setboard k7/8/2K5/8/8/8/8/7R w - - 0 1", "time 3000", "go"}, " 100002 ", " 9800 "},
     {{"new", "force", "post", "setboard 1r6/8/8/8/8/8/P4k2/7K w - - 0 1", "time 3000", "go"}, " -100001 ",
-     " -9900 ", true},
+     " -9900 "},
 };
 
 TEST(XboardProtocol, ProtocolModeTextsAndConsoleTexts) {
   for (const ModeCase& c : ModeCases) {
-    // The mate texts name the shortest mate, which helpers' pruned deeper
-    // iterations may miss by a move: they are checked on one thread.
-    if (c.namesShortestMate && KelvoProcess::searchChoice().threads > 1) continue;
     for (const bool protocol : {true, false}) {
       KelvoProcess k(Ini, nullptr);
       if (protocol) k.send("xboard");

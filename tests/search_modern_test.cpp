@@ -55,25 +55,29 @@ TEST(SearchModern, FindsMates) {
   struct Case {
     const char* fen;
     int depth;
-    int moves;  // 0: any mate for the side to move
+    int moves;        // 0: any mate for the side to move
+    int depthOnFour;  // 0: on one thread only
   };
   const Case cases[] = {
-      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 2},                // rook and king, mate in two
-      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 1},        // back rank
-      {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 22, 0},               // queen and king against king
-      {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", 4, -1},                // mated next move
+      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 2, 16},          // rook and king, mate in two
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 1, 4},   // back rank
+      {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 22, 0, 0},          // queen and king against king
+      {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", 4, -1, 4},           // mated next move
   };
-  // On one thread, and on four, where a helper may complete the last iteration.
-  // The deeper mates only on one: on four a helper that reaches the last
-  // iteration without the ones before it, pruned, can miss them at a fixed
-  // depth, and under ThreadSanitizer a large tree takes minutes.
+  // On one thread, and on four, where helpers complete iterations beside the
+  // main one: the shortest mate is the result. On four the helpers' pruned
+  // iterations fill the table with longer mates, which hide the shortest from
+  // every thread's shallow iterations (one thread sees the rook's first at
+  // depth 6): there the depth is one that finds it through them. The long
+  // mate only on one: under ThreadSanitizer its tree on four takes minutes.
   for (int threads : {1, 4})
     for (const Case& c : cases) {
-      if (threads > 1 && c.depth > 4) continue;
+      const int depth = threads > 1 ? c.depthOnFour : c.depth;
+      if (depth == 0) continue;
       ModernFixture f;
       f.search.setThreads(threads);
       ASSERT_TRUE(loadFen(f.thread->board, c.fen)) << c.fen;
-      const SearchResult r = f.searchGame(f.thread->board, c.depth);
+      const SearchResult r = f.searchGame(f.thread->board, depth);
       const int moves = movesToMate(r.score);
       if (c.moves == 0)
         EXPECT_GT(moves, 0) << c.fen << " score " << r.score << " threads " << threads;
@@ -153,8 +157,8 @@ TEST(SearchModern, HelperThreadsSearchBesideTheMainOne) {
     const SearchResult r = f.searchGame(f.thread->board, 9);
     EXPECT_TRUE(isLegalMove(f.thread->board, r.move));
     EXPECT_GT(f.thread->stats.Nodes, 0) << "round " << round;
-    // The depth asked for is reached, by the main worker or a helper, and its
-    // line, the result's move first, is played from the root.
+    // The depth asked for is reached and its line, the result's move first,
+    // is played from the root.
     const Searcher& s = f.thread->searcher;
     EXPECT_EQ(s.iterationDepth, 9) << "round " << round;
     ASSERT_GT(s.pvLength[0], 0);

@@ -107,9 +107,11 @@ class HelperThread {
         score = worker_.searchIteration(depth, score);
         if (worker_.stopped()) break;
         if (!shared_->helpersDecide) continue;
-        shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength());
-        // The deepest iteration asked for is done: every thread may stop.
-        if (depth == maxDepth_) shared_->stop.store(true, std::memory_order_relaxed);
+        shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength(), true);
+        // The last depth asked for is done: every thread may stop once the
+        // main worker has completed the depth before (else it stops there).
+        if (depth == maxDepth_ && shared_->mainDepth.load() >= maxDepth_ - 1)
+          shared_->stop.store(true, std::memory_order_relaxed);
       }
       lock.lock();
       running_ = false;
@@ -180,10 +182,12 @@ void publishRootLine(SearchThread& t, const Move* line, int length, int gameScor
 
 // No further iteration after one of depth that ended with score (the game's
 // scale: gameScore): a new one would rarely end in the half of the budget
-// left, or a mate is found.
-bool enoughIterations(const SearchThread& t, int score, int gameScore, int depth) {
+// left, or a mate is found (the mate limit's, or any on one thread: with
+// helpers, whose pruned iterations fill the table with longer mates, the
+// first mate found is often not the shortest, which deeper iterations find).
+bool enoughIterations(const SearchThread& t, int score, int gameScore, int depth, bool helpers) {
   if (!t.searchLimit.exactTime && 2 * t.thinkElapsed() > t.searcher.allocatedTime) return true;
-  if (isMateScore(score) && ModernMate - std::abs(score) < depth) return true;
+  if (!helpers && isMateScore(score) && ModernMate - std::abs(score) < depth) return true;
   return mateFound(gameScore, t.searchLimit.mate);
 }
 
@@ -266,7 +270,8 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   DebugLog("Think", format("GameStage: %d", t.evaluator.gameStage), "\n");
   SharedSearch& shared = *shared_;
   shared.stop.store(false);
-  shared.completed.depth = 0;
+  shared.clearCompleted();
+  shared.mainDepth.store(0);
   shared.helperNodes.store(0);
   shared.mainNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
@@ -296,17 +301,20 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     if (t.PostMode) t.PrintThinking(true);
   };
   int score = 0;
+  int reported = 0;  // the score of the main worker's last line
   for (int depth = 1; depth <= maxDepth; ++depth) {
     s.iterationDepth = depth;
     if (t.linesWanted > 0) {
       if (!searchLines(t, w, depth, score, table_->hashfull())) break;
-      if (enoughIterations(t, score, s.lastScore, depth)) break;
+      if (enoughIterations(t, score, s.lastScore, depth, !helpers_.empty())) break;
       continue;
     }
     score = w.searchIteration(depth, score);
     s.rootMoveCount = w.rootMoveCount();
-    // An iteration ended early still counts when a root move was searched to its end.
-    if (w.stopped() && w.rootLineLength() == 0) {
+    // An iteration ended early still counts when a root move was searched to
+    // its end, unless a helper ended it by completing it (no clock, node
+    // limit or command did).
+    if (w.stopped() && (w.rootLineLength() == 0 || !s.stopSearch)) {
       s.iterationDepth = depth - 1;
       break;
     }
@@ -314,20 +322,25 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     // printed: a line of a position the interface has left is never shown.
     if (!w.stopped()) w.pollCommands();
     if (t.searchAborted) break;
-    const int gameScore = modernToGameScore(w.stopped() ? w.rootScore() : score);
+    reported = w.stopped() ? w.rootScore() : score;
+    const int gameScore = modernToGameScore(reported);
     report(depth, w.rootLine(), w.rootLineLength(), gameScore);
     if (w.stopped()) break;
-    if (enoughIterations(t, score, gameScore, depth)) break;
+    shared.offerCompleted(depth, score, w.rootLine(), w.rootLineLength(), false);
+    shared.mainDepth.store(depth);
+    if (enoughIterations(t, score, gameScore, depth, !helpers_.empty())) break;
+    if (depth >= maxDepth - 1 && shared.deepestDepth() >= maxDepth) break;  // a helper completed the last
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
-  // A helper's iteration deeper than the main worker's last one is the
-  // search's result (the deepest iteration asked for, say, which stops the
-  // main worker too).
+  // The search ends by the main worker (its depth, clock, node limit, a mate
+  // or a command) or by a helper's last depth once the main worker has
+  // completed the one before; an iteration that beats the main worker's last
+  // line, a helper's or its own earlier one that mated sooner, is the result.
   t.stats.Nodes = w.nodes() + shared.helperNodes.load();
-  CompletedIteration deeper;
-  if (!t.searchAborted && shared.takeDeeper(s.iterationDepth, deeper))
-    report(deeper.depth, deeper.line, deeper.length, modernToGameScore(deeper.score));
+  CompletedIteration better;
+  if (!t.searchAborted && shared.takeBetter(s.iterationDepth, reported, better))
+    report(std::max(better.depth, s.iterationDepth), better.line, better.length, modernToGameScore(better.score));
   if (s.pvLength[0] == 0) {
     Move legal = t.searchMoves.moves[0];
     if (t.searchMoves.count > 0 || firstLegalMove(t.board, legal)) {

@@ -219,7 +219,7 @@ void Worker::checkup() {
     if (t.stats.Nodes >= shared_->nodeLimit && t.rootHasMove()) t.searcher.stopSearch = true;
   }
   if ((nodes_ & ClockMask) == 0 && t.thinkElapsed() >= t.searcher.allocatedTime) t.searcher.stopSearch = true;
-  // A helper that completed the deepest iteration asked for stops the main worker too.
+  // A helper that completed the last depth asked for stops the main worker too.
   if (t.searcher.stopSearch || shared_->stop.load(std::memory_order_relaxed)) stopped_ = true;
 }
 

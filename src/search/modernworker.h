@@ -25,12 +25,19 @@ struct GameKeys {
 // Fills game from root's game record, loading each position on scratch.
 void collectGameKeys(const Board& root, Board& scratch, GameKeys& game);
 
-// An iteration a helper searched to its end: depth, score and line.
+// An iteration a worker searched to its end: depth, score and line.
 struct CompletedIteration {
-  int depth = 0;
+  int depth = 0;  // 0: none
   int score = 0;
   int length = 0;
   Move line[MaxPly + 1];
+
+  void set(int iteration, int value, const Move* moves, int count) {
+    depth = iteration;
+    score = value;
+    length = std::min(count, MaxPly);
+    std::copy(moves, moves + length, line);
+  }
 };
 
 // What the workers of one search share besides the table. The stop flag,
@@ -43,30 +50,55 @@ struct SharedSearch {
   alignas(64) std::atomic<int64_t> helperNodes{0};
   std::atomic<int64_t> mainNodes{0};
   alignas(64) std::mutex completedLock;
-  CompletedIteration completed;  // the deepest of this search (depth 0: none yet)
+  std::atomic<int> mainDepth{0};  // the main worker's last completed iteration
+  // The completed iterations of this search: the helpers' deepest, and the
+  // one of any thread that mates soonest for the side to move.
+  CompletedIteration deepest;
+  CompletedIteration nearestMate;
 
-  // A helper's completed iteration, kept when deeper than any before.
-  void offerCompleted(int depth, int score, const Move* line, int length) {
+  void clearCompleted() {
     std::lock_guard<std::mutex> lock(completedLock);
-    if (depth <= completed.depth || length <= 0) return;
-    completed.depth = depth;
-    completed.score = score;
-    completed.length = std::min(length, MaxPly);
-    std::copy(line, line + completed.length, completed.line);
+    deepest.depth = nearestMate.depth = 0;
   }
-  // The deepest completed iteration into deeper when it is deeper than depth.
-  bool takeDeeper(int depth, CompletedIteration& deeper) {
+  int deepestDepth() {
     std::lock_guard<std::mutex> lock(completedLock);
-    if (completed.depth <= depth) return false;
-    deeper = completed;
-    return true;
+    return deepest.depth;
+  }
+  // A completed iteration, kept when a helper's deeper than any before or
+  // when it mates sooner.
+  void offerCompleted(int depth, int score, const Move* line, int length, bool helper) {
+    if (length <= 0) return;
+    std::lock_guard<std::mutex> lock(completedLock);
+    if (helper && depth > deepest.depth) deepest.set(depth, score, line, length);
+    if (score > ModernMateBound && (nearestMate.depth == 0 || score > nearestMate.score))
+      nearestMate.set(depth, score, line, length);
+  }
+  // The iteration that beats the main worker's last (of depth, with score)
+  // into better: a helper's deepest when deeper, unless score mates sooner
+  // (searched with other ordering, a deeper iteration may prune to a longer
+  // mate or none); then a mate sooner than that. A mate a thread completed
+  // is proven, whatever its depth.
+  bool takeBetter(int depth, int score, CompletedIteration& better) {
+    std::lock_guard<std::mutex> lock(completedLock);
+    bool found = false;
+    if (deepest.depth > depth && !(score > ModernMateBound && deepest.score < score)) {
+      better = deepest;
+      score = deepest.score;
+      found = true;
+    }
+    if (nearestMate.depth > 0 && nearestMate.score > score) {
+      better = nearestMate;
+      found = true;
+    }
+    return found;
   }
   static constexpr int64_t CountMask = 1023;
   static constexpr int64_t FineCountMask = 63;  // several threads under a node limit
   int64_t countMask = CountMask;
   int64_t nodeLimit = 0;  // 0: none
-  // One line searched: a helper's completed iteration may end the search and
-  // be its result. With several lines only the main thread's count.
+  // One line searched: completed iterations are offered, one that beats the
+  // main worker's last line may be the result, and a helper's of the last
+  // depth may end the search. With several lines only the main thread's count.
   bool helpersDecide = true;
   bool exactTime = false;
   RootMoves searchMoves;  // the root moves searched; none: all
