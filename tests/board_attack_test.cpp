@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "board/attackers.h"
 #include "board/board.h"
 #include "game_board.h"
 #include "support.h"
@@ -217,4 +218,50 @@ TEST(BoardAttack, CheckAnswersRuleOutOnlyIllegalMoves) {
   resetBoard(board);
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(ruledOut, 10000);
+}
+
+namespace {
+
+// Every move of the tree below the board, to depth plies: the quick check
+// test, where it answers, against making the move and looking.
+void compareCheckTest(int depth, int& answered, int& checks, int& mismatches) {
+  ScoredMove list[MaxMovesPerPosition];
+  int count = 0;
+  generateMoves(board, list, count);
+  for (int i = 0; i < count; ++i) {
+    const Move m = list[i].move;
+    const int quick = givesCheckQuick(board, m);
+    UndoRecord undo;
+    if (!makeMove(board, m, undo)) continue;
+    const bool checking = inCheck(board, board.sideToMove);
+    if (quick >= 0) {
+      ++answered;
+      checks += checking;
+      if (quick != static_cast<int>(checking)) {
+        ++mismatches;
+        ADD_FAILURE() << "move " << int(m.from) << "-" << int(m.to) << " quick " << quick;
+      }
+    }
+    if (depth > 1) compareCheckTest(depth - 1, answered, checks, mismatches);
+    takeBack(board, m, undo);
+  }
+}
+
+}  // namespace
+
+TEST(BoardAttack, QuickCheckTestMatchesMakingTheMove) {
+  int answered = 0, checks = 0, mismatches = 0;
+  for (const testsupport::PerftCase& c : testsupport::perftCases()) {
+    ASSERT_TRUE(loadFen(board, c.fen));
+    compareCheckTest(3, answered, checks, mismatches);
+  }
+  // Discovered checks, a pawn's check, a slider's line opened by the mover itself.
+  for (const char* fen : {"4k3/8/8/4N3/8/8/8/4RK2 w - - 0 1", "4k3/8/3P4/8/8/8/8/4K3 w - - 0 1",
+                          "k7/8/8/8/8/2B5/8/K5Q1 w - - 0 1", "4k3/4r3/8/8/4B3/8/8/4K3 b - - 0 1"}) {
+    ASSERT_TRUE(loadFen(board, fen));
+    compareCheckTest(2, answered, checks, mismatches);
+  }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(checks, 1000);
+  EXPECT_GT(answered, 100000);
 }

@@ -48,7 +48,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 601868);
+  EXPECT_EQ(total, 571656);
 }
 
 TEST(SearchModern, FindsMates) {

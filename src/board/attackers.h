@@ -87,3 +87,41 @@ inline bool attackedThrough(const Board& board, int king, int from, int bySide) 
   const int p = board.PieceArIndex[t];
   return p >= begin && p < end && board.PieceAr[p] == t;
 }
+
+// Whether move m (of the side to move, legal or not yet tested) checks the
+// other side's king: the moved piece from its target, or a slider of the
+// mover behind the emptied origin. Castling, en passant and promotion, and
+// boards without exactly one enemy king, answer unknown (-1): make the move.
+inline int givesCheckQuick(const Board& board, Move m) {
+  if (m.bits & (Castle | EnPassant | Promotion)) return -1;
+  const int us = board.sideToMove;
+  const uint64_t kings = board.kindSquares[King] & board.occupied[us ^ 1];
+  if (kings == 0 || (kings & (kings - 1)) != 0) return -1;
+  const int king = lowestBit(kings);
+  const uint64_t own = board.occupied[us];
+  const uint64_t all = ((own | board.occupied[us ^ 1]) & ~squareBit(m.from)) | squareBit(m.to);
+  const int kind = board.piece[m.from];
+  // Directly.
+  switch (kind) {
+    case Pawn:
+      if (Rays.pawnCaptureMask[us][m.to] >> king & 1) return 1;
+      break;
+    case Knight:
+      if (Rays.knightMask[m.to] >> king & 1) return 1;
+      break;
+    case King:
+      break;
+    default: {
+      const int d = LineThrough.direction[king][m.to];
+      if (d >= 0 && (kind == Queen || (kind == Bishop) == DiagonalLine[d]) && firstOnLine(Rays, king, d, all) == m.to)
+        return 1;
+    }
+  }
+  // By discovery: the first piece on the line from the king through the
+  // origin is a slider of the mover's that moves along that line.
+  const int d = LineThrough.direction[king][m.from];
+  if (d < 0) return 0;
+  const int t = firstOnLine(Rays, king, d, all);
+  if (t < 0 || t == m.to || !(own >> t & 1)) return 0;
+  return (lineSliders(board, d) >> t & 1) ? 1 : 0;
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/attackers.h"
 #include "board/see.h"
 #include "board/zobrist.h"
 #include "eval/endings.h"
@@ -462,25 +463,27 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     const Move m = pickNext(list, i, count);
     if (samePackedMove(leftOut, m)) continue;
     const bool quiet = isQuiet(m);
-    if (quiet && skipQuiets) continue;
-    // Pruning once a move holds off a mate.
+    // Pruning once a move holds off a mate. Late and futile quiet moves are
+    // still searched when they give check (a mate is often one).
     if (!root && node.best > -ModernMateBound) {
-      if (quiet && !checked && depth <= FutilityDepth &&
-          staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) {
-        skipQuiets = true;
-        continue;
-      }
-      if (quiet && !checked && depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving)) {
-        skipQuiets = true;
-        continue;
-      }
       const int seeMargin = (quiet ? QuietSeeMarginPerPly : CaptureSeeMarginPerPly) * depth;
       if (depth <= SeePruningDepth && !seeAtLeast(board_, m, -seeMargin)) continue;
+      if (quiet && !checked && !skipQuiets &&
+          ((depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) ||
+           (depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving))))
+        skipQuiets = true;
     }
+    const bool onlyIfCheck = quiet && skipQuiets;
+    if (onlyIfCheck && givesCheckQuick(board_, m) == 0) continue;
     const uint64_t childKey = keyAfter(board_, m, key);
     table_->prefetch(childKey);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
+    const bool givesCheck = inCheck(board_, board_.sideToMove);
+    if (onlyIfCheck && !givesCheck) {
+      takeBack(board_, m, undo);
+      continue;
+    }
     ++legal;
     if (root) ++rootMoveCount_;
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
@@ -492,7 +495,6 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     // for killers, checks and moves with a good history), and again at full
     // depth when they beat alpha. Checks are not searched deeper: that lost
     // games, also for checks that lose no material.
-    const bool givesCheck = inCheck(board_, board_.sideToMove);
     const int extension = samePackedMove(hit.move, m) ? tableMoveExtension : 0;
     const int newDepth = depth - 1 + extension;
     doubleExtensions_[ply + 1] = doubleExtensions_[ply] + (extension == 2);
