@@ -91,7 +91,7 @@ struct ReductionTable {
   int plies[LmrTableSize][LmrTableSize] = {};
   ReductionTable() {
     for (int d = 1; d < LmrTableSize; ++d)
-      for (int n = 1; n < LmrTableSize; ++n) plies[d][n] = static_cast<int>(0.75 + std::log(d) * std::log(n) / 2.25);
+      for (int n = 1; n < LmrTableSize; ++n) plies[d][n] = static_cast<int>(1.0 + std::log(d) * std::log(n) / 2.0);
   }
 };
 const ReductionTable Reductions;
