@@ -563,14 +563,22 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
 
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
+    // A capture too small to lift the evaluation to alpha is still tried
+    // when it gives check (it may mate).
+    bool onlyIfCheck = false;
     if (!checked) {
-      if (!(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha) continue;
       if (list[i].score < 0) continue;  // loses material by exchange
+      onlyIfCheck = !(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha;
+      if (onlyIfCheck && givesCheckQuick(board_, m) == 0) continue;
     }
     const uint64_t childKey = keyAfter(board_, m, key);
     table_->prefetch(childKey);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
+    if (onlyIfCheck && !inCheck(board_, board_.sideToMove)) {
+      takeBack(board_, m, undo);
+      continue;
+    }
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
     const int score = -quiesce(-beta, -node.alpha, ply + 1, pvNode);
