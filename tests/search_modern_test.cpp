@@ -59,17 +59,15 @@ TEST(SearchModern, FindsMates) {
     int depthOnFour;  // 0: on one thread only
   };
   const Case cases[] = {
-      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 2, 16},          // rook and king, mate in two
+      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 2, 6},          // rook and king, mate in two
       {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 1, 4},   // back rank
       {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 22, 0, 0},          // queen and king against king
       {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", 4, -1, 4},           // mated next move
   };
   // On one thread, and on four, where helpers complete iterations beside the
-  // main one: the shortest mate is the result. On four the helpers' pruned
-  // iterations fill the table with longer mates, which hide the shortest from
-  // every thread's shallow iterations (one thread sees the rook's first at
-  // depth 6): there the depth is one that finds it through them. The long
-  // mate only on one: under ThreadSanitizer its tree on four takes minutes.
+  // main one and fill the table with longer mates: the shortest mate is the
+  // result (the mating check is never pruned for them). The long mate only
+  // on one: under ThreadSanitizer its tree on four takes minutes.
   for (int threads : {1, 4})
     for (const Case& c : cases) {
       const int depth = threads > 1 ? c.depthOnFour : c.depth;
