@@ -108,10 +108,9 @@ class HelperThread {
         if (worker_.stopped()) break;
         if (!shared_->helpersDecide) continue;
         shared_->offerCompleted(depth, score, worker_.rootLine(), worker_.rootLineLength(), true);
-        // The last depth asked for is done: every thread may stop once the
-        // main worker has completed the depth before (else it stops there).
-        if (depth == maxDepth_ && shared_->mainDepth.load() >= maxDepth_ - 1)
-          shared_->stop.store(true, std::memory_order_relaxed);
+        // The last depth asked for is done: every thread may stop (the
+        // result is still the soonest mate any thread completed).
+        if (depth == maxDepth_) shared_->stop.store(true, std::memory_order_relaxed);
       }
       lock.lock();
       running_ = false;
@@ -271,7 +270,6 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   SharedSearch& shared = *shared_;
   shared.stop.store(false);
   shared.clearCompleted();
-  shared.mainDepth.store(0);
   shared.helperNodes.store(0);
   shared.mainNodes.store(0);
   shared.nodeLimit = t.searchLimit.nodes;
@@ -327,16 +325,15 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     report(depth, w.rootLine(), w.rootLineLength(), gameScore);
     if (w.stopped()) break;
     shared.offerCompleted(depth, score, w.rootLine(), w.rootLineLength(), false);
-    shared.mainDepth.store(depth);
     if (enoughIterations(t, score, gameScore, depth, !helpers_.empty())) break;
     if (depth >= maxDepth - 1 && shared.deepestDepth() >= maxDepth) break;  // a helper completed the last
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
   // The search ends by the main worker (its depth, clock, node limit, a mate
-  // or a command) or by a helper's last depth once the main worker has
-  // completed the one before; an iteration that beats the main worker's last
-  // line, a helper's or its own earlier one that mated sooner, is the result.
+  // or a command) or by a helper's last depth; an iteration that beats the
+  // main worker's last line, a helper's or its own earlier one that mated
+  // sooner, is the result.
   t.stats.Nodes = w.nodes() + shared.helperNodes.load();
   CompletedIteration better;
   if (!t.searchAborted && shared.takeBetter(s.iterationDepth, reported, better))

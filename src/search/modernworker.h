@@ -50,7 +50,6 @@ struct SharedSearch {
   alignas(64) std::atomic<int64_t> helperNodes{0};
   std::atomic<int64_t> mainNodes{0};
   alignas(64) std::mutex completedLock;
-  std::atomic<int> mainDepth{0};  // the main worker's last completed iteration
   // The completed iterations of this search: the helpers' deepest, and the
   // one of any thread that mates soonest for the side to move.
   CompletedIteration deepest;
