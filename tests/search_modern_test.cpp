@@ -55,14 +55,14 @@ TEST(SearchModern, FindsMates) {
   struct Case {
     const char* fen;
     int depth;
-    int moves;        // 0: any mate for the side to move
-    int depthOnFour;  // 0: on one thread only
+    int moves;    // 0: any mate for the side to move
+    bool onFour;  // also on four threads
   };
   const Case cases[] = {
-      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 2, 6},          // rook and king, mate in two
-      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 1, 4},   // back rank
-      {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 22, 0, 0},          // queen and king against king
-      {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", 4, -1, 4},           // mated next move
+      {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 6, 2, true},         // rook and king, mate in two
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 4, 1, true},  // back rank
+      {"8/8/8/4k3/8/8/8/KQ6 w - - 0 1", 22, 0, false},        // queen and king against king
+      {"7k/8/6KQ/8/8/8/8/8 b - - 0 1", 4, -1, true},          // mated next move
   };
   // On one thread, and on four, where helpers complete iterations beside the
   // main one and fill the table with longer mates: the shortest mate is the
@@ -70,12 +70,11 @@ TEST(SearchModern, FindsMates) {
   // on one: under ThreadSanitizer its tree on four takes minutes.
   for (int threads : {1, 4})
     for (const Case& c : cases) {
-      const int depth = threads > 1 ? c.depthOnFour : c.depth;
-      if (depth == 0) continue;
+      if (threads > 1 && !c.onFour) continue;
       ModernFixture f;
       f.search.setThreads(threads);
       ASSERT_TRUE(loadFen(f.thread->board, c.fen)) << c.fen;
-      const SearchResult r = f.searchGame(f.thread->board, depth);
+      const SearchResult r = f.searchGame(f.thread->board, c.depth);
       const int moves = movesToMate(r.score);
       if (c.moves == 0)
         EXPECT_GT(moves, 0) << c.fen << " score " << r.score << " threads " << threads;

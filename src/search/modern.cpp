@@ -326,7 +326,6 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     if (w.stopped()) break;
     shared.offerCompleted(depth, score, w.rootLine(), w.rootLineLength(), false);
     if (enoughIterations(t, score, gameScore, depth, !helpers_.empty())) break;
-    if (depth >= maxDepth - 1 && shared.deepestDepth() >= maxDepth) break;  // a helper completed the last
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();

@@ -98,7 +98,8 @@ const ReductionTable Reductions;
 
 // Singular extension: a table move that holds beta by a margin where every
 // other move, searched to half the depth, falls below it, is searched a ply
-// deeper; when another move holds beta too, the node cuts off.
+// deeper; when another move holds beta too, the node cuts off, and when
+// another holds the margin only, the table move is searched a ply less.
 constexpr int SingularMinDepth = 7;
 constexpr int SingularTableDepthLag = 3;  // the entry at most this much shallower
 constexpr int SingularMarginPerPly = 2 * PawnValue / 100;
@@ -565,17 +566,20 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
     const Move m = pickNext(list, i, count);
     // A capture too small to lift the evaluation to alpha is still tried
     // when it gives check (it may mate).
-    bool onlyIfCheck = false;
+    bool checkUnknown = false;  // tried only if it checks, which the move itself must tell
     if (!checked) {
       if (list[i].score < 0) continue;  // loses material by exchange
-      onlyIfCheck = !(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha;
-      if (onlyIfCheck && givesCheckQuick(board_, m) == 0) continue;
+      if (!(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha) {
+        const int checks = givesCheckQuick(board_, m);
+        if (checks == 0) continue;
+        checkUnknown = checks < 0;
+      }
     }
     const uint64_t childKey = keyAfter(board_, m, key);
     table_->prefetch(childKey);
     UndoRecord undo;
     if (!makeMove(board_, m, undo, checked)) continue;
-    if (onlyIfCheck && !inCheck(board_, board_.sideToMove)) {
+    if (checkUnknown && !inCheck(board_, board_.sideToMove)) {
       takeBack(board_, m, undo);
       continue;
     }

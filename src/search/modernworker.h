@@ -59,10 +59,6 @@ struct SharedSearch {
     std::lock_guard<std::mutex> lock(completedLock);
     deepest.depth = nearestMate.depth = 0;
   }
-  int deepestDepth() {
-    std::lock_guard<std::mutex> lock(completedLock);
-    return deepest.depth;
-  }
   // A completed iteration, kept when a helper's deeper than any before or
   // when it mates sooner.
   void offerCompleted(int depth, int score, const Move* line, int length, bool helper) {
@@ -191,8 +187,8 @@ class Worker {
   Move counters_[64][64] = {};
   int history_[2][64][64] = {};
   Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
-  int staticEvals_[MaxPly + 1] = {};
-  int doubleExtensions_[MaxPly + 2] = {};  // on the path to each ply  // of each ply of the path (-ModernInfinite in check)
+  int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
+  int doubleExtensions_[MaxPly + 2] = {};  // on the path to each ply
   union {
     Move pv_[MaxPly + 1][MaxPly + 1];
   };
