@@ -466,16 +466,18 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     const bool quiet = isQuiet(m);
     // Pruning once a move holds off a mate. Late and futile quiet moves are
     // still searched when they give check (a mate is often one).
-    if (!root && node.best > -ModernMateBound) {
-      const int seeMargin = (quiet ? QuietSeeMarginPerPly : CaptureSeeMarginPerPly) * depth;
-      if (depth <= SeePruningDepth && !seeAtLeast(board_, m, -seeMargin)) continue;
-      if (quiet && !checked && !skipQuiets &&
-          ((depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) ||
-           (depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving))))
-        skipQuiets = true;
-    }
+    // Moves that lose too much by exchange are skipped near the horizon;
+    // that test, the dearest, comes last.
+    const bool pruning = !root && node.best > -ModernMateBound;
+    if (pruning && quiet && !checked && !skipQuiets &&
+        ((depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) ||
+         (depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving))))
+      skipQuiets = true;
     const bool onlyIfCheck = quiet && skipQuiets;
     if (onlyIfCheck && givesCheckQuick(board_, m) == 0) continue;
+    if (pruning && depth <= SeePruningDepth &&
+        !seeAtLeast(board_, m, -(quiet ? QuietSeeMarginPerPly : CaptureSeeMarginPerPly) * depth))
+      continue;
     const uint64_t childKey = keyAfter(board_, m, key);
     table_->prefetch(childKey);
     UndoRecord undo;
