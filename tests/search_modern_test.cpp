@@ -48,7 +48,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 410199);
+  EXPECT_EQ(total, 474251);
 }
 
 TEST(SearchModern, FindsMates) {

@@ -51,8 +51,8 @@ bool skipsDepth(int id, int depth) {
 // A helper: its own board, evaluator and worker, and a thread that waits for
 // a search, deepens on its copy of the root until told to stop, and waits again.
 // Its board holds the root position without the game record (the game's keys
-// come with the search) and its evaluator a small table: a helper adds well
-// under a megabyte to the memory in use.
+// come with the search) and its evaluator a small table: a helper adds about
+// a megabyte to the memory in use, most of it its continuation histories.
 class HelperThread {
  public:
   static constexpr int EvalCacheBits = 12;

@@ -158,9 +158,14 @@ void Worker::prepare(PositionTable& table, SharedSearch& shared, const GameKeys&
     for (auto& side : history_)
       for (auto& from : side)
         for (int& entry : from) entry /= 2;
+    for (auto* kept : {&answerHistory_, &followHistory_})
+      for (auto& row : *kept)
+        for (int16_t& entry : row) entry = static_cast<int16_t>(entry / 2);
   } else {
     std::memset(counters_, 0, sizeof counters_);
     std::memset(history_, 0, sizeof history_);
+    std::memset(answerHistory_, 0, sizeof answerHistory_);
+    std::memset(followHistory_, 0, sizeof followHistory_);
   }
   repetitionFloor_[0] = board_.fiftyCounter == 0 ? keyBase_ : 0;
 }
@@ -241,6 +246,14 @@ void Worker::updatePv(int ply, Move m) {
   pvLength_[ply] = std::max(end, ply + 1);
 }
 
+int Worker::continuationHistory(Move m, int ply) const {
+  const int here = pieceTo(m);
+  int sum = 0;
+  if (ply >= 1 && playedPieceTo_[ply - 1] >= 0) sum += answerHistory_[playedPieceTo_[ply - 1]][here];
+  if (ply >= 2 && playedPieceTo_[ply - 2] >= 0) sum += followHistory_[playedPieceTo_[ply - 2]][here];
+  return sum;
+}
+
 void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply) const {
   const Move previous = ply > 0 ? played_[ply - 1] : Move{};
   const Move counter = counters_[previous.from][previous.to];
@@ -264,7 +277,7 @@ void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply
     } else if (ply > 0 && m == counter) {
       order = CounterOrder;
     } else {
-      order = history[m.from][m.to];
+      order = history[m.from][m.to] + continuationHistory(m, ply);
     }
     list[i].score = order;
   }
@@ -273,6 +286,9 @@ void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply
 namespace {
 
 void adjustHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bonus) / HistoryLimit; }
+void adjustHistory(int16_t& entry, int bonus) {
+  entry = static_cast<int16_t>(entry + bonus - entry * std::abs(bonus) / HistoryLimit);
+}
 
 }  // namespace
 
@@ -281,9 +297,17 @@ void adjustHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bo
 // it lowered.
 void Worker::rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount) {
   const int bonus = std::min(depth * depth * 16, MaxHistoryBonus);
-  adjustHistory(historyOf(m), bonus);
+  const int answered = ply >= 1 ? playedPieceTo_[ply - 1] : -1;
+  const int followed = ply >= 2 ? playedPieceTo_[ply - 2] : -1;
+  auto adjust = [&](Move q, int b) {
+    adjustHistory(historyOf(q), b);
+    const int here = pieceTo(q);
+    if (answered >= 0) adjustHistory(answerHistory_[answered][here], b);
+    if (followed >= 0) adjustHistory(followHistory_[followed][here], b);
+  };
+  adjust(m, bonus);
   for (int k = 0; k < triedCount; ++k)
-    if (!(tried[k] == m)) adjustHistory(historyOf(tried[k]), -bonus);
+    if (!(tried[k] == m)) adjust(tried[k], -bonus);
   if (!(killers_[ply][0] == m)) {
     killers_[ply][1] = killers_[ply][0];
     killers_[ply][0] = m;
@@ -416,6 +440,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     UndoRecord undo;
     pushKey(ply + 1, keyAfterNullMove(board_, key), true);
     played_[ply] = Move{};
+    playedPieceTo_[ply] = -1;
     doubleExtensions_[ply + 1] = doubleExtensions_[ply];
     makeNullMove(board_, undo);
     const int score = -search(-beta, -beta + 1, depth - 1 - r, ply + 1, false, false);
@@ -478,6 +503,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     if (pruning && depth <= SeePruningDepth &&
         !seeAtLeast(board_, m, -(quiet ? QuietSeeMarginPerPly : CaptureSeeMarginPerPly) * depth))
       continue;
+    const int quietHistory = quiet ? historyOf(m) + continuationHistory(m, ply) : 0;
     const uint64_t childKey = keyAfter(board_, m, key);
     table_->prefetch(childKey);
     UndoRecord undo;
@@ -491,6 +517,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     if (root) ++rootMoveCount_;
     pushKey(ply + 1, childKey, board_.fiftyCounter == 0);
     played_[ply] = m;
+    playedPieceTo_[ply] = board_.piece[m.to] * 64 + m.to;
 
     // 5. Principal-variation search: the first move with the full window,
     // the others with a null window, searched again when they beat alpha.
@@ -512,7 +539,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
         if (pvNode) --r;
         if (m == killers_[ply][0] || m == killers_[ply][1]) --r;
         if (givesCheck) --r;
-        r -= historyAfterMove(m) / LmrHistoryDivisor;
+        r -= quietHistory / LmrHistoryDivisor;
         r = std::clamp(r, 0, newDepth - 1);
       }
       score = -search(-a - 1, -a, newDepth - r, ply + 1, false);

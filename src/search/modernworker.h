@@ -146,8 +146,12 @@ class Worker {
     return ExchangeValue[(m.bits & EnPassant) ? Pawn : board_.piece[m.to]];
   }
   int& historyOf(Move m) { return history_[board_.sideToMove][m.from][m.to]; }
-  // The history of move m of the side that just made it.
-  int historyAfterMove(Move m) const { return history_[board_.sideToMove ^ 1][m.from][m.to]; }
+  // The piece and square of a move on the board before it: the index of the
+  // continuation histories.
+  int pieceTo(Move m) const { return board_.piece[m.from] * 64 + m.to; }
+  // A quiet move's history as the answer to the last move and as the
+  // follow-up of the side's move before.
+  int continuationHistory(Move m, int ply) const;
   void rewardQuiet(int ply, Move m, int depth, const Move* tried, int triedCount);
   void updatePv(int ply, Move m);
   bool enter(int ply);
@@ -186,6 +190,12 @@ class Worker {
   Move killers_[MaxPly + 2][2] = {};
   Move counters_[64][64] = {};
   int history_[2][64][64] = {};
+  // Quiet moves that cut off after a move (by the moved piece and its square)
+  // of the opponent, and after one of the own side two plies before.
+  static constexpr int PieceSquares = 6 * 64;
+  int16_t answerHistory_[PieceSquares][PieceSquares] = {};
+  int16_t followHistory_[PieceSquares][PieceSquares] = {};
+  int playedPieceTo_[MaxPly + 1] = {};  // pieceTo of the move at each ply, -1 for a null move
   Move played_[MaxPly + 1] = {};  // the move made at each ply of the path
   int staticEvals_[MaxPly + 1] = {};  // of each ply of the path (-ModernInfinite in check)
   int doubleExtensions_[MaxPly + 2] = {};  // on the path to each ply
