@@ -418,15 +418,22 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   staticEvals_[ply] = staticEval;
   // Better than two plies before: pruning is less keen.
   const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
+  // The table's score bounds the true one more closely than the static
+  // evaluation when it lies on the side its bound allows: the pruning below
+  // starts from it.
+  int eval = staticEval;
+  if (found && !checked && !isMateScore(tableScore) &&
+      (hit.bound & (tableScore > staticEval ? LowerBound : UpperBound)))
+    eval = tableScore;
 
   // Reverse futility: far enough above beta near the horizon, it stands.
   if (!pvNode && !checked && !leftOut && depth <= ReverseFutilityDepth && !isMateScore(beta) &&
-      staticEval - ReverseFutilityMargin * (depth - improving) >= beta)
-    return staticEval;
+      eval - ReverseFutilityMargin * (depth - improving) >= beta)
+    return eval;
 
   // Razoring: far below alpha near the horizon only captures can help, and
   // the capture search tells whether they do.
-  if (!pvNode && !checked && !leftOut && depth <= RazorDepth && staticEval + razorMargin(depth) < alpha) {
+  if (!pvNode && !checked && !leftOut && depth <= RazorDepth && eval + razorMargin(depth) < alpha) {
     const int score = quiesce(alpha - 1, alpha, ply, false);
     if (stopped_) return DrawScore;
     if (score < alpha) return score;
@@ -434,9 +441,9 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
 
   // 2. Null move: passing still holds beta, so a real move would too. Not in
   // check, nor without pieces (zugzwang in pawn endings), nor twice running.
-  if (!pvNode && !checked && nullAllowed && !leftOut && depth >= NullMinDepth && staticEval >= beta &&
+  if (!pvNode && !checked && nullAllowed && !leftOut && depth >= NullMinDepth && eval >= beta &&
       !isMateScore(beta) && board_.listMaterial[board_.sideToMove] > 0) {
-    const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((staticEval - beta) / PawnValue, NullEvalCap);
+    const int r = NullBaseReduction + depth / NullDepthDivisor + std::min((eval - beta) / PawnValue, NullEvalCap);
     UndoRecord undo;
     pushKey(ply + 1, keyAfterNullMove(board_, key), true);
     played_[ply] = Move{};
@@ -495,7 +502,7 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
     // that test, the dearest, comes last.
     const bool pruning = !root && node.best > -ModernMateBound;
     if (pruning && quiet && !checked && !skipQuiets &&
-        ((depth <= FutilityDepth && staticEval + FutilityBase + FutilityPerPly * depth <= node.alpha) ||
+        ((depth <= FutilityDepth && eval + FutilityBase + FutilityPerPly * depth <= node.alpha) ||
          (depth <= LateMoveDepth && quietCount >= lateMoveCount(depth, improving))))
       skipQuiets = true;
     const bool onlyIfCheck = quiet && skipQuiets;
