@@ -179,13 +179,49 @@ void publishRootLine(SearchThread& t, const Move* line, int length, int gameScor
   t.searcher.pvLength[0] = length;
 }
 
+// The share of its budget (in sixteenths) a search may have spent and still
+// start an iteration: half; less once the best move has stood for several
+// iterations, more when it has just changed or the score fell (the budget
+// itself still ends the search).
+constexpr int BudgetShares = 16;
+constexpr int HalfBudget = 8;
+constexpr int StableBudget = 5;
+constexpr int UnsettledBudget = 12;
+constexpr int StableIterations = 3;
+constexpr int ScoreFallMargin = 30 * PawnValue / 100;
+
+// Tracks the best root move and score from iteration to iteration.
+class IterationPace {
+ public:
+  // The share after an iteration whose line starts with best and scored score.
+  int after(Move best, int score) {
+    const bool first = !seen_;
+    stable_ = !first && best == best_ ? stable_ + 1 : 0;
+    const bool fell = !first && score < score_ - ScoreFallMargin;
+    best_ = best;
+    score_ = score;
+    seen_ = true;
+    if (first) return HalfBudget;
+    if (stable_ == 0 || fell) return UnsettledBudget;
+    return stable_ >= StableIterations ? StableBudget : HalfBudget;
+  }
+
+ private:
+  Move best_{};
+  int score_ = 0;
+  int stable_ = 0;
+  bool seen_ = false;
+};
+
 // No further iteration after one of depth that ended with score (the game's
-// scale: gameScore): a new one would rarely end in the half of the budget
+// scale: gameScore): a new one would rarely end in the share of the budget
 // left, or a mate is found (the mate limit's, or any on one thread: with
 // helpers, whose pruned iterations fill the table with longer mates, the
 // first mate found is often not the shortest, which deeper iterations find).
-bool enoughIterations(const SearchThread& t, int score, int gameScore, int depth, bool helpers) {
-  if (!t.searchLimit.exactTime && 2 * t.thinkElapsed() > t.searcher.allocatedTime) return true;
+bool enoughIterations(const SearchThread& t, int score, int gameScore, int depth, bool helpers,
+                      int startShare = HalfBudget) {
+  const int64_t spent = static_cast<int64_t>(BudgetShares) * t.thinkElapsed();
+  if (!t.searchLimit.exactTime && spent > static_cast<int64_t>(startShare) * t.searcher.allocatedTime) return true;
   if (!helpers && isMateScore(score) && ModernMate - std::abs(score) < depth) return true;
   return mateFound(gameScore, t.searchLimit.mate);
 }
@@ -300,6 +336,7 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
   };
   int score = 0;
   int reported = 0;  // the score of the main worker's last line
+  IterationPace pace;
   for (int depth = 1; depth <= maxDepth; ++depth) {
     s.iterationDepth = depth;
     if (t.linesWanted > 0) {
@@ -325,7 +362,8 @@ void ModernSearch::think(SearchThread& t, const Board& root, SearchResult& resul
     report(depth, w.rootLine(), w.rootLineLength(), gameScore);
     if (w.stopped()) break;
     shared.offerCompleted(depth, score, w.rootLine(), w.rootLineLength(), false);
-    if (enoughIterations(t, score, gameScore, depth, !helpers_.empty())) break;
+    const int share = pace.after(w.rootLineLength() > 0 ? w.rootLine()[0] : Move{}, score);
+    if (enoughIterations(t, score, gameScore, depth, !helpers_.empty(), share)) break;
   }
   shared.stop.store(true);
   for (auto& helper : helpers_) helper->wait();
