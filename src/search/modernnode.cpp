@@ -285,9 +285,9 @@ void Worker::orderMoves(ScoredMove* list, int count, uint16_t tableMove, int ply
 
 namespace {
 
-void adjustHistory(int& entry, int bonus) { entry += bonus - entry * std::abs(bonus) / HistoryLimit; }
-void adjustHistory(int16_t& entry, int bonus) {
-  entry = static_cast<int16_t>(entry + bonus - entry * std::abs(bonus) / HistoryLimit);
+template <typename Entry>
+void adjustHistory(Entry& entry, int bonus) {
+  entry = static_cast<Entry>(entry + bonus - entry * std::abs(bonus) / HistoryLimit);
 }
 
 }  // namespace
