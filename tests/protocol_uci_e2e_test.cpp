@@ -215,6 +215,8 @@ TEST(UciMode, ClockGoPlaysALegalMoveWithinTheClock) {
   const int allocated = std::stoi(log.substr(at + 16));
   EXPECT_GT(allocated, 0);
   EXPECT_LT(allocated, 50);
+  // The 10 ms increment counts as the level's: rounded, not truncated to nothing.
+  EXPECT_NE(log.find("MPS/BASE/INC: 0/0/1"), std::string::npos) << log;
 }
 
 TEST(UciMode, GoDepthEndsAtThatDepthWithItsLine) {

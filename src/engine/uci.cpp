@@ -16,6 +16,7 @@
 #include "book/book.h"
 #include "engine/message.h"
 #include "engine/reporter.h"
+#include "engine/engine.h"
 #include "engine/game.h"
 #include "engine/options.h"
 #include "search/modern.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr int MsPerCentisecond = 10;
-constexpr int IncrementShare = 95;  // per 1000: the level's 5 % reserve on the increment
 constexpr int64_t DefaultClock = 5 * 60 * 1000;  // ms: the console's default level, five minutes a side
 
 struct UciSearchState {
@@ -87,7 +87,8 @@ void releaseHeld() {
 }
 
 // The "go" line's clocks for side as the time allocation reads them: no level,
-// the increment less the level's reserve.
+// the increment less the level's reserve, rounded to the allocation's unit
+// (a 10 ms increment still counts).
 TimeControl clocksOf(const UciGoMessage& go, int side) {
   const bool white = side == Light;
   const int64_t own = white ? go.whiteTime : go.blackTime;
@@ -96,7 +97,7 @@ TimeControl clocksOf(const UciGoMessage& go, int side) {
   TimeControl clock{};
   clock.engineClock = static_cast<int>(std::max<int64_t>(own, 0) / MsPerCentisecond);
   clock.opponentClock = static_cast<int>(std::max<int64_t>(other, 0) / MsPerCentisecond);
-  clock.levelIncrement = static_cast<int>(std::max<int64_t>(increment, 0) * IncrementShare / 1000);
+  clock.levelIncrement = levelUnits(increment);
   clock.moveNumber = game.MoveNumber;
   clock.movesToGo = std::max(go.movesToGo, 0);
   return clock;
