@@ -42,6 +42,17 @@ const ScaleCase ScaleCases[] = {
     {"8/5p2/4kb2/8/8/2B5/1P2P3/4K3 w - - 0 1", Light, FullScale, "bishops of one colour with pawns"},
     {"4r3/5p2/4kb2/8/8/3B4/1P2P3/3RK3 w - - 0 1", Light, ThreeQuarters, "opposite bishops beside rooks"},
     {"8/8/4k3/8/8/8/4P3/4K3 w - - 0 1", Light, FullScale, "a pawn"},
+    {"7k/8/8/8/7P/3B3K/8/8 w - - 0 1", Light, 0, "rook pawn, bishop off the corner's colour, king in the corner"},
+    {"8/6k1/8/8/7P/3B3K/8/8 b - - 0 1", Light, 0, "...the king next to the corner"},
+    {"8/8/5k2/8/7P/3B3K/8/8 w - - 0 1", Light, FullScale, "...the king two squares away"},
+    {"7k/8/8/8/7P/4B2K/8/8 w - - 0 1", Light, FullScale, "...a bishop that covers the corner"},
+    {"7k/8/8/8/7P/3B3K/7P/8 w - - 0 1", Light, 0, "...doubled rook pawns"},
+    {"7k/8/8/8/6PP/3B3K/8/8 w - - 0 1", Light, FullScale, "...a pawn off the rook file"},
+    {"7k/8/8/8/7P/3N3K/8/8 w - - 0 1", Light, FullScale, "...a knight instead"},
+    {"7k/6p1/8/8/7P/3B3K/8/8 w - - 0 1", Light, FullScale, "...the defender has a pawn"},
+    {"k7/8/8/8/P7/8/8/K7 b - - 0 1", Light, 0, "a rook pawn alone, the king in front"},
+    {"8/8/8/8/8/k7/p7/7K w - - 0 1", Dark, FullScale, "black's rook pawn, white's king far away"},
+    {"8/8/8/8/8/1b6/p7/1K5k w - - 0 1", Dark, 0, "black's rook pawn and light bishop, the king by a1"},
     {"8/8/4k3/8/8/8/4P3/4K3 w - - 0 1", Dark, 0, "a bare king wins nothing"},
 };
 

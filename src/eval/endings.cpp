@@ -41,6 +41,40 @@ SideMaterial materialOf(const Position& pos, int side) {
 
 inline bool onlyMinor(const SideMaterial& m) { return m.pieces == m.count[Knight] + m.count[Bishop]; }
 
+constexpr uint64_t fileSquares(int file) {
+  uint64_t squares = 0;
+  for (int row = 0; row < 8; ++row) squares |= squareBit(row * 8 + file);
+  return squares;
+}
+
+int kingDistance(int a, int b) {
+  const int files = fileOf(a) > fileOf(b) ? fileOf(a) - fileOf(b) : fileOf(b) - fileOf(a);
+  const int rows = rowOf(a) > rowOf(b) ? rowOf(a) - rowOf(b) : rowOf(b) - rowOf(a);
+  return files > rows ? files : rows;
+}
+
+// Pawns on one rook file only, with no piece or a bishop that cannot cover
+// the corner they run to: the defending king next to that corner (or in it)
+// is never driven out, and the pawns are stopped. The defender has no pawns
+// (whose moves could leave it in zugzwang).
+bool rookPawnsHeld(const Position& pos, int strong, const SideMaterial& s, const SideMaterial& w) {
+  if (s.count[Pawn] == 0 || w.count[Pawn] > 0) return false;
+  if (s.pieces != s.count[Bishop] || s.pieces > 1) return false;
+  const uint64_t pawns = pos.kindSquares[Pawn] & pos.occupied[strong];
+  int file;
+  if ((pawns & ~fileSquares(0)) == 0)
+    file = 0;
+  else if ((pawns & ~fileSquares(7)) == 0)
+    file = 7;
+  else
+    return false;
+  const int corner = (strong == Light ? 0 : 7) * 8 + file;  // row 0 is the eighth rank
+  if (s.pieces == 1 && ((s.bishops & DarkSquares) != 0) == ((squareBit(corner) & DarkSquares) != 0)) return false;
+  const uint64_t defender = pos.kindSquares[King] & pos.occupied[strong ^ 1];
+  if (defender == 0) return false;
+  return kingDistance(lowestBit(defender), corner) <= 1;
+}
+
 }  // namespace
 
 bool deadByMaterial(const Position& pos) {
@@ -62,6 +96,7 @@ int materialScale(const Position& pos, int strong) {
     if (s.pieces == 2 && s.count[Knight] == 2 && w.pieces + w.count[Pawn] == 0) return 0;
     if (s.pieceValue - w.pieceValue <= ListMaterialOf[Bishop]) return QuarterScale;
   }
+  if (rookPawnsHeld(pos, strong, s, w)) return 0;
   const bool oppositeBishops = s.count[Bishop] == 1 && w.count[Bishop] == 1 &&
                                ((s.bishops & DarkSquares) != 0) != ((w.bishops & DarkSquares) != 0);
   if (oppositeBishops) {

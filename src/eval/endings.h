@@ -18,6 +18,8 @@ bool deadByMaterial(const Position& pos);
 //   two knights against a bare king (also when nobody can mate at all);
 // - a quarter without pawns when it is at most a minor piece up (a rook
 //   against a minor, rook and minor against a rook, equal pieces);
+// - 0 for pawns on one rook file alone or with a bishop that does not cover
+//   their promotion corner, the defending king (without pawns) next to it;
 // - a quarter for opposite-coloured bishops alone with the pawns when it is
 //   at most one pawn up, else a half; three quarters with other pieces too;
 // - the whole evaluation otherwise.
