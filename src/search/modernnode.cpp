@@ -417,7 +417,11 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   const int staticEval = checked ? -ModernInfinite : evaluateNode();
   staticEvals_[ply] = staticEval;
   // Better than two plies before: pruning is less keen.
-  const bool improving = !checked && ply >= 2 && staticEval > staticEvals_[ply - 2];
+  // (Four plies before when the side was in check two plies before.)
+  const int before = ply >= 2 && staticEvals_[ply - 2] != -ModernInfinite ? staticEvals_[ply - 2]
+                     : ply >= 4                                         ? staticEvals_[ply - 4]
+                                                                        : -ModernInfinite;
+  const bool improving = !checked && ply >= 2 && staticEval > before;
   // The table's score bounds the true one more closely than the static
   // evaluation when it lies on the side its bound allows: the pruning below
   // starts from it.
