@@ -232,6 +232,13 @@ std::string wordAfter(const std::string& line, const std::string& key) {
   return "";
 }
 
+// A word that must be a number; a failed test names the line instead of throwing.
+int numberIn(const std::string& word, const std::string& line) {
+  const bool digits = !word.empty() && word.find_first_not_of("-0123456789") == std::string::npos;
+  EXPECT_TRUE(digits) << "not a number: '" << word << "' in: " << line;
+  return digits ? std::stoi(word) : 0;
+}
+
 // The moves after "pv" (UCI) or after the first four fields (xboard).
 std::vector<Move> lineMoves(const char* fen, const std::vector<std::string>& texts) {
   Board b;
@@ -271,13 +278,14 @@ TEST(MultiPvEndToEnd, UciInfoLinesInBothSearches) {
       EXPECT_EQ(w[2], std::to_string(i % 3 + 1)) << info[i];
       EXPECT_EQ(w[3], "depth") << info[i];
       EXPECT_EQ(w[5], "seldepth") << info[i];
-      EXPECT_GE(std::stoi(w[6]), std::stoi(w[4])) << info[i];
+      EXPECT_GE(numberIn(w[6], info[i]), numberIn(w[4], info[i])) << info[i];
       EXPECT_EQ(w[7], "score") << info[i];
       const size_t pv = info[i].find(" pv ");
       ASSERT_NE(pv, std::string::npos) << info[i];
       EXPECT_FALSE(lineMoves(TwoCaptures, wordsOf(info[i].substr(pv + 4))).empty()) << info[i];
       if (i % 3 > 0) {
-        EXPECT_LE(std::stoi(wordAfter(info[i], "cp")), std::stoi(wordAfter(info[i - 1], "cp"))) << info[i];
+        EXPECT_LE(numberIn(wordAfter(info[i], "cp"), info[i]), numberIn(wordAfter(info[i - 1], "cp"), info[i - 1]))
+            << info[i];
       }
     }
     const size_t last = info.size() - 3;
