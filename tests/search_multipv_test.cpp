@@ -1,5 +1,6 @@
 // Several best lines: both searches, in process and through both protocols.
 #include <algorithm>
+#include <charconv>
 #include <set>
 #include <sstream>
 
@@ -234,9 +235,11 @@ std::string wordAfter(const std::string& line, const std::string& key) {
 
 // A word that must be a number; a failed test names the line instead of throwing.
 int numberIn(const std::string& word, const std::string& line) {
-  const bool digits = !word.empty() && word.find_first_not_of("-0123456789") == std::string::npos;
-  EXPECT_TRUE(digits) << "not a number: '" << word << "' in: " << line;
-  return digits ? std::stoi(word) : 0;
+  int value = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  const bool number = !word.empty() && error == std::errc{} && end == word.data() + word.size();
+  EXPECT_TRUE(number) << "not a number: '" << word << "' in: " << line;
+  return number ? value : 0;
 }
 
 // The moves after "pv" (UCI) or after the first four fields (xboard).

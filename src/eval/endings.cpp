@@ -41,18 +41,6 @@ SideMaterial materialOf(const Position& pos, int side) {
 
 inline bool onlyMinor(const SideMaterial& m) { return m.pieces == m.count[Knight] + m.count[Bishop]; }
 
-constexpr uint64_t fileSquares(int file) {
-  uint64_t squares = 0;
-  for (int row = 0; row < 8; ++row) squares |= squareBit(row * 8 + file);
-  return squares;
-}
-
-int kingDistance(int a, int b) {
-  const int files = fileOf(a) > fileOf(b) ? fileOf(a) - fileOf(b) : fileOf(b) - fileOf(a);
-  const int rows = rowOf(a) > rowOf(b) ? rowOf(a) - rowOf(b) : rowOf(b) - rowOf(a);
-  return files > rows ? files : rows;
-}
-
 // Pawns on one rook file only, with no piece or a bishop that cannot cover
 // the corner they run to: the defending king next to that corner (or in it)
 // is never driven out, and the pawns are stopped. The defender has no pawns
@@ -62,17 +50,16 @@ bool rookPawnsHeld(const Position& pos, int strong, const SideMaterial& s, const
   if (s.pieces != s.count[Bishop] || s.pieces > 1) return false;
   const uint64_t pawns = pos.kindSquares[Pawn] & pos.occupied[strong];
   int file;
-  if ((pawns & ~fileSquares(0)) == 0)
+  if ((pawns & ~FileASquares) == 0)
     file = 0;
-  else if ((pawns & ~fileSquares(7)) == 0)
+  else if ((pawns & ~FileHSquares) == 0)
     file = 7;
   else
     return false;
   const int corner = (strong == Light ? 0 : 7) * 8 + file;  // row 0 is the eighth rank
   if (s.pieces == 1 && ((s.bishops & DarkSquares) != 0) == ((squareBit(corner) & DarkSquares) != 0)) return false;
   const uint64_t defender = pos.kindSquares[King] & pos.occupied[strong ^ 1];
-  if (defender == 0) return false;
-  return kingDistance(lowestBit(defender), corner) <= 1;
+  return (defender & (squareBit(corner) | KingRings.ring1[corner])) != 0;
 }
 
 }  // namespace

@@ -416,11 +416,10 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
   const bool checked = inCheck(board_, board_.sideToMove);
   const int staticEval = checked ? -ModernInfinite : evaluateNode();
   staticEvals_[ply] = staticEval;
-  // Better than two plies before: pruning is less keen.
-  // (Four plies before when the side was in check two plies before.)
-  const int before = ply >= 2 && staticEvals_[ply - 2] != -ModernInfinite ? staticEvals_[ply - 2]
-                     : ply >= 4                                         ? staticEvals_[ply - 4]
-                                                                        : -ModernInfinite;
+  // Better than two plies before (four when the side was in check then, with
+  // no evaluation): pruning is less keen.
+  int before = ply >= 2 ? staticEvals_[ply - 2] : -ModernInfinite;
+  if (before == -ModernInfinite && ply >= 4) before = staticEvals_[ply - 4];
   const bool improving = !checked && ply >= 2 && staticEval > before;
   // The table's score bounds the true one more closely than the static
   // evaluation when it lies on the side its bound allows: the pruning below
