@@ -48,7 +48,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 443203);
+  EXPECT_EQ(total, 494549);
 }
 
 TEST(SearchModern, FindsMates) {

@@ -606,6 +606,9 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
     // A capture too small to lift the evaluation to alpha is still tried
     // when it gives check (it may mate).
     bool checkUnknown = false;  // tried only if it checks, which the move itself must tell
+    // In check, once a move holds off the mate the quiet evasions are left
+    // to the full search.
+    if (checked && node.best > -ModernMateBound && isQuiet(m)) continue;
     if (!checked) {
       if (list[i].score < 0) continue;  // loses material by exchange
       if (!(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha) {
