@@ -48,7 +48,7 @@ TEST(SearchModern, BenchSignature) {
     ASSERT_GT(nodes, 0) << bp.name;
     total += nodes;
   }
-  EXPECT_EQ(total, 494549);
+  EXPECT_EQ(total, 332636);
 }
 
 TEST(SearchModern, FindsMates) {

@@ -87,6 +87,12 @@ constexpr int LmrMinDepth = 3;
 constexpr int LmrTableSize = 64;
 constexpr int LmrHistoryDivisor = 8192;  // history per ply less reduced
 
+// A reduced move that beats alpha is searched again a ply deeper when it
+// beats the best so far by far, a ply shallower when only just.
+constexpr int DeeperMargin = 50 * PawnValue / 100;
+constexpr int DeeperMarginPerPly = 2 * PawnValue / 100;
+constexpr int ShallowerMargin = 8 * PawnValue / 100;
+
 struct ReductionTable {
   int plies[LmrTableSize][LmrTableSize] = {};
   ReductionTable() {
@@ -553,8 +559,14 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
         r = std::clamp(r, 0, newDepth - 1);
       }
       score = -search(-a - 1, -a, newDepth - r, ply + 1, false);
-      if (r > 0 && score > a) score = -search(-a - 1, -a, newDepth, ply + 1, false);
-      if (pvNode && score > a && score < beta) score = -search(-beta, -a, newDepth, ply + 1, true);
+      int fullDepth = newDepth;
+      if (r > 0 && score > a) {
+        // The reduced search's margin over the best tells how deep to look again.
+        fullDepth += (score > node.best + DeeperMargin + DeeperMarginPerPly * newDepth) -
+                     (score < node.best + ShallowerMargin);
+        if (fullDepth > newDepth - r) score = -search(-a - 1, -a, fullDepth, ply + 1, false);
+      }
+      if (pvNode && score > a && score < beta) score = -search(-beta, -a, fullDepth, ply + 1, true);
     }
     takeBack(board_, m, undo);
     if (stopped_) return DrawScore;
