@@ -561,7 +561,6 @@ int Worker::search(int alpha, int beta, int depth, int ply, bool pvNode, bool nu
       score = -search(-a - 1, -a, newDepth - r, ply + 1, false);
       int fullDepth = newDepth;
       if (r > 0 && score > a) {
-        // The reduced search's margin over the best tells how deep to look again.
         fullDepth += (score > node.best + DeeperMargin + DeeperMarginPerPly * newDepth) -
                      (score < node.best + ShallowerMargin);
         if (fullDepth > newDepth - r) score = -search(-a - 1, -a, fullDepth, ply + 1, false);
@@ -615,12 +614,11 @@ int Worker::quiesce(int alpha, int beta, int ply, bool pvNode) {
 
   for (int i = 0; i < count; ++i) {
     const Move m = pickNext(list, i, count);
+    // In check, the quiet evasions are skipped once a move holds off the mate.
+    if (checked && node.best > -ModernMateBound && isQuiet(m)) continue;
     // A capture too small to lift the evaluation to alpha is still tried
     // when it gives check (it may mate).
     bool checkUnknown = false;  // tried only if it checks, which the move itself must tell
-    // In check, once a move holds off the mate the quiet evasions are left
-    // to the full search.
-    if (checked && node.best > -ModernMateBound && isQuiet(m)) continue;
     if (!checked) {
       if (list[i].score < 0) continue;  // loses material by exchange
       if (!(m.bits & Promotion) && standPat + capturedValue(m) + DeltaMargin <= node.alpha) {
